@@ -1,0 +1,104 @@
+#include "platform/Text.h"
+
+#include <unicode/locid.h>
+#include <unicode/normalizer2.h>
+#include <unicode/unistr.h>
+#include <unicode/ustring.h>
+#include <unicode/utf8.h>
+
+#include <stdexcept>
+
+namespace {
+
+icu::UnicodeString fromUtf8(std::string_view s) {
+    return icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
+}
+
+std::string toUtf8(const icu::UnicodeString& u) {
+    std::string out;
+    u.toUTF8String(out);
+    return out;
+}
+
+const icu::Normalizer2& nfcNormalizer() {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* n = icu::Normalizer2::getNFCInstance(status);
+    if (U_FAILURE(status) || n == nullptr) throw std::runtime_error("ICU NFC normaliser unavailable");
+    return *n;
+}
+
+icu::UnicodeString normalized(const icu::Normalizer2& n, const icu::UnicodeString& u) {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::UnicodeString out = n.normalize(u, status);
+    if (U_FAILURE(status)) return u;
+    return out;
+}
+
+}  // namespace
+
+namespace Text {
+
+std::string nfc(std::string_view utf8) {
+    return toUtf8(normalized(nfcNormalizer(), fromUtf8(utf8)));
+}
+
+bool equal(std::string_view a, std::string_view b) {
+    if (a == b) return true;
+    return nfc(a) == nfc(b);
+}
+
+std::string caseKey(std::string_view utf8) {
+    // Canonical caseless matching: NFC(fold(NFD(x))) compares the same as the
+    // NFD form the Unicode standard gives; NFC keeps keys short.
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
+    icu::UnicodeString u = fromUtf8(utf8);
+    if (U_SUCCESS(status) && nfd != nullptr) u = normalized(*nfd, u);
+    u.foldCase(U_FOLD_CASE_DEFAULT);
+    return toUtf8(normalized(nfcNormalizer(), u));
+}
+
+bool equalIgnoringCase(std::string_view a, std::string_view b) {
+    if (a == b) return true;
+    return caseKey(a) == caseKey(b);
+}
+
+std::string lowercased(std::string_view utf8) {
+    icu::UnicodeString u = fromUtf8(utf8);
+    u.toLower(icu::Locale::getRoot());
+    return toUtf8(u);
+}
+
+bool isValidUtf8(std::string_view bytes) {
+    const auto* s = reinterpret_cast<const uint8_t*>(bytes.data());
+    const auto length = static_cast<int32_t>(bytes.size());
+    int32_t i = 0;
+    while (i < length) {
+        UChar32 c;
+        U8_NEXT(s, i, length, c);
+        if (c < 0) return false;
+    }
+    return true;
+}
+
+std::string repairedUtf8(std::string_view bytes) {
+    if (isValidUtf8(bytes)) return std::string(bytes);
+    std::string out;
+    out.reserve(bytes.size() + 8);
+    const auto* s = reinterpret_cast<const uint8_t*>(bytes.data());
+    const auto length = static_cast<int32_t>(bytes.size());
+    int32_t i = 0;
+    while (i < length) {
+        const int32_t start = i;
+        UChar32 c;
+        U8_NEXT(s, i, length, c);
+        if (c < 0) {
+            out += "\xEF\xBF\xBD";
+        } else {
+            out.append(bytes.substr(static_cast<size_t>(start), static_cast<size_t>(i - start)));
+        }
+    }
+    return out;
+}
+
+}  // namespace Text
