@@ -1,0 +1,82 @@
+#include "mappings/MappingFile.h"
+
+#include "mappings/TaggedFile.h"
+#include "platform/Text.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr std::int64_t maximumDevices = 1000;
+constexpr std::int64_t maximumMappings = 10000;
+
+MappingFile::Device readDevice(ByteReader& reader) {
+    MappingFile::Device device;
+    device.name = reader.string();
+    device.first = reader.integer();
+    if (device.isCleared()) {
+        device.last = reader.integer();
+        return device;
+    }
+    device.reserved = reader.raw(4);
+    const auto count = TaggedFile::readPlausible(reader, &ByteReader::integer, maximumMappings, "mapping count");
+    device.mappings.reserve(static_cast<std::size_t>(count));
+    for (std::int64_t i = 0; i < count; ++i) {
+        MappingFile::Mapping mapping;
+        mapping.address = reader.address();
+        mapping.control = TaggedFile::readControlName(reader);
+        mapping.flag = TaggedFile::readByte(reader);
+        device.mappings.push_back(std::move(mapping));
+    }
+    device.last = reader.integer();
+    return device;
+}
+
+}  // namespace
+
+bool MappingFile::Mapping::operator==(const Mapping& other) const {
+    return address == other.address && flag == other.flag && Text::equal(control, other.control);
+}
+
+void MappingFile::Device::setMappings(std::vector<Mapping> list) {
+    if (isCleared()) {
+        first = 1;
+        reserved = {0, 0, 0, 0};
+    }
+    mappings = std::move(list);
+}
+
+MappingFile::MappingFile(std::span<const std::uint8_t> data) {
+    ByteReader reader(data);
+    header = TaggedFile::readOpening(reader);
+    const auto count = TaggedFile::readPlausible(reader, &ByteReader::count, maximumDevices, "device count");
+    devices.reserve(static_cast<std::size_t>(count));
+    for (std::int64_t i = 0; i < count; ++i) devices.push_back(readDevice(reader));
+    TaggedFile::readClosing(reader);
+}
+
+std::vector<std::uint8_t> MappingFile::serialized() const {
+    ByteWriter writer;
+    TaggedFile::writeOpening(writer, header, devices.size());
+    for (const Device& device : devices) {
+        writer.string(device.name);
+        writer.integer(device.first);
+        if (!device.isCleared()) {
+            writer.raw(device.reserved);
+            writer.integer(static_cast<std::int64_t>(device.mappings.size()));
+            for (const Mapping& mapping : device.mappings) {
+                writer.address(mapping.address);
+                writer.string(mapping.control);
+                writer.raw(std::span(&mapping.flag, 1));
+            }
+        }
+        writer.integer(device.last);
+    }
+    writer.raw(fileSignature);
+    return std::move(writer).bytes();
+}
+
+bool MappingFile::looksLike(std::span<const std::uint8_t> data) noexcept {
+    constexpr std::array<std::uint8_t, 7> opening{0xEF, 0xBE, 0xAD, 0xDE, 0x01, 0x00, 0x01};
+    return data.size() >= opening.size() && std::equal(opening.begin(), opening.end(), data.begin());
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+// The frame shared by SoundSwitch's mappings and settings files: signature,
+// header, a counted list, closing signature, nothing after it.
+
+#include "mappings/ByteCodec.h"
+#include "mappings/SoundSwitchName.h"
+
+#include <string>
+
+namespace TaggedFile {
+
+inline std::vector<std::uint8_t> readOpening(ByteReader& reader) {
+    reader.expect(fileSignature, "signature");
+    return readHeader(reader);
+}
+
+// A count of `what` between 0 and `maximum`, read with `read`.
+template <typename Read>
+std::int64_t readPlausible(ByteReader& reader, Read read, std::int64_t maximum, const char* what) {
+    const std::int64_t n = (reader.*read)();
+    if (n < 0 || n > maximum) throw reader.fail(std::string("implausible ") + what);
+    return n;
+}
+
+inline std::string readControlName(ByteReader& reader) {
+    std::string name = reader.string();
+    if (!name.starts_with(SoundSwitchName::prefix)) throw reader.fail("unexpected control name");
+    return name;
+}
+
+inline std::uint8_t readByte(ByteReader& reader) { return reader.raw(1).front(); }
+
+inline void readClosing(ByteReader& reader) {
+    reader.expect(fileSignature, "closing signature");
+    if (!reader.isAtEnd()) throw reader.fail("data after the closing signature");
+}
+
+inline void writeOpening(ByteWriter& writer, const std::vector<std::uint8_t>& header, std::size_t count) {
+    writer.raw(fileSignature);
+    writer.raw(header);
+    writer.count(static_cast<std::int64_t>(count));
+}
+
+}  // namespace TaggedFile
