@@ -29,6 +29,11 @@ std::vector<std::uint8_t> ByteReader::raw(std::size_t count) {
     return {begin, begin + static_cast<std::ptrdiff_t>(count)};
 }
 
+std::uint8_t ByteReader::byte() {
+    if (isAtEnd()) throw fail("unexpected end of file");
+    return bytes_[position_++];
+}
+
 void ByteReader::expect(std::span<const std::uint8_t> expected, std::string_view what) {
     const auto found = raw(expected.size());
     if (!std::equal(found.begin(), found.end(), expected.begin(), expected.end())) {
@@ -58,7 +63,9 @@ std::string ByteReader::string() {
     if (end == nullptr) throw fail("unterminated string");
     const std::string_view text(reinterpret_cast<const char*>(begin), static_cast<std::size_t>(end - begin));
     position_ += text.size() + 1;
-    return Text::repairedUtf8(text);
+    // Control and device names are nearly always ASCII, which needs no repair.
+    const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    return ascii ? std::string(text) : Text::repairedUtf8(text);
 }
 
 std::int64_t ByteReader::littleEndian() {
@@ -87,13 +94,18 @@ std::vector<std::uint8_t> ByteReader::address() {
 void ByteWriter::raw(std::span<const std::uint8_t> data) { bytes_.insert(bytes_.end(), data.begin(), data.end()); }
 
 void ByteWriter::tag(ValueType type) {
-    bytes_.push_back(rawValue(type));
-    raw(valueTag);
+    const std::array<std::uint8_t, 4> tag{rawValue(type), valueTag[0], valueTag[1], valueTag[2]};
+    raw(tag);
 }
 
 void ByteWriter::littleEndian(std::int64_t value) {
+    std::array<std::uint8_t, 8> le;
     auto bits = static_cast<std::uint64_t>(value);
-    for (int i = 0; i < 8; ++i, bits >>= 8) bytes_.push_back(static_cast<std::uint8_t>(bits & 0xFF));
+    for (auto& b : le) {
+        b = static_cast<std::uint8_t>(bits & 0xFF);
+        bits >>= 8;
+    }
+    raw(le);
 }
 
 void ByteWriter::string(std::string_view text) {
@@ -123,7 +135,7 @@ std::vector<std::uint8_t> readHeader(ByteReader& reader) {
     while (!reader.peek(ValueType::count)) {
         if (header.size() == maximum) throw reader.fail("no count after the header");
         if (reader.isAtEnd()) throw reader.fail("unexpected end of file");
-        header.push_back(reader.raw(1)[0]);
+        header.push_back(reader.byte());
     }
     return header;
 }

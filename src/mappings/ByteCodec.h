@@ -55,6 +55,8 @@ public:
     FormatError fail(std::string message) const;
 
     std::vector<std::uint8_t> raw(std::size_t count);
+    // raw(1) as a single byte.
+    std::uint8_t byte();
     // Reads as many bytes as `expected` holds; "expected <what>" when they differ.
     void expect(std::span<const std::uint8_t> expected, std::string_view what);
     // Whether a tag of this type starts at the current position.

@@ -25,7 +25,7 @@ MappingFile::Device readDevice(ByteReader& reader) {
         MappingFile::Mapping mapping;
         mapping.address = reader.address();
         mapping.control = TaggedFile::readControlName(reader);
-        mapping.flag = TaggedFile::readByte(reader);
+        mapping.flag = reader.byte();
         device.mappings.push_back(std::move(mapping));
     }
     device.last = reader.integer();

@@ -17,7 +17,7 @@ SettingsFile::SettingsFile(std::span<const std::uint8_t> data) {
         Entry entry;
         entry.control = TaggedFile::readControlName(reader);
         entry.rgba = reader.raw(4);
-        entry.mode = TaggedFile::readByte(reader);
+        entry.mode = reader.byte();
         if (entry.mode > 1) throw reader.fail("unexpected mode byte");
         entries.push_back(std::move(entry));
     }

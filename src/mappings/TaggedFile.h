@@ -29,8 +29,6 @@ inline std::string readControlName(ByteReader& reader) {
     return name;
 }
 
-inline std::uint8_t readByte(ByteReader& reader) { return reader.raw(1).front(); }
-
 inline void readClosing(ByteReader& reader) {
     reader.expect(fileSignature, "closing signature");
     if (!reader.isAtEnd()) throw reader.fail("data after the closing signature");
