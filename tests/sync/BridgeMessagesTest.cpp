@@ -1,0 +1,190 @@
+#include "sync/BridgeMessages.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+using namespace std::chrono;
+using RouteStatus = BridgeStatus::RouteStatus;
+using Kind = RouteStatus::Kind;
+using Install = RouteStatus::Install;
+
+// 2001-01-01 00:00:00 UTC, the reference date of every date on the line.
+const system_clock::time_point reference = sys_days{year{2001} / January / 1};
+
+BridgeStatus fullStatus() {
+    return BridgeStatus{
+        .soundSwitchRunning = true,
+        .soundSwitchLaunched = reference + minutes(1),
+        .needsRestart = false,
+        .routes = {RouteStatus::make(Kind::wifi, "Session 1", true, Install::outOfDate, std::vector<std::string>{"Studio iPad"},
+                                     true, 1, false),
+                   RouteStatus::make(Kind::mac, "Ostrel Pad", false, Install::installed)},
+        .sentAt = reference + milliseconds(90500),
+        .bridgeVersion = "1.2",
+    };
+}
+
+TEST(BridgeLine, GoldenLines) {
+    const struct {
+        const char* name;
+        std::string line;
+        std::string expected;
+    } cases[] = {
+        {"full status", fullStatus().encodedLine(),
+         R"({"type":"status","version":1,"soundSwitchRunning":true,"soundSwitchLaunched":60,"needsRestart":false,)"
+         R"("routes":[{"kind":"wifi","device":"Session 1","online":true,"installed":"outOfDate","peers":["Studio iPad"],)"
+         R"("admitsOstrelPad":true,"devices":1,"ignored":false},)"
+         R"({"kind":"mac","device":"Ostrel Pad","online":false,"installed":"installed"}],"sentAt":90.5,"bridgeVersion":"1.2"})"
+         "\n"},
+        {"minimal status", BridgeStatus{}.encodedLine(),
+         R"({"type":"status","version":1,"soundSwitchRunning":false,"needsRestart":false,"routes":[]})"
+         "\n"},
+        {"launch at the reference date", BridgeStatus{.soundSwitchLaunched = reference}.encodedLine(),
+         R"({"type":"status","version":1,"soundSwitchRunning":false,"soundSwitchLaunched":0,"needsRestart":false,"routes":[]})"
+         "\n"},
+        {"hello", AppHello::make(AppHello::Route::wifi, "2.0", "Pad \"A\"").encodedLine(),
+         R"({"type":"hello","route":"wifi","app":"2.0","session":"Pad \"A\""})"
+         "\n"},
+        {"hello, no session", AppHello::make(AppHello::Route::notConnected, "2.0").encodedLine(),
+         R"({"type":"hello","route":"none","app":"2.0"})"
+         "\n"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.line, c.expected) << c.name;
+}
+
+TEST(BridgeLine, LineFeedInsideTextStaysEscaped) {
+    const std::string line = AppHello::make(AppHello::Route::wifi, "1\r\n", "Studio\nPad").encodedLine();
+    EXPECT_EQ(line, "{\"type\":\"hello\",\"route\":\"wifi\",\"app\":\"1\\r\\n\",\"session\":\"Studio\\nPad\"}\n");
+    EXPECT_EQ(line.find('\n'), line.size() - 1);
+    EXPECT_EQ(AppHello::decode(line)->session, "Studio\nPad");
+}
+
+TEST(BridgeLine, TextThatIsNotUtf8IsNotWritten) {
+    EXPECT_THROW(AppHello::make(AppHello::Route::usb, "1\xFF").encodedLine(), EncodingError);
+}
+
+TEST(BridgeLine, MessagesSurviveTheirOwnLine) {
+    const BridgeStatus status = fullStatus();
+    EXPECT_EQ(BridgeStatus::decode(status.encodedLine()), status);
+    const AppHello hello = AppHello::make(AppHello::Route::wifi, "2.0", "Caf\xC3\xA9");
+    EXPECT_EQ(AppHello::decode(hello.encodedLine()), hello);
+}
+
+TEST(BridgeLine, IncomingLinesAreToldApartByTheirHeader) {
+    const std::string library = R"({"version":1,"project":"P","autoloopBanks":[],"autoloops":[]})";
+    const struct {
+        std::string line;
+        std::size_t kind;  // 0 none, 1 library, 2 hello, 3 status
+    } cases[] = {
+        {library, 1},
+        {R"({"type":null,"version":1,"project":"P","autoloopBanks":[],"autoloops":[]})", 1},
+        {R"({"type":"hello","route":"usb","app":"1"})", 2},
+        {R"({"type":"status","version":1,"soundSwitchRunning":true,"needsRestart":false,"routes":[]})", 3},
+        {R"({"type":"Hello","route":"usb","app":"1"})", 0},       // types match exactly
+        {R"({"type":"library","version":1,"project":"P","autoloopBanks":[],"autoloops":[]})", 0},
+        {R"({"type":7,"route":"usb","app":"1"})", 0},             // type not text
+        {R"({"type":"hello","version":"1","route":"usb","app":"1"})", 0},  // version not an integer
+        {R"({"type":"hello","version":1.5,"route":"usb","app":"1"})", 0},
+        {R"({"type":"hello","route":"usb"})", 0},                 // header fine, hello is not
+        {R"({"version":1})", 0},                                  // a library missing its fields
+        {R"(["type","hello"])", 0},
+        {"", 0},
+        {"not json", 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(decodeIncoming(c.line).index(), c.kind) << c.line;
+    EXPECT_EQ(LineHeader::decode(library)->version, 1);
+    EXPECT_FALSE(LineHeader::decode(library)->type.has_value());
+}
+
+TEST(BridgeLine, HelloDecoding) {
+    const auto decoded = [](const std::string& line) { return AppHello::decode(line); };
+    const AppHello plain = AppHello::make(AppHello::Route::usb, "1.0");
+
+    EXPECT_EQ(decoded(R"({"type":"hello","route":"usb","app":"1.0"})"), plain);
+    EXPECT_EQ(decoded(R"({"type":"hello","route":"usb","app":"1.0","session":null})"), plain);
+    EXPECT_EQ(decoded(R"({"app":"1.0","extra":[1,{"a":null}],"route":"usb","type":"hello"})"), plain);
+    EXPECT_EQ(decoded(R"({"type":"hello","route":"usb","app":"1.0","session":"\ud83d\ude00"})")->session,
+              "\xF0\x9F\x98\x80");
+
+    const char* rejected[] = {
+        R"({"type":"hello","route":"usb"})",                      // no app
+        R"({"type":"hello","route":"usb","app":null})",           // required, so null is missing
+        R"({"type":"hello","route":"usb","app":1})",              // wrong type
+        R"({"type":"hello","route":"usb","app":"1","session":5})",
+        R"({"route":"usb","app":"1"})",                           // the hello's own type is required
+        R"({"type":"hello","route":"usb","app":"1"} x)",
+        "{\"type\":\"hello\",\"route\":\"usb\",\"app\":\"1\xFF\"}",          // invalid UTF-8
+        "{\"type\":\"hello\",\"route\":\"usb\",\"app\":\"1\",\"x\":\"\xED\xA0\x80\"}",  // encoded surrogate
+        R"({"type":"hello","route":"usb","app":"\ud800"})",       // lone high surrogate
+        R"({"type":"hello","route":"usb","app":"\udc00x"})",      // lone low surrogate
+        R"({"type":"hello","route":"usb","app":"1","n":9223372036854775808})",   // beyond int64
+        R"({"type":"hello","route":"usb","app":"1","n":-9223372036854775809})",
+        R"({"type":"hello","route":"usb","app":"1","n":1e400})",  // not finite
+    };
+    for (const char* line : rejected) EXPECT_FALSE(decoded(line).has_value()) << line;
+}
+
+TEST(BridgeLine, StatusDecoding) {
+    const std::string head = R"({"type":"status","version":1,"soundSwitchRunning":true,"needsRestart":false,)";
+    const auto decoded = [&](const std::string& rest) { return BridgeStatus::decode(head + rest); };
+
+    const auto status = decoded(
+        R"("routes":[{"kind":"laser","device":"D","online":true,"installed":"new","peers":null,"devices":9223372036854775807}],)"
+        R"("soundSwitchLaunched":null,"sentAt":-0.25})");
+    ASSERT_TRUE(status.has_value());
+    EXPECT_FALSE(status->soundSwitchLaunched.has_value());
+    EXPECT_EQ(status->sentAt, reference - milliseconds(250));
+    const RouteStatus& route = status->routes.at(0);
+    EXPECT_FALSE(route.routeKind().has_value());  // unknown raw values are kept, not refused
+    EXPECT_EQ(route.install(), Install::unknown);
+    EXPECT_FALSE(route.peers.has_value());
+    EXPECT_EQ(route.devices, std::numeric_limits<std::int64_t>::max());
+
+    const char* rejected[] = {
+        R"("routes":[{"kind":"usb","device":"D","online":true,"installed":"installed"},{"kind":"usb","device":"E","online":"yes","installed":"installed"}]})",
+        R"("routes":[{"kind":"usb","device":"D","online":true}]})",
+        R"("routes":[{"kind":"usb","device":"D","online":true,"installed":"installed","peers":["a",2]}]})",
+        R"("routes":[{"kind":"usb","device":"D","online":true,"installed":"installed","devices":1.5}]})",
+        R"("routes":{}})",
+        R"("routes":[],"sentAt":"today"})",
+        R"("routes":[],"sentAt":1e300})",  // no clock holds that date
+        R"("routes":[],"bridgeVersion":false})",
+        R"("routes":[],"version":null})",
+    };
+    for (const char* rest : rejected) EXPECT_FALSE(decoded(rest).has_value()) << rest;
+}
+
+TEST(BridgeLine, EqualityIsCanonicalAndCoversEveryField) {
+    const AppHello precomposed = AppHello::make(AppHello::Route::wifi, "1", "Caf\xC3\xA9");
+    const AppHello decomposed = AppHello::make(AppHello::Route::wifi, "1", "Cafe\xCC\x81");
+    EXPECT_EQ(precomposed, decomposed);
+    EXPECT_NE(precomposed, AppHello::make(AppHello::Route::wifi, "1", "caf\xC3\xA9"));
+    EXPECT_NE(precomposed, AppHello::make(AppHello::Route::wifi, "1"));
+
+    BridgeStatus later = fullStatus();
+    later.sentAt = *later.sentAt + seconds(1);
+    EXPECT_NE(fullStatus(), later);
+    BridgeStatus renamed = fullStatus();
+    renamed.routes[0].device = "Session 2";
+    EXPECT_NE(fullStatus(), renamed);
+}
+
+TEST(BridgeLine, TypedViewsOfRawValues) {
+    EXPECT_EQ(AppHello{.route = "none"}.appRoute(), AppHello::Route::notConnected);
+    EXPECT_FALSE(AppHello{.route = "USB"}.appRoute().has_value());
+    EXPECT_TRUE(AppHello{.route = "mac"}.namesRoute());
+    EXPECT_FALSE(AppHello{.route = "none"}.namesRoute());
+    EXPECT_FALSE(AppHello{.route = "bluetooth"}.namesRoute());
+    EXPECT_EQ(RouteStatus{.installed = "outOfDate"}.install(), Install::outOfDate);
+    EXPECT_TRUE(RouteStatus{.ignored = true}.isIgnored());
+    EXPECT_FALSE(RouteStatus{}.isIgnored());
+    EXPECT_TRUE(RouteStatus{.peers = std::vector<std::string>{"STUDIO ipad"}}.lists("Studio iPad"));
+    EXPECT_FALSE(RouteStatus{}.lists("Studio iPad"));
+}
+
+}  // namespace
