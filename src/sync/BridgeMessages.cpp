@@ -5,7 +5,6 @@
 #include "sync/SameValue.h"
 
 #include <algorithm>
-#include <array>
 #include <utility>
 
 using JsonLine::Json;
@@ -13,47 +12,6 @@ using SameValue::same;
 using RouteStatus = BridgeStatus::RouteStatus;
 
 namespace {
-
-template <class Enum, std::size_t N>
-using RawTable = std::array<std::pair<Enum, std::string_view>, N>;
-
-constexpr RawTable<AppHello::Route, 4> routeNames{{
-    {AppHello::Route::usb, "usb"},
-    {AppHello::Route::wifi, "wifi"},
-    {AppHello::Route::mac, "mac"},
-    {AppHello::Route::notConnected, "none"},
-}};
-
-constexpr RawTable<RouteStatus::Kind, 4> kindNames{{
-    {RouteStatus::Kind::mac, "mac"},
-    {RouteStatus::Kind::usb, "usb"},
-    {RouteStatus::Kind::wifi, "wifi"},
-    {RouteStatus::Kind::other, "other"},
-}};
-
-constexpr RawTable<RouteStatus::Install, 4> installNames{{
-    {RouteStatus::Install::installed, "installed"},
-    {RouteStatus::Install::outOfDate, "outOfDate"},
-    {RouteStatus::Install::missing, "missing"},
-    {RouteStatus::Install::unknown, "unknown"},
-}};
-
-template <class Enum, std::size_t N>
-std::string_view nameIn(const RawTable<Enum, N>& table, Enum value) {
-    for (const auto& [member, name] : table) {
-        if (member == value) return name;
-    }
-    return {};
-}
-
-// Raw values match exactly (case-sensitive, byte for byte): they are ASCII.
-template <class Enum, std::size_t N>
-std::optional<Enum> memberIn(const RawTable<Enum, N>& table, std::string_view raw) {
-    for (const auto& [member, name] : table) {
-        if (name == raw) return member;
-    }
-    return std::nullopt;
-}
 
 // The route kind a Pad's route stands for; none for "none" and unknown text.
 std::optional<RouteStatus::Kind> kindOf(const AppHello& hello) {
@@ -102,13 +60,11 @@ RouteStatus routeFromJson(const Json& value) {
 
 // ---- AppHello
 
-std::string_view rawValue(AppHello::Route route) { return nameIn(routeNames, route); }
-
 AppHello AppHello::make(Route route, std::string app, std::optional<std::string> session) {
     return AppHello{.route = std::string(rawValue(route)), .app = std::move(app), .session = std::move(session)};
 }
 
-std::optional<AppHello::Route> AppHello::appRoute() const { return memberIn(routeNames, route); }
+std::optional<AppHello::Route> AppHello::appRoute() const { return fromRawValue<Route>(route); }
 
 bool AppHello::namesRoute() const {
     const auto member = appRoute();
@@ -142,9 +98,6 @@ bool operator==(const AppHello& a, const AppHello& b) {
 
 // ---- RouteStatus
 
-std::string_view rawValue(RouteStatus::Kind kind) { return nameIn(kindNames, kind); }
-std::string_view rawValue(RouteStatus::Install install) { return nameIn(installNames, install); }
-
 RouteStatus RouteStatus::make(Kind kind, std::string device, bool online, Install installed,
                               std::optional<std::vector<std::string>> peers, std::optional<bool> admitsOstrelPad,
                               std::optional<std::int64_t> devices, std::optional<bool> ignored) {
@@ -160,10 +113,10 @@ RouteStatus RouteStatus::make(Kind kind, std::string device, bool online, Instal
     };
 }
 
-std::optional<RouteStatus::Kind> RouteStatus::routeKind() const { return memberIn(kindNames, kind); }
+std::optional<RouteStatus::Kind> RouteStatus::routeKind() const { return fromRawValue<Kind>(kind); }
 
 RouteStatus::Install RouteStatus::install() const {
-    return memberIn(installNames, installed).value_or(Install::unknown);
+    return fromRawValue<Install>(installed).value_or(Install::unknown);
 }
 
 bool RouteStatus::isIgnored() const { return ignored.value_or(false); }

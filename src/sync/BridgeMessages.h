@@ -1,8 +1,10 @@
 #pragma once
 
+#include "mappings/RawValue.h"
 #include "sync/BridgeLine.h"
 #include "sync/Library.h"
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -36,7 +38,12 @@ struct AppHello {
     friend bool operator==(const AppHello& a, const AppHello& b);
 };
 
-std::string_view rawValue(AppHello::Route route);
+template <>
+struct RawValues<AppHello::Route> {
+    static constexpr std::array cases{AppHello::Route::usb, AppHello::Route::wifi, AppHello::Route::mac,
+                                      AppHello::Route::notConnected};
+    static constexpr std::array<std::string_view, 4> raws{"usb", "wifi", "mac", "none"};
+};
 
 // The status the bridge sends: SoundSwitch's state and the MIDI routes.
 struct BridgeStatus {
@@ -99,8 +106,19 @@ struct BridgeStatus {
     friend bool operator==(const BridgeStatus& a, const BridgeStatus& b);
 };
 
-std::string_view rawValue(BridgeStatus::RouteStatus::Kind kind);
-std::string_view rawValue(BridgeStatus::RouteStatus::Install install);
+template <>
+struct RawValues<BridgeStatus::RouteStatus::Kind> {
+    using Kind = BridgeStatus::RouteStatus::Kind;
+    static constexpr std::array cases{Kind::mac, Kind::usb, Kind::wifi, Kind::other};
+    static constexpr std::array<std::string_view, 4> raws{"mac", "usb", "wifi", "other"};
+};
+
+template <>
+struct RawValues<BridgeStatus::RouteStatus::Install> {
+    using Install = BridgeStatus::RouteStatus::Install;
+    static constexpr std::array cases{Install::installed, Install::outOfDate, Install::missing, Install::unknown};
+    static constexpr std::array<std::string_view, 4> raws{"installed", "outOfDate", "missing", "unknown"};
+};
 
 static_assert(BridgeLine<AppHello>);
 static_assert(BridgeLine<BridgeStatus>);

@@ -12,33 +12,31 @@ using SameValue::same;
 namespace {
 
 struct CategoryNames {
-    LightCategory category;
     std::string_view title;
     std::string_view firstLine;
     std::string_view secondLine;  // empty for a one-line caption
 };
 
+// In declaration order.
 constexpr std::array<CategoryNames, 13> categoryNames{{
-    {LightCategory::standard, "Default", "Default", ""},
-    {LightCategory::washPrimary, "Wash (Primary)", "Wash", "Primary"},
-    {LightCategory::washSecondary, "Wash (Secondary)", "Wash", "Secondary"},
-    {LightCategory::washTertiary, "Wash (Tertiary)", "Wash", "Tertiary"},
-    {LightCategory::spotPrimary, "Spot (Primary)", "Spot", "Primary"},
-    {LightCategory::spotSecondary, "Spot (Secondary)", "Spot", "Secondary"},
-    {LightCategory::spotTertiary, "Spot (Tertiary)", "Spot", "Tertiary"},
-    {LightCategory::strobe, "Strobe/Blinder", "Strobe", "Blinder"},
-    {LightCategory::multiCellPrimary, "Multi Cell (Primary)", "Multi Cell", "Primary"},
-    {LightCategory::multiCellSecondary, "Multi Cell (Secondary)", "Multi Cell", "Secondary"},
-    {LightCategory::moverPrimary, "Mover (Primary)", "Mover", "Primary"},
-    {LightCategory::moverSecondary, "Mover (Secondary)", "Mover", "Secondary"},
-    {LightCategory::moverTertiary, "Mover (Tertiary)", "Mover", "Tertiary"},
+    {"Default", "Default", ""},
+    {"Wash (Primary)", "Wash", "Primary"},
+    {"Wash (Secondary)", "Wash", "Secondary"},
+    {"Wash (Tertiary)", "Wash", "Tertiary"},
+    {"Spot (Primary)", "Spot", "Primary"},
+    {"Spot (Secondary)", "Spot", "Secondary"},
+    {"Spot (Tertiary)", "Spot", "Tertiary"},
+    {"Strobe/Blinder", "Strobe", "Blinder"},
+    {"Multi Cell (Primary)", "Multi Cell", "Primary"},
+    {"Multi Cell (Secondary)", "Multi Cell", "Secondary"},
+    {"Mover (Primary)", "Mover", "Primary"},
+    {"Mover (Secondary)", "Mover", "Secondary"},
+    {"Mover (Tertiary)", "Mover", "Tertiary"},
 }};
+static_assert(categoryNames.size() == allCases<LightCategory>().size());
 
 // Position in the display order, which is the order of declaration.
-std::size_t displayIndex(LightCategory category) {
-    return static_cast<std::size_t>(
-        std::find(allLightCategories.begin(), allLightCategories.end(), category) - allLightCategories.begin());
-}
+std::size_t displayIndex(LightCategory category) { return static_cast<std::size_t>(category); }
 
 const CategoryNames& namesOf(LightCategory category) { return categoryNames[displayIndex(category)]; }
 
@@ -72,13 +70,6 @@ std::map<std::string, std::string> modesFromJson(const Json& value) {
 }  // namespace
 
 // ---- LightCategory
-
-std::optional<LightCategory> lightCategory(std::int64_t rawValue) {
-    for (LightCategory category : allLightCategories) {
-        if (static_cast<std::int64_t>(category) == rawValue) return category;
-    }
-    return std::nullopt;
-}
 
 std::string_view title(LightCategory category) { return namesOf(category).title; }
 
@@ -191,7 +182,7 @@ std::optional<std::vector<SoundSwitchLibrary::GroupCategory>> SoundSwitchLibrary
     for (std::int64_t code : (*groupLights)[static_cast<std::size_t>(inGroup)]) ++counts[code];
 
     std::vector<GroupCategory> result;
-    for (const auto& [code, lights] : counts) result.push_back({lightCategory(code), lights});
+    for (const auto& [code, lights] : counts) result.push_back({fromRawValue<LightCategory>(code), lights});
     // Codes are distinct, and the map hands them over in ascending order, so a
     // stable sort leaves unknown codes of equal count in ascending order.
     std::stable_sort(result.begin(), result.end(), [](const GroupCategory& a, const GroupCategory& b) {

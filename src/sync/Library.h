@@ -1,5 +1,7 @@
 #pragma once
 
+#include "mappings/RawValue.h"
+
 #include <array>
 #include <cstdint>
 #include <map>
@@ -9,34 +11,34 @@
 #include <vector>
 
 // SoundSwitch's fixture categories, by the codes stored in a fixture group.
-// Declared (and listed in `allLightCategories`) in display order, which is not
-// the order of the codes.
-enum class LightCategory : std::int64_t {
-    standard = 1,
-    washPrimary = 2,
-    washSecondary = 3,
-    washTertiary = 4,
-    spotPrimary = 8,
-    spotSecondary = 9,
-    spotTertiary = 10,
-    strobe = 15,
-    multiCellPrimary = 11,
-    multiCellSecondary = 12,
-    moverPrimary = 5,
-    moverSecondary = 6,
-    moverTertiary = 7,
+// Declared (and listed by allCases) in display order, which is not the order
+// of the codes; 0, 13, 14, negative codes and codes above 15 name none.
+enum class LightCategory {
+    standard,
+    washPrimary,
+    washSecondary,
+    washTertiary,
+    spotPrimary,
+    spotSecondary,
+    spotTertiary,
+    strobe,
+    multiCellPrimary,
+    multiCellSecondary,
+    moverPrimary,
+    moverSecondary,
+    moverTertiary,
 };
 
-inline constexpr std::array<LightCategory, 13> allLightCategories = {
-    LightCategory::standard,         LightCategory::washPrimary,        LightCategory::washSecondary,
-    LightCategory::washTertiary,     LightCategory::spotPrimary,        LightCategory::spotSecondary,
-    LightCategory::spotTertiary,     LightCategory::strobe,             LightCategory::multiCellPrimary,
-    LightCategory::multiCellSecondary, LightCategory::moverPrimary,     LightCategory::moverSecondary,
-    LightCategory::moverTertiary,
+template <>
+struct RawValues<LightCategory> {
+    using C = LightCategory;
+    static constexpr std::array cases{C::standard,         C::washPrimary,  C::washSecondary,  C::washTertiary,
+                                      C::spotPrimary,      C::spotSecondary, C::spotTertiary,  C::strobe,
+                                      C::multiCellPrimary, C::multiCellSecondary, C::moverPrimary, C::moverSecondary,
+                                      C::moverTertiary};
+    static constexpr std::array<std::int64_t, 13> raws{1, 2, 3, 4, 8, 9, 10, 15, 11, 12, 5, 6, 7};
 };
 
-// The category with that code, else none (0, 13, 14, negative codes, above 15).
-std::optional<LightCategory> lightCategory(std::int64_t rawValue);
 std::string_view title(LightCategory category);
 std::vector<std::string_view> captionLines(LightCategory category);
 
