@@ -1,0 +1,56 @@
+#include "platform/UsbDevices.h"
+
+#include <libudev.h>
+
+#include <charconv>
+#include <memory>
+#include <string_view>
+
+namespace {
+
+struct UdevDeleter {
+    void operator()(udev* u) const { udev_unref(u); }
+    void operator()(udev_enumerate* e) const { udev_enumerate_unref(e); }
+    void operator()(udev_device* d) const { udev_device_unref(d); }
+};
+template <typename T>
+using UdevPtr = std::unique_ptr<T, UdevDeleter>;
+
+// idVendor is four hexadecimal digits ("05ac").
+std::optional<int> hexNumber(const char* text) {
+    if (text == nullptr) return std::nullopt;
+    const std::string_view digits(text);
+    int value = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value, 16);
+    if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+namespace UsbDevices {
+
+std::vector<UsbDevice> list() {
+    std::vector<UsbDevice> devices;
+    const UdevPtr<udev> context(udev_new());
+    if (!context) return devices;
+    const UdevPtr<udev_enumerate> enumerate(udev_enumerate_new(context.get()));
+    if (!enumerate) return devices;
+    if (udev_enumerate_add_match_subsystem(enumerate.get(), "usb") < 0 ||
+        udev_enumerate_add_match_property(enumerate.get(), "DEVTYPE", "usb_device") < 0 ||
+        udev_enumerate_scan_devices(enumerate.get()) < 0) {
+        return devices;
+    }
+    udev_list_entry* entry = nullptr;
+    udev_list_entry_foreach(entry, udev_enumerate_get_list_entry(enumerate.get())) {
+        const UdevPtr<udev_device> device(udev_device_new_from_syspath(context.get(), udev_list_entry_get_name(entry)));
+        if (!device) continue;
+        UsbDevice found;
+        found.vendorId = hexNumber(udev_device_get_sysattr_value(device.get(), "idVendor"));
+        if (const char* product = udev_device_get_sysattr_value(device.get(), "product")) found.productName = product;
+        devices.push_back(std::move(found));
+    }
+    return devices;
+}
+
+}  // namespace UsbDevices
