@@ -187,4 +187,85 @@ TEST(BridgeLine, TypedViewsOfRawValues) {
     EXPECT_FALSE(RouteStatus{}.lists("Studio iPad"));
 }
 
+RouteStatus route(Kind kind, bool online, std::optional<std::int64_t> devices = std::nullopt,
+                  std::optional<std::vector<std::string>> peers = std::nullopt, std::optional<bool> ignored = std::nullopt) {
+    return RouteStatus::make(kind, "Device", online, Install::installed, std::move(peers), std::nullopt, devices, ignored);
+}
+
+using Peers = std::vector<std::string>;
+const AppHello usbHello = AppHello::make(AppHello::Route::usb, "1");
+const AppHello macHello = AppHello::make(AppHello::Route::mac, "1");
+const AppHello noneHello = AppHello::make(AppHello::Route::notConnected, "1");
+AppHello wifiHello(std::optional<std::string> session) { return AppHello::make(AppHello::Route::wifi, "1", session); }
+
+TEST(RouteLookup, RouteIndex) {
+    const RouteStatus macOff = route(Kind::mac, false);
+    const struct {
+        const char* name;
+        AppHello hello;
+        std::vector<RouteStatus> routes;
+        std::optional<std::size_t> expected;
+    } cases[] = {
+        {"usb, devices absent counts 1", usbHello, {macOff, route(Kind::usb, true)}, 1},
+        {"usb, one route of two devices", usbHello, {route(Kind::usb, true, 2)}, std::nullopt},
+        {"usb, two routes", usbHello, {route(Kind::usb, true), route(Kind::usb, true)}, std::nullopt},
+        {"usb, zero devices", usbHello, {route(Kind::usb, true, 0)}, std::nullopt},
+        {"usb, counts add up to 1", usbHello, {route(Kind::usb, true, 0), route(Kind::usb, true, 1)}, 0},
+        {"usb, offline", usbHello, {route(Kind::usb, false)}, std::nullopt},
+        {"usb, offline routes do not count", usbHello, {route(Kind::usb, false), route(Kind::usb, true)}, 1},
+        {"usb, no overflow", usbHello,
+         {route(Kind::usb, true, std::numeric_limits<std::int64_t>::max()), route(Kind::usb, true, 2)}, std::nullopt},
+        {"wifi, session in any case", wifiHello("studio IPAD"),
+         {route(Kind::wifi, true, {}, Peers{"Other"}), route(Kind::wifi, false, {}, Peers{"Studio iPad"}),
+          route(Kind::wifi, true, {}, Peers{"x", "Studio iPad"}), route(Kind::wifi, true, {}, Peers{"Studio iPad"})},
+         2},
+        {"wifi, session listed nowhere: no fallback", wifiHello("Studio iPad"), {route(Kind::wifi, true)}, std::nullopt},
+        {"wifi, empty session, one route", wifiHello(""), {macOff, route(Kind::wifi, true, {}, Peers{"x"})}, 1},
+        {"wifi, no session, two routes", wifiHello(std::nullopt), {route(Kind::wifi, true), route(Kind::wifi, true)},
+         std::nullopt},
+        {"mac, first of two", macHello, {macOff, route(Kind::mac, true), route(Kind::mac, true)}, 1},
+        {"none", noneHello, {route(Kind::mac, true)}, std::nullopt},
+        {"unknown route", AppHello{.route = "bluetooth", .app = "1"}, {route(Kind::other, true)}, std::nullopt},
+        {"unknown kind matches nothing", macHello, {RouteStatus{.kind = "Mac", .online = true}}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(BridgeStatus::routeIndex(c.hello, c.routes), c.expected) << c.name;
+        const BridgeStatus status{.routes = c.routes};
+        EXPECT_EQ(status.route(c.hello).has_value(), c.expected.has_value()) << c.name;
+    }
+}
+
+TEST(RouteLookup, IgnoredRoute) {
+    const RouteStatus ignoredA = route(Kind::wifi, true, {}, Peers{"A"}, true);
+    const RouteStatus ignoredB = route(Kind::wifi, true, {}, Peers{"B"}, true);
+    const RouteStatus heard = route(Kind::wifi, true, {}, Peers{"C"}, false);
+    const RouteStatus offlineHeard = route(Kind::wifi, false, {}, std::nullopt, false);
+
+    // The hello's own route decides when it is found.
+    EXPECT_EQ((BridgeStatus{.routes = {heard, ignoredB}}.ignoredRoute(wifiHello("b"))), ignoredB);
+    EXPECT_EQ((BridgeStatus{.routes = {ignoredA, heard}}.ignoredRoute(wifiHello("C"))), std::nullopt);
+    // Otherwise every online route of the kind must be ignored.
+    EXPECT_EQ((BridgeStatus{.routes = {offlineHeard, ignoredA, ignoredB}}.ignoredRoute(wifiHello("D"))), ignoredA);
+    EXPECT_EQ((BridgeStatus{.routes = {ignoredA, heard}}.ignoredRoute(wifiHello("D"))), std::nullopt);
+    EXPECT_EQ((BridgeStatus{.routes = {offlineHeard}}.ignoredRoute(wifiHello("D"))), std::nullopt);
+    EXPECT_EQ(BridgeStatus{.routes = {route(Kind::usb, true, 2, {}, true)}}.ignoredRoute(usbHello),
+              route(Kind::usb, true, 2, {}, true));
+    EXPECT_EQ(BridgeStatus{.routes = {route(Kind::mac, true, {}, {}, true)}}.ignoredRoute(noneHello), std::nullopt);
+}
+
+TEST(RouteLookup, OnlineRoutesAndSessions) {
+    EXPECT_TRUE(BridgeStatus::hasOnlineRoute(noneHello, {}));
+    EXPECT_TRUE(BridgeStatus::hasOnlineRoute(AppHello{.route = "bluetooth"}, {}));
+    EXPECT_FALSE((BridgeStatus::hasOnlineRoute(usbHello, {route(Kind::usb, false), route(Kind::mac, true)})));
+    EXPECT_TRUE((BridgeStatus{.routes = {route(Kind::usb, true, 5)}}.hasOnlineRoute(usbHello)));
+
+    const BridgeStatus status{.routes = {route(Kind::wifi, false, {}, Peers{"Offline Pad"}),
+                                         route(Kind::other, true, {}, Peers{"Other Pad"}),
+                                         route(Kind::wifi, true, {}, Peers{"Studio iPad"})}};
+    EXPECT_TRUE(status.anySessionLists("STUDIO IPAD"));
+    EXPECT_FALSE(status.anySessionLists("Offline Pad"));
+    EXPECT_FALSE(status.anySessionLists("Other Pad"));
+    EXPECT_FALSE(BridgeStatus{}.anySessionLists("Studio iPad"));
+}
+
 }  // namespace
