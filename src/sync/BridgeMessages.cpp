@@ -213,12 +213,12 @@ std::string BridgeStatus::encodedLine() const {
     out["type"] = type;
     out["version"] = version;
     out["soundSwitchRunning"] = soundSwitchRunning;
-    if (soundSwitchLaunched) out["soundSwitchLaunched"] = JsonLine::date(*soundSwitchLaunched);
+    if (soundSwitchLaunched) out["soundSwitchLaunched"] = JsonLine::dateJson(*soundSwitchLaunched);
     out["needsRestart"] = needsRestart;
     Json list = Json::array();
     for (const RouteStatus& r : routes) list.push_back(routeJson(r));
     out["routes"] = std::move(list);
-    if (sentAt) out["sentAt"] = JsonLine::date(*sentAt);
+    if (sentAt) out["sentAt"] = JsonLine::dateJson(*sentAt);
     if (bridgeVersion) out["bridgeVersion"] = *bridgeVersion;
     return JsonLine::line(out);
 }
@@ -230,10 +230,10 @@ std::optional<BridgeStatus> BridgeStatus::decode(std::string_view line) {
         status.type = text(required(json, "type"));
         status.version = integer(required(json, "version"));
         status.soundSwitchRunning = boolean(required(json, "soundSwitchRunning"));
-        status.soundSwitchLaunched = optionalField(json, "soundSwitchLaunched", [](const Json& v) { return date(v); });
+        status.soundSwitchLaunched = optionalField(json, "soundSwitchLaunched", date);
         status.needsRestart = boolean(required(json, "needsRestart"));
         status.routes = list<RouteStatus>(required(json, "routes"), routeFromJson);
-        status.sentAt = optionalField(json, "sentAt", [](const Json& v) { return date(v); });
+        status.sentAt = optionalField(json, "sentAt", date);
         status.bridgeVersion = optionalField(json, "bridgeVersion", text);
         return status;
     });

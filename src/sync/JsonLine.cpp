@@ -39,7 +39,7 @@ public:
 
 // ---- writing
 
-Json number(double value) {
+Json numberJson(double value) {
     if (!std::isfinite(value)) throw EncodingError("cannot encode a number that is not finite");
     constexpr double exactIntegers = 9007199254740992.0;  // 2^53
     if (std::trunc(value) == value && std::fabs(value) < exactIntegers) {
@@ -48,11 +48,11 @@ Json number(double value) {
     return value;
 }
 
-Json date(Date value) {
-    return number(duration<double>(value - referenceDate).count());
+Json dateJson(Date value) {
+    return numberJson(duration<double>(value - referenceDate).count());
 }
 
-Json optionalTexts(const OptionalTexts& values) {
+Json optionalTextsJson(const OptionalTexts& values) {
     Json out = Json::array();
     for (const auto& value : values) {
         if (value) {
@@ -104,7 +104,8 @@ const Json* optional(const Json& object, std::string_view key) {
 
 std::string text(const Json& value) {
     if (!value.is_string()) throw Rejected();
-    return value.get<std::string>();
+    // Text from outside is kept in NFC, like every name that enters the system.
+    return Text::nfc(value.get_ref<const std::string&>());
 }
 
 std::int64_t integer(const Json& value) {

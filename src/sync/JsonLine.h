@@ -22,11 +22,11 @@ using OptionalTexts = std::vector<std::optional<std::string>>;
 // ---- writing
 
 // A finite number; whole values are written as integers ("60", not "60.0").
-Json number(double value);
+Json numberJson(double value);
 // Seconds, with fraction, since 2001-01-01 00:00:00 UTC.
-Json date(Date value);
+Json dateJson(Date value);
 // A list whose absent elements are null, so positions are kept.
-Json optionalTexts(const OptionalTexts& values);
+Json optionalTextsJson(const OptionalTexts& values);
 // The compact text of the object and one line feed.
 std::string line(const Json& object);
 
@@ -47,7 +47,7 @@ const Json& required(const Json& object, std::string_view key);
 // The value of an optional key; null when it is missing or null.
 const Json* optional(const Json& object, std::string_view key);
 
-std::string text(const Json& value);
+std::string text(const Json& value);  // in NFC
 std::int64_t integer(const Json& value);
 bool boolean(const Json& value);
 double floating(const Json& value);

@@ -1,5 +1,6 @@
 #include "sync/Library.h"
 
+#include "platform/Text.h"
 #include "sync/BridgeLine.h"
 #include "sync/JsonLine.h"
 #include "sync/SameValue.h"
@@ -40,15 +41,14 @@ std::size_t displayIndex(LightCategory category) { return static_cast<std::size_
 
 const CategoryNames& namesOf(LightCategory category) { return categoryNames[displayIndex(category)]; }
 
-Json jsonOfOptionalTextLists(const std::vector<SoundSwitchLibrary::OptionalTexts>& lists) {
+Json optionalTextListsJson(const std::vector<SoundSwitchLibrary::OptionalTexts>& lists) {
     Json out = Json::array();
-    for (const auto& list : lists) out.push_back(JsonLine::optionalTexts(list));
+    for (const auto& list : lists) out.push_back(JsonLine::optionalTextsJson(list));
     return out;
 }
 
 std::vector<SoundSwitchLibrary::OptionalTexts> optionalTextLists(const Json& value) {
-    return JsonLine::list<SoundSwitchLibrary::OptionalTexts>(
-        value, [](const Json& element) { return JsonLine::optionalTexts(element); });
+    return JsonLine::list<SoundSwitchLibrary::OptionalTexts>(value, JsonLine::optionalTexts);
 }
 
 SoundSwitchLibrary::Movement movementFromJson(const Json& value) {
@@ -63,7 +63,7 @@ SoundSwitchLibrary::Movement movementFromJson(const Json& value) {
 
 std::map<std::string, std::string> modesFromJson(const Json& value) {
     std::map<std::string, std::string> modes;
-    for (const auto& [control, mode] : JsonLine::object(value).items()) modes[control] = JsonLine::text(mode);
+    for (const auto& [control, mode] : JsonLine::object(value).items()) modes[Text::nfc(control)] = JsonLine::text(mode);
     return modes;
 }
 
@@ -108,17 +108,17 @@ std::string SoundSwitchLibrary::encodedLine() const {
     out["project"] = project;
     out["autoloopBanks"] = autoloopBanks;
     out["autoloops"] = autoloops;
-    if (looks) out["looks"] = jsonOfOptionalTextLists(*looks);
+    if (looks) out["looks"] = optionalTextListsJson(*looks);
     if (lookBanks) out["lookBanks"] = *lookBanks;
     if (colorOverrides) out["colorOverrides"] = *colorOverrides;
-    if (positions) out["positions"] = JsonLine::optionalTexts(*positions);
-    if (autoloopColors) out["autoloopColors"] = jsonOfOptionalTextLists(*autoloopColors);
-    if (lookColors) out["lookColors"] = jsonOfOptionalTextLists(*lookColors);
+    if (positions) out["positions"] = JsonLine::optionalTextsJson(*positions);
+    if (autoloopColors) out["autoloopColors"] = optionalTextListsJson(*autoloopColors);
+    if (lookColors) out["lookColors"] = optionalTextListsJson(*lookColors);
     if (movement) {
         Json json = Json::object();
         json["effect"] = movement->effect;
-        json["rate"] = JsonLine::number(movement->rate);
-        json["size"] = JsonLine::number(movement->size);
+        json["rate"] = JsonLine::numberJson(movement->rate);
+        json["size"] = JsonLine::numberJson(movement->size);
         out["movement"] = std::move(json);
     }
     if (groupLights) out["groupLights"] = *groupLights;
@@ -141,7 +141,6 @@ std::optional<SoundSwitchLibrary> SoundSwitchLibrary::decode(std::string_view li
             return list<std::vector<std::int64_t>>(
                 value, [](const Json& element) { return list<std::int64_t>(element, integer); });
         };
-        const auto optionalTextList = [](const Json& value) { return optionalTexts(value); };
 
         SoundSwitchLibrary library;
         library.version = integer(required(json, "version"));
@@ -151,7 +150,7 @@ std::optional<SoundSwitchLibrary> SoundSwitchLibrary::decode(std::string_view li
         library.looks = optionalField(json, "looks", optionalTextLists);
         library.lookBanks = optionalField(json, "lookBanks", texts);
         library.colorOverrides = optionalField(json, "colorOverrides", texts);
-        library.positions = optionalField(json, "positions", optionalTextList);
+        library.positions = optionalField(json, "positions", optionalTexts);
         library.autoloopColors = optionalField(json, "autoloopColors", optionalTextLists);
         library.lookColors = optionalField(json, "lookColors", optionalTextLists);
         library.movement = optionalField(json, "movement", movementFromJson);

@@ -108,8 +108,8 @@ TEST(BridgeLine, HelloDecoding) {
     EXPECT_EQ(decoded(R"({"type":"hello","route":"usb","app":"1.0"})"), plain);
     EXPECT_EQ(decoded(R"({"type":"hello","route":"usb","app":"1.0","session":null})"), plain);
     EXPECT_EQ(decoded(R"({"app":"1.0","extra":[1,{"a":null}],"route":"usb","type":"hello"})"), plain);
-    EXPECT_EQ(decoded(R"({"type":"hello","route":"usb","app":"1.0","session":"\ud83d\ude00"})")->session,
-              "\xF0\x9F\x98\x80");
+    EXPECT_EQ(decoded(R"({"type":"hello","route":"usb","app":"1.0","session":"\ud83d\ude00 Cafe\u0301"})")->session,
+              "\xF0\x9F\x98\x80 Caf\xC3\xA9");  // pairs joined, text brought to NFC
 
     const char* rejected[] = {
         R"({"type":"hello","route":"usb"})",                      // no app
