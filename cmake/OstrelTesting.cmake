@@ -1,7 +1,8 @@
-# ostrel_test(<name> SOURCES ... LINKS ... LABEL unit|system|ui [TIMEOUT s])
+# ostrel_test(<name> SOURCES ... LINKS ... LABEL unit|system|ui [TIMEOUT s] [RESOURCE_LOCK name])
 # One GoogleTest executable; every test in it is registered with ctest under the label.
+# Tests that share a RESOURCE_LOCK (a daemon that one of them restarts) never run at once.
 function(ostrel_test name)
-  cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "" "LABEL;TIMEOUT;RESOURCE_LOCK" "SOURCES;LINKS" ${ARGN})
   if(NOT ARG_LABEL)
     set(ARG_LABEL unit)
   endif()
@@ -13,7 +14,11 @@ function(ostrel_test name)
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE OSTREL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   ostrel_warnings(${name})
+  set(properties LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT})
+  if(ARG_RESOURCE_LOCK)
+    list(APPEND properties RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
+  endif()
   gtest_discover_tests(${name}
-    PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT}
+    PROPERTIES ${properties}
     DISCOVERY_TIMEOUT 60)
 endfunction()

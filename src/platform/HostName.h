@@ -1,0 +1,8 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+// The name people know this computer by: the pretty host name from
+// machine-info when one is set, else the host name; empty when there is none.
+std::string localizedHostName(const std::filesystem::path& machineInfo = "/etc/machine-info");

@@ -1,0 +1,38 @@
+#include "platform/HostName.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <unistd.h>
+
+namespace {
+
+struct Case {
+    const char* machineInfo;
+    const char* expected;  // nullptr: the plain host name
+};
+
+TEST(HostName, PrefersThePrettyNameOfMachineInfo) {
+    const auto file = std::filesystem::temp_directory_path() / ("machine-info-" + std::to_string(getpid()));
+    char plain[256] = {};
+    gethostname(plain, sizeof plain - 1);
+    const Case cases[] = {
+        {"PRETTY_HOSTNAME=Studio\n", "Studio"},
+        {"CHASSIS=laptop\nPRETTY_HOSTNAME=\"Anna\xE2\x80\x99s \\\"Mac\\\"\"\n", "Anna\xE2\x80\x99s \"Mac\""},
+        {"PRETTY_HOSTNAME='a \\ b'\n", "a \\ b"},
+        {"PRETTY_HOSTNAME=\"Cafe\xCC\x81\"\n", "Caf\xC3\xA9"},  // brought to NFC
+        {"CHASSIS=desktop\n", nullptr},
+        {"PRETTY_HOSTNAME=\n", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.machineInfo);
+        std::ofstream(file) << c.machineInfo;
+        EXPECT_EQ(localizedHostName(file), c.expected ? c.expected : plain);
+    }
+    std::filesystem::remove(file);
+    EXPECT_EQ(localizedHostName(file), plain);
+}
+
+}  // namespace
