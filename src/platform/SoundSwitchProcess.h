@@ -1,0 +1,63 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+
+namespace Platform {
+
+// One running copy of SoundSwitch. The pid together with the start time is its
+// identity: a later process that reuses the pid is a different one.
+struct RunningApplication {
+    pid_t pid = 0;
+    std::uint64_t startTime = 0;  // in clock ticks after boot, as the kernel counts it
+    std::optional<std::filesystem::path> bundle;      // nearest enclosing "….app" folder
+    std::optional<std::filesystem::path> executable;
+    std::optional<std::chrono::system_clock::time_point> launchDate;
+
+    bool operator==(const RunningApplication&) const = default;
+};
+
+// Whether SoundSwitch runs, and the running copy itself.
+class SoundSwitchProcesses {
+public:
+    virtual ~SoundSwitchProcesses() = default;
+
+    // The first of the current user's processes, in pid order, whose bundle
+    // folder is named exactly "SoundSwitch.app" or whose executable is named
+    // exactly "SoundSwitch".
+    virtual std::optional<RunningApplication> runningSoundSwitch() const = 0;
+
+    // runningSoundSwitch(), or else any process of any user whose name is
+    // exactly "SoundSwitch". Zombies do not count. When the process table
+    // cannot be read the answer is true: nothing is written on an unknown state.
+    virtual bool soundSwitchIsRunning() const = 0;
+
+    // Asks the application to quit (SIGTERM) without waiting. False when it
+    // has already ended or the request could not be sent.
+    virtual bool terminate(const RunningApplication& app) const = 0;
+
+    // Whether that very process (same pid and start time) is gone or a zombie.
+    virtual bool hasEnded(const RunningApplication& app) const = 0;
+};
+
+// The process table under /proc (or another folder laid out the same way).
+class ProcSoundSwitchProcesses final : public SoundSwitchProcesses {
+public:
+    ProcSoundSwitchProcesses();  // /proc, the real user id
+    ProcSoundSwitchProcesses(std::filesystem::path procRoot, uid_t user);
+
+    std::optional<RunningApplication> runningSoundSwitch() const override;
+    bool soundSwitchIsRunning() const override;
+    bool terminate(const RunningApplication& app) const override;
+    bool hasEnded(const RunningApplication& app) const override;
+
+private:
+    std::filesystem::path root_;
+    uid_t user_;
+};
+
+}  // namespace Platform
