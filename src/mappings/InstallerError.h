@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Why an install or a restore was refused or failed. what() is the finished
+// sentence shown to the user; a failure after the backup names that backup.
+class InstallerError : public std::exception {
+public:
+    enum class Kind {
+        unreadable,
+        wrongProject,
+        formatChanged,
+        mappingsFile,
+        unknownFiles,
+        duplicateDevice,
+        backupFailed,
+        writeFailed,
+        verifyFailed,
+        noProject,
+        soundSwitchRunning,
+    };
+
+    static InstallerError unreadable(const std::filesystem::path& path);
+    static InstallerError wrongProject(std::string backupName);
+    static InstallerError formatChanged(std::string fileName);
+    static InstallerError mappingsFile(std::int64_t count);
+    static InstallerError unknownFiles(std::vector<std::string> fileNames);
+    static InstallerError duplicateDevice(std::string deviceName);
+    static InstallerError backupFailed(std::string errorText);
+    static InstallerError writeFailed(std::string errorText, std::filesystem::path backup);
+    static InstallerError verifyFailed(std::filesystem::path backup);
+    static InstallerError noProject();
+    static InstallerError soundSwitchRunning();
+
+    Kind kind() const noexcept { return kind_; }
+    // The backup folder that undoes the attempt (writeFailed, verifyFailed).
+    const std::optional<std::filesystem::path>& backup() const noexcept { return backup_; }
+    const char* what() const noexcept override { return description_.c_str(); }
+    const std::string& description() const noexcept { return description_; }
+
+private:
+    InstallerError(Kind kind, std::string description, std::optional<std::filesystem::path> backup = std::nullopt);
+
+    Kind kind_;
+    std::string description_;
+    std::optional<std::filesystem::path> backup_;
+};

@@ -1,0 +1,123 @@
+#include "mappings/MappingInstallerFiles.h"
+
+#include "mappings/ByteCodec.h"
+#include "mappings/InstallerError.h"
+#include "platform/FileContents.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace MappingInstaller::Files {
+
+fs::path standardized(const fs::path& path) {
+    fs::path normal = path.lexically_normal();
+    if (!normal.has_filename() && normal.has_relative_path()) normal = normal.parent_path();
+    return normal;
+}
+
+std::string projectName(const fs::path& project) {
+    const std::string name = standardized(project).filename().stem().string();
+    // "/" has no name, and "." or ".." as a folder name would point elsewhere.
+    if (name.empty() || name == "." || name == "..") return "Project";
+    return name;
+}
+
+std::string errorText(const std::exception& error) {
+    return error.what();
+}
+
+void throwErrno(const char* what, const fs::path& path) {
+    throw fs::filesystem_error(what, path, std::error_code(errno, std::system_category()));
+}
+
+void writeAll(int fd, std::span<const std::uint8_t> bytes, const fs::path& path) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throwErrno("cannot write file", path);
+        bytes = bytes.subspan(static_cast<std::size_t>(n));
+    }
+}
+
+std::vector<std::string> datFiles(const fs::path& folder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    fs::directory_iterator it(folder, error);
+    for (; !error && it != fs::directory_iterator(); it.increment(error)) {
+        if (it->path().extension() == ".dat") names.push_back(it->path().filename().string());
+    }
+    if (error) throw InstallerError::unreadable(folder);
+    return names;
+}
+
+std::vector<std::uint8_t> readDatFile(const fs::path& file) {
+    const std::optional<std::string> bytes = Platform::readRegularFile(file);
+    if (!bytes) throw InstallerError::unreadable(file);
+    return {bytes->begin(), bytes->end()};
+}
+
+std::optional<FoundMappings> readMappings(const fs::path& recordable) {
+    std::vector<FoundMappings> found;
+    std::vector<std::string> unknown;
+    for (const std::string& name : datFiles(recordable)) {
+        const std::vector<std::uint8_t> bytes = readDatFile(recordable / name);
+        if (!MappingFile::looksLike(bytes)) continue;
+        std::optional<MappingFile> file;
+        try {
+            file.emplace(bytes);
+        } catch (const FormatError&) {
+            unknown.push_back(name);
+            continue;
+        }
+        if (file->serialized() != bytes) throw InstallerError::formatChanged(name);
+        found.push_back({recordable / name, std::move(*file)});
+    }
+    if (found.size() > 1) throw InstallerError::mappingsFile(static_cast<std::int64_t>(found.size()));
+    if (found.size() == 1) return std::move(found.front());
+    if (!unknown.empty()) throw InstallerError::unknownFiles(unknown);
+    return std::nullopt;
+}
+
+void replaceFile(const fs::path& file, std::span<const std::uint8_t> bytes) {
+    struct stat old {};
+    const bool hasOld = ::stat(file.c_str(), &old) == 0;
+    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+
+    // Beside the file so that the rename stays on one file system; not ending in
+    // ".dat", so that a reader of the folder never takes it for a project file.
+    std::string name = (folder / ".ostrel-mappings-XXXXXX.tmp").string();
+    const int fd = ::mkostemps(name.data(), 4, O_CLOEXEC);  // created 0600
+    if (fd < 0) throwErrno("cannot create file", folder);
+    const fs::path temporary = name;
+    try {
+        writeAll(fd, bytes, temporary);
+        if (hasOld && ::fchmod(fd, old.st_mode & 07777) != 0) throwErrno("cannot set permissions", temporary);
+        if (::fsync(fd) != 0) throwErrno("cannot write file", temporary);
+    } catch (...) {
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        throw;
+    }
+    if (::close(fd) != 0 || ::rename(temporary.c_str(), file.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(temporary.c_str());
+        errno = error;
+        throwErrno("cannot replace file", file);
+    }
+    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0) throwErrno("cannot sync folder", folder);
+    const bool synced = ::fsync(folderFd) == 0;
+    const int error = errno;
+    ::close(folderFd);
+    errno = error;
+    if (!synced) throwErrno("cannot sync folder", folder);
+}
+
+}  // namespace MappingInstaller::Files

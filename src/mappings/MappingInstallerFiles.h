@@ -1,0 +1,53 @@
+#pragma once
+
+// File work shared by the installer's plan, backups, apply and restore.
+
+#include "mappings/MappingFile.h"
+
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace MappingInstaller::Files {
+
+// The path without "." and ".." components and without a trailing separator.
+std::filesystem::path standardized(const std::filesystem::path& path);
+
+// The project folder's name without its extension: always exactly one path
+// component, so it can name a folder beside others and never climb out.
+std::string projectName(const std::filesystem::path& project);
+
+// The text an error shows inside the installer's sentences.
+std::string errorText(const std::exception& error);
+
+// Throws the filesystem error for errno.
+[[noreturn]] void throwErrno(const char* what, const std::filesystem::path& path);
+
+// Writes every byte to the descriptor or throws.
+void writeAll(int fd, std::span<const std::uint8_t> bytes, const std::filesystem::path& path);
+
+// The names of a folder's entries whose extension is exactly ".dat", in
+// listing order. Throws InstallerError::unreadable with the folder's path.
+std::vector<std::string> datFiles(const std::filesystem::path& folder);
+
+// A ".dat" file's bytes. Throws InstallerError::unreadable with its path.
+std::vector<std::uint8_t> readDatFile(const std::filesystem::path& file);
+
+struct FoundMappings {
+    std::filesystem::path url;
+    MappingFile file;
+};
+
+// The one mappings file of a recordable folder (the project's or a backup's
+// copy), in listing order. Absent when there is none. Throws InstallerError.
+std::optional<FoundMappings> readMappings(const std::filesystem::path& recordable);
+
+// Replaces the file's content atomically, keeping its permission bits.
+// Throws std::filesystem::filesystem_error.
+void replaceFile(const std::filesystem::path& file, std::span<const std::uint8_t> bytes);
+
+}  // namespace MappingInstaller::Files

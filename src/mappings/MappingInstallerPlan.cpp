@@ -1,0 +1,179 @@
+#include "mappings/MappingInstaller.h"
+#include "mappings/MappingInstallerFiles.h"
+
+#include "mappings/ByteCodec.h"
+#include "mappings/MIDIMap.h"
+#include "mappings/SoundSwitchName.h"
+#include "platform/Text.h"
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <map>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace MappingInstaller {
+namespace {
+
+using Address = std::vector<std::uint8_t>;
+
+struct ReadFile {
+    std::string name;
+    std::vector<std::uint8_t> bytes;
+    MappingFile file;
+};
+
+// Compares the wanted mappings with one device record's and fills its plan.
+DevicePlan planDevice(const std::string& name, const MappingFile::Device& record,
+                      const std::map<Address, std::string>& wanted) {
+    std::map<Address, std::string> existing;  // the first control of each address wins
+    for (const MappingFile::Mapping& mapping : record.mappings) existing.emplace(mapping.address, mapping.control);
+
+    DevicePlan device{name, true, static_cast<std::int64_t>(existing.size()), 0,
+                      static_cast<std::int64_t>(wanted.size()), {}};
+    for (const auto& [address, control] : existing) {  // in address order
+        const auto want = wanted.find(address);
+        if (want != wanted.end() && Text::equal(want->second, control)) {
+            ++device.alreadyRight;
+        } else {
+            device.dropped.push_back(describe(address) + " \u2192 " + shortName(control));
+        }
+    }
+    return device;
+}
+
+}  // namespace
+
+std::vector<MappingFile::Mapping> ostrelPadMappings() {
+    std::vector<MappingFile::Mapping> mappings;
+    for (const SoundSwitchMapping& entry : MIDIMap::soundSwitchMappings()) {
+        if (entry.channel < 1 || entry.channel > 256) throw std::logic_error("MIDI channel out of range");
+        const bool note = entry.message.kind == SoundSwitchMapping::Message::Kind::note;
+        mappings.push_back({{static_cast<std::uint8_t>(note ? 0 : 1), entry.message.number,
+                             static_cast<std::uint8_t>(entry.channel - 1)},
+                            std::string(SoundSwitchName::prefix) + entry.control,
+                            static_cast<std::uint8_t>(note ? 1 : 0)});
+    }
+    return mappings;
+}
+
+Plan plan(const fs::path& project, const std::vector<std::string>& devices) {
+    const fs::path recordable = project / "recordable";
+    std::vector<std::pair<std::string, std::string>> names;  // (NFC key, name)
+    for (std::string& name : Files::datFiles(recordable)) names.emplace_back(Text::nfc(name), std::move(name));
+    std::sort(names.begin(), names.end());
+
+    std::vector<ReadFile> found;
+    std::vector<std::string> otherFiles;
+    std::vector<std::string> unknown;
+    for (const auto& [key, name] : names) {
+        std::vector<std::uint8_t> bytes = Files::readDatFile(recordable / name);
+        if (!MappingFile::looksLike(bytes)) {
+            otherFiles.push_back(name);
+            continue;
+        }
+        std::optional<MappingFile> file;
+        try {
+            file.emplace(bytes);
+        } catch (const FormatError&) {
+            otherFiles.push_back(name);
+            unknown.push_back(name);
+            continue;
+        }
+        if (file->serialized() != bytes) throw InstallerError::formatChanged(name);
+        found.push_back({name, std::move(bytes), std::move(*file)});
+    }
+    if (found.size() != 1) {
+        if (found.empty() && !unknown.empty()) throw InstallerError::unknownFiles(unknown);
+        throw InstallerError::mappingsFile(static_cast<std::int64_t>(found.size()));
+    }
+    const ReadFile& current = found.front();
+
+    std::vector<MappingFile::Mapping> wantedList = ostrelPadMappings();
+    std::map<Address, std::string> wanted;
+    for (const MappingFile::Mapping& mapping : wantedList) wanted.emplace(mapping.address, mapping.control);
+
+    MappingFile working = current.file;
+    std::vector<std::string> keys;  // NFC names of the working records
+    for (const MappingFile::Device& device : working.devices) keys.push_back(Text::nfc(device.name));
+
+    std::vector<DevicePlan> plans;
+    for (const std::string& name : devices) {
+        const std::string key = Text::nfc(name);
+        const auto count = std::count(keys.begin(), keys.end(), key);
+        if (count > 1) throw InstallerError::duplicateDevice(name);
+        if (count == 1) {
+            MappingFile::Device& record = working.devices[std::find(keys.begin(), keys.end(), key) - keys.begin()];
+            plans.push_back(planDevice(name, record, wanted));
+            record.setMappings(wantedList);
+        } else {
+            plans.push_back(DevicePlan{name, false, 0, 0, static_cast<std::int64_t>(wantedList.size()), {}});
+            working.devices.push_back(MappingFile::Device{name, 1, {0, 0, 0, 0}, wantedList, 0});
+            keys.push_back(key);
+        }
+    }
+
+    std::optional<std::vector<std::uint8_t>> newData = working.serialized();
+    if (*newData == current.bytes) newData.reset();
+
+    std::vector<std::string> allDevices;
+    for (const MappingFile::Device& device : current.file.devices) {
+        if (!device.isCleared()) allDevices.push_back(device.name);
+    }
+
+    const auto mappingCount = static_cast<std::int64_t>(wantedList.size());
+    return Plan{project,
+                recordable,
+                current.name,
+                std::move(otherFiles),
+                std::move(allDevices),
+                std::move(plans),
+                MIDIMap::unnamedControls(),
+                mappingCount,
+                recordable / current.name,
+                std::move(wantedList),
+                std::move(newData)};
+}
+
+std::string describe(const std::vector<std::uint8_t>& address) {
+    const auto byte = [&](std::size_t i) { return i < address.size() ? address[i] : 0; };
+    const std::string kind = byte(0) == 0   ? "note"
+                             : byte(0) == 1 ? "CC"
+                                            : "type " + std::to_string(byte(0));
+    return kind + " " + std::to_string(byte(1)) + " ch" + std::to_string(byte(2) + 1);
+}
+
+std::string shortName(const std::string& control) {
+    if (control.starts_with(SoundSwitchName::prefix)) return control.substr(SoundSwitchName::prefix.size());
+    return control;
+}
+
+std::string summarize(const std::vector<std::string>& controls) {
+    std::map<std::string, int> counts;  // NFC keys sort by code point
+    for (const std::string& control : controls) {
+        std::string key = Text::nfc(shortName(control));
+        // Drop trailing numeric characters (any Unicode number, not only 0-9).
+        int32_t end = static_cast<int32_t>(key.size());
+        while (end > 0) {
+            int32_t before = end;
+            UChar32 c = 0;
+            U8_PREV(reinterpret_cast<const uint8_t*>(key.data()), 0, before, c);
+            const int8_t type = u_charType(c);
+            if (type != U_DECIMAL_DIGIT_NUMBER && type != U_LETTER_NUMBER && type != U_OTHER_NUMBER) break;
+            end = before;
+        }
+        key.resize(static_cast<std::size_t>(end));
+        ++counts[key];
+    }
+    std::string tally;
+    for (const auto& [key, count] : counts) {
+        if (!tally.empty()) tally += ", ";
+        tally += count == 1 ? key : key + " \u00D7" + std::to_string(count);
+    }
+    return tally;
+}
+
+}  // namespace MappingInstaller

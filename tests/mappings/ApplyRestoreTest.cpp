@@ -1,0 +1,179 @@
+#include "InstallerFixture.h"
+
+#include "mappings/InstallerError.h"
+
+#include <sys/stat.h>
+
+namespace installer_test {
+namespace {
+
+using MappingInstaller::apply;
+using MappingInstaller::Backup;
+using MappingInstaller::plan;
+using MappingInstaller::restore;
+
+mode_t permissions(const fs::path& file) {
+    struct stat info {};
+    ::stat(file.c_str(), &info);
+    return info.st_mode & 07777;
+}
+
+template <typename Call>
+InstallerError failure(Call&& call) {
+    try {
+        call();
+    } catch (const InstallerError& error) {
+        return error;
+    }
+    ADD_FAILURE() << "no InstallerError";
+    return InstallerError::noProject();
+}
+
+Device mine(std::string name) { return device(std::move(name), {{{0, 60, 15}, control("TapBPM"), 1}}); }
+
+class ApplyRestoreTest : public InstallerTest {
+protected:
+    std::vector<Backup> backups() const { return MappingInstaller::listBackups(env()); }
+    bool noBackupsFolder() const { return !fs::exists(root / "backups"); }
+};
+
+TEST_F(ApplyRestoreTest, NothingHappensWhileSoundSwitchRuns) {
+    const fs::path project = makeProject("Show", mappingsFile({mine("Ostrel Pad")}));
+    const Bytes before = readBytes(mappingsOf(project));
+    const MappingInstaller::Plan p = plan(project, {"Ostrel Pad"});
+    const std::string running = "SoundSwitch is running. Quit it first: it rewrites these files while open.";
+
+    // Running before: no backup, nothing written.
+    processes->answers = {true};
+    EXPECT_EQ(std::string(failure([&] { apply(p, env()); }).what()), running);
+    EXPECT_TRUE(noBackupsFolder());
+
+    // Opened while the backup was made: the backup stays, nothing written.
+    processes->answers = {false, true};
+    EXPECT_EQ(failure([&] { apply(p, env()); }).kind(), InstallerError::Kind::soundSwitchRunning);
+    ASSERT_EQ(backups().size(), 1u);
+    EXPECT_EQ(readBytes(backups()[0].url / "recordable" / kMappingsName), before);
+    EXPECT_EQ(readBytes(mappingsOf(project)), before);
+    EXPECT_EQ(names(project / "recordable").size(), 2u);
+
+    // The same two checks guard a restore.
+    const Backup backup = backups()[0];
+    processes->answers = {true};
+    EXPECT_EQ(std::string(failure([&] { restore(backup, project, {"Ostrel Pad"}, env()); }).what()), running);
+    processes->answers = {false, true};
+    EXPECT_EQ(failure([&] { restore(backup, project, {"Ostrel Pad"}, env()); }).kind(),
+              InstallerError::Kind::soundSwitchRunning);
+    EXPECT_EQ(backups().size(), 2u);
+    EXPECT_EQ(readBytes(mappingsOf(project)), before);
+}
+
+TEST_F(ApplyRestoreTest, AnInstallReplacesTheFileAndKeepsItsPermissions) {
+    for (const mode_t mode : {mode_t{0600}, mode_t{0640}}) {
+        SCOPED_TRACE(mode);
+        const fs::path project = makeProject("Show", mappingsFile({mine("Ostrel Pad"), installed("Other")}), mode);
+        const Bytes before = readBytes(mappingsOf(project));
+        const MappingInstaller::Plan p = plan(project, {"Ostrel Pad"});
+
+        const fs::path backup = apply(p, env());
+        EXPECT_EQ(readBytes(backup / "recordable" / kMappingsName), before);
+        EXPECT_EQ(readBytes(mappingsOf(project)), *p.newMappingData);
+        EXPECT_EQ(permissions(mappingsOf(project)), mode);
+        EXPECT_EQ(names(project / "recordable"),
+                  (std::set<std::string>{kMappingsName, "f87a4dfc2a52298e7e4f71fa8a89395a.dat"}));  // no temporary file
+        EXPECT_EQ(processes->calls, 2);
+        processes->calls = 0;
+
+        // Planned again, nothing needs writing; applying still backs up and verifies.
+        const MappingInstaller::Plan again = plan(project, {"Ostrel Pad"});
+        EXPECT_FALSE(again.needsWrite());
+        EXPECT_NE(apply(again, env()), backup);
+        processes->calls = 0;
+        fs::remove_all(project);
+    }
+}
+
+TEST_F(ApplyRestoreTest, AFailedWriteOrReadBackNamesTheBackup) {
+    const fs::path project = makeProject("Show", mappingsFile({installed("Ostrel Pad")}));
+    const MappingInstaller::Plan unchanged = plan(project, {"Ostrel Pad"});
+    const MappingInstaller::Plan adding = plan(project, {"Ostrel Pad", "USB"});
+
+    // Someone removed the device since the plan was made: the read-back fails.
+    writeBytes(mappingsOf(project), mappingsFile({}).serialized());
+    const InstallerError verify = failure([&] { apply(unchanged, env()); });
+    ASSERT_TRUE(verify.backup());
+    EXPECT_EQ(std::string(verify.what()), "The mappings file doesn't read back as expected. Restore the backup at " +
+                                              verify.backup()->string() + ".");
+
+    // A file where the recordable folder must be: the write itself fails.
+    fs::remove_all(project / "recordable");
+    writeBytes(project / "recordable", {});
+    const InstallerError write = failure([&] { apply(adding, env()); });
+    const std::string text = write.what();
+    ASSERT_TRUE(write.backup());
+    EXPECT_EQ(write.kind(), InstallerError::Kind::writeFailed);
+    EXPECT_EQ(text.rfind("Write failed: ", 0), 0u) << text;
+    EXPECT_NE(text.find("Not a directory"), std::string::npos) << text;
+    EXPECT_TRUE(text.ends_with(". Restore the backup at " + write.backup()->string() + "."));
+    EXPECT_TRUE(fs::is_directory(*write.backup()));
+}
+
+TEST_F(ApplyRestoreTest, RestorePutsBackTheRequestedRecordsOnly) {
+    Device cleared = mine("Cleared");
+    cleared.first = 0;
+    cleared.mappings.clear();
+    Device oldUsb = mine("USB");
+    oldUsb.last = 7;
+    // The project as backed up before the install …
+    const fs::path project = makeProject("Show.proj", mappingsFile({oldUsb, cleared, mine("Kept")}), 0600);
+    const fs::path backupFolder = MappingInstaller::makeBackup(project, env());
+    // … and as it is now: installed records, a record of the user's, and changes to an unrequested one.
+    writeBytes(mappingsOf(project), mappingsFile({installed("Ostrel Pad"), installed("USB"), installed("Cleared"),
+                                                  mine("Hand made"), installed("Kept")})
+                                        .serialized());
+    const Backup saved = backups().at(0);
+    ASSERT_EQ(saved.url, backupFolder);
+
+    const fs::path fresh = restore(saved, project, {"Ostrel Pad", "USB", "Cleared", "Hand made", "Absent"}, env());
+    EXPECT_NE(fresh, backupFolder);
+    const MappingFile after(readBytes(mappingsOf(project)));
+    // "Ostrel Pad": not in the backup and holding exactly the installed records → removed.
+    // "USB", "Cleared": replaced whole by the saved records. "Hand made": the user's own → kept.
+    // "Kept": not requested → untouched.
+    EXPECT_EQ(after.serialized(), mappingsFile({oldUsb, cleared, mine("Hand made"), installed("Kept")}).serialized());
+    EXPECT_EQ(permissions(mappingsOf(project)), 0600u);
+
+    // A device that only the backup has is appended; a second identical restore writes nothing.
+    writeBytes(mappingsOf(project), mappingsFile({installed("Kept")}).serialized());
+    restore(saved, project, {"USB"}, env());
+    EXPECT_EQ(MappingFile(readBytes(mappingsOf(project))).serialized(),
+              mappingsFile({installed("Kept"), oldUsb}).serialized());
+    const auto backupsBefore = backups().size();
+    struct stat beforeStat {}, afterStat {};
+    ::stat(mappingsOf(project).c_str(), &beforeStat);
+    restore(saved, project, {"USB"}, env());
+    ::stat(mappingsOf(project).c_str(), &afterStat);
+    EXPECT_EQ(afterStat.st_ino, beforeStat.st_ino);  // not rewritten
+    EXPECT_EQ(backups().size(), backupsBefore + 1);  // yet a fresh backup
+}
+
+TEST_F(ApplyRestoreTest, RestoreRefusesBeforeTouchingAnything) {
+    const fs::path project = makeProject("Show", mappingsFile({mine("USB")}));
+    const fs::path other = makeProject("Other", mappingsFile({mine("USB")}));
+    MappingInstaller::makeBackup(other, env());
+    const Backup foreign = backups().at(0);
+    EXPECT_EQ(std::string(failure([&] { restore(foreign, project, {"USB"}, env()); }).what()),
+              "Other 2025-03-14 21.05.09 is a backup of another project.");
+    EXPECT_EQ(backups().size(), 1u);
+
+    // A backup without a mappings file.
+    const fs::path emptied = MappingInstaller::makeBackup(project, env());
+    fs::remove(emptied / "recordable" / kMappingsName);
+    const Backup own = backups().at(0);
+    ASSERT_EQ(own.url, emptied);
+    EXPECT_EQ(std::string(failure([&] { restore(own, project, {"USB"}, env()); }).what()),
+              "Expected one mappings file in recordable/, found 0.");
+    EXPECT_EQ(backups().size(), 2u);
+}
+
+}  // namespace
+}  // namespace installer_test

@@ -1,0 +1,187 @@
+#include "InstallerFixture.h"
+
+#include "mappings/InstallerError.h"
+#include "mappings/MappingInstallerFiles.h"
+
+#include <sys/stat.h>
+
+namespace installer_test {
+namespace {
+
+using namespace std::chrono_literals;
+using MappingInstaller::Backup;
+using MappingInstaller::listBackups;
+using MappingInstaller::makeBackup;
+
+std::string backupError(const fs::path& project, const MappingInstaller::Environment& env) {
+    try {
+        makeBackup(project, env);
+    } catch (const InstallerError& error) {
+        return error.what();
+    }
+    return "made";
+}
+
+Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+class BackupsTest : public InstallerTest {
+protected:
+    // A folder in the backups folder that looks like a backup.
+    fs::path fakeBackup(const std::string& name, const std::optional<std::string>& projectTxt = std::nullopt) {
+        const fs::path folder = root / "backups" / name;
+        fs::create_directories(folder / "recordable");
+        if (projectTxt) std::ofstream(folder / "project.txt") << *projectTxt;
+        return folder;
+    }
+};
+
+TEST_F(BackupsTest, ThreeBackupsWithinOneSecondTakeTheNextFreeSeconds) {
+    const fs::path project = makeProject("Club Night.proj", mappingsFile({installed("Ostrel Pad")}));
+    fs::create_directories(project / "recordable" / "sub");
+    std::ofstream(project / "recordable" / "sub" / "notes.txt") << "kept";
+
+    const fs::path first = makeBackup(project, env());  // creates the backups folder
+    const fs::path second = makeBackup(project, env());
+    now += 300ms;  // still the same second
+    const fs::path third = makeBackup(project, env());
+    EXPECT_EQ(first, root / "backups" / "Club Night 2025-03-14 21.05.09");
+    EXPECT_EQ(second, root / "backups" / "Club Night 2025-03-14 21.05.10");
+    EXPECT_EQ(third, root / "backups" / "Club Night 2025-03-14 21.05.11");
+
+    EXPECT_EQ(names(root / "backups").size(), 3u);  // no staging folder left
+    EXPECT_EQ(readBytes(third / "recordable" / kMappingsName), readBytes(mappingsOf(project)));
+    EXPECT_EQ(readBytes(third / "recordable" / "sub" / "notes.txt"), bytesOf("kept"));
+    EXPECT_EQ(readBytes(third / "project.txt"), bytesOf(project.string()));
+
+    const std::vector<Backup> listed = listBackups(env());
+    ASSERT_EQ(listed.size(), 3u);
+    EXPECT_EQ(listed[0].url, third);
+    EXPECT_EQ(listed[0].project, "Club Night");
+    EXPECT_EQ(listed[0].date, std::chrono::floor<std::chrono::seconds>(now) + 2s);
+    EXPECT_EQ(listed[0].projectPath, project.string());
+    EXPECT_EQ(listed[2].url, first);
+}
+
+TEST_F(BackupsTest, NamesUseLocalTimeAndReadBackToTheSameInstant) {
+    const fs::path project = makeProject("Show", mappingsFile({}));
+    setTimeZone("XST-5");  // five hours ahead of UTC, whatever tzdata is installed
+    EXPECT_EQ(makeBackup(project, env()).filename(), "Show 2025-03-15 02.05.09");
+    EXPECT_EQ(listBackups(env()).at(0).date, std::chrono::floor<std::chrono::seconds>(now));
+}
+
+TEST_F(BackupsTest, AStandardisedProjectPathAndASafeName) {
+    const fs::path project = makeProject("Show.v2.proj", mappingsFile({}));
+    fs::create_directories(project.parent_path() / "x");
+    const fs::path roundabout = project.parent_path() / "." / "x" / ".." / "Show.v2.proj" / "";
+    const fs::path backup = makeBackup(roundabout, env());
+    EXPECT_EQ(backup.filename(), "Show.v2 2025-03-14 21.05.09");
+    EXPECT_EQ(readBytes(backup / "project.txt"), bytesOf(project.string()));
+
+    // The project name is exactly one path component, whatever the folder is called.
+    using MappingInstaller::Files::projectName;
+    EXPECT_EQ(projectName("/"), "Project");
+    EXPECT_EQ(projectName("/shows/.."), "Project");
+    EXPECT_EQ(projectName("/shows/..x"), "Project");
+    EXPECT_EQ(projectName("/shows/."), "shows");
+    EXPECT_EQ(projectName("/shows/.hidden"), ".hidden");
+}
+
+TEST_F(BackupsTest, LinksInsideRecordableAreCopiedAsLinksAndALinkedRecordableIsFollowed) {
+    const fs::path real = root / "elsewhere" / "recordable";
+    writeBytes(real / kMappingsName, mappingsFile({}).serialized());
+    fs::create_directory_symlink(root / "home", real / "home-link");
+    fs::create_symlink("/etc/hostname", real / "host.dat");
+    const fs::path project = root / "shows" / "Linked";
+    fs::create_directories(project);
+    fs::create_directory_symlink(real, project / "recordable");
+
+    const fs::path copy = makeBackup(project, env()) / "recordable";
+    EXPECT_TRUE(fs::is_directory(fs::symlink_status(copy)));
+    EXPECT_EQ(fs::read_symlink(copy / "home-link"), root / "home");
+    EXPECT_EQ(fs::read_symlink(copy / "host.dat"), "/etc/hostname");
+    EXPECT_EQ(readBytes(copy / kMappingsName), mappingsFile({}).serialized());
+}
+
+TEST_F(BackupsTest, AFailedBackupLeavesNothingBehind) {
+    const std::string prefix = "Backup failed, nothing written: ";
+    // A pipe cannot be copied: the copy fails halfway.
+    const fs::path project = makeProject("Show", mappingsFile({}));
+    ASSERT_EQ(::mkfifo((project / "recordable" / "pipe").c_str(), 0600), 0);
+    EXPECT_EQ(backupError(project, env()).substr(0, prefix.size()), prefix);
+    EXPECT_TRUE(names(root / "backups").empty());
+
+    // No recordable folder at all.
+    fs::create_directories(root / "shows" / "Empty");
+    EXPECT_EQ(backupError(root / "shows" / "Empty", env()).substr(0, prefix.size()), prefix);
+    EXPECT_TRUE(names(root / "backups").empty());
+
+    // A file where the backups folder must be.
+    fs::remove(project / "recordable" / "pipe");
+    fs::remove_all(root / "backups");
+    writeBytes(root / "backups", {});
+    const std::string error = backupError(project, env());
+    EXPECT_EQ(error.substr(0, prefix.size()), prefix);
+    EXPECT_NE(error.find("Not a directory"), std::string::npos) << error;
+}
+
+TEST_F(BackupsTest, ListsOnlyCompleteBackupsNewestFirst) {
+    fakeBackup("A 2025-03-14 21.05.09", "  /shows/A\n");  // the shortest name that is listed
+    fakeBackup("Club Night 2025-03-15 08.00.00");
+    fakeBackup("Club Night 2025-01-02 23.59.59", "");
+    fakeBackup("Caf\xC3\xA9 2025-03-14 21.05.10");
+    fakeBackup(" 2025-03-14 21.05.09");                  // 20 characters
+    fakeBackup("Show 2025-03-14 21.05.09.partial");      // staging
+    fakeBackup("Show 2025-02-30 10.00.00");              // no such day
+    fakeBackup("Show 2025-03-14 21:05:09");              // changed by hand
+    fakeBackup("Show 2025-03-14 21.05.0\xD9\xA9");       // not ASCII digits
+    fs::create_directories(root / "backups" / "Show 2025-03-14 21.05.09");  // no recordable
+    writeBytes(root / "backups" / ".DS_Store", {1});
+
+    const std::vector<Backup> listed = listBackups(env());
+    std::vector<std::string> order;
+    for (const Backup& b : listed) order.push_back(b.url.filename().string());
+    EXPECT_EQ(order, (std::vector<std::string>{"Club Night 2025-03-15 08.00.00", "Caf\xC3\xA9 2025-03-14 21.05.10",
+                                               "A 2025-03-14 21.05.09", "Club Night 2025-01-02 23.59.59"}));
+    ASSERT_EQ(listed.size(), 4u);
+    EXPECT_EQ(listed[0].projectPath, std::nullopt);
+    EXPECT_EQ(listed[1].project, "Caf\xC3\xA9");
+    EXPECT_EQ(listed[2].project, "A");
+    EXPECT_EQ(listed[2].projectPath, "/shows/A");
+    EXPECT_EQ(listed[3].projectPath, "");
+
+    fs::remove_all(root / "backups");
+    EXPECT_TRUE(listBackups(env()).empty());  // never made
+    writeBytes(root / "backups", {});
+    EXPECT_TRUE(listBackups(env()).empty());  // a file
+}
+
+TEST_F(BackupsTest, BelongsByRecordedPathElseByName) {
+    const fs::path club = root / "shows" / "Club Night.proj";
+    const fs::path otherClub = root / "other" / "Club Night.proj";
+    struct Case {
+        std::optional<std::string> projectTxt;
+        fs::path project;
+        bool belongs;
+    };
+    const Case cases[] = {
+        {club.string(), club, true},
+        {club.string(), root / "shows" / "x" / ".." / "Club Night.proj", true},  // standardised
+        {club.string(), otherClub, false},                                      // same name, other place
+        {"", club, false},                                                      // an empty record
+        {std::nullopt, otherClub, true},                                        // by name
+        {std::nullopt, root / "shows" / "Club Night", true},
+        {std::nullopt, root / "shows" / "club night.proj", false},
+        {std::nullopt, root / "shows" / "Club Night 2.proj", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.project.string() + " / " + c.projectTxt.value_or("(none)"));
+        const fs::path folder = fakeBackup("Club Night 2025-03-14 21.05.09", c.projectTxt);
+        const std::vector<Backup> listed = listBackups(env());
+        ASSERT_EQ(listed.size(), 1u);
+        EXPECT_EQ(listed[0].belongs(c.project), c.belongs);
+        fs::remove_all(folder);
+    }
+}
+
+}  // namespace
+}  // namespace installer_test
