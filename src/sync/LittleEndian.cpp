@@ -1,0 +1,25 @@
+#include "sync/LittleEndian.h"
+
+#include <unicode/ustring.h>
+
+#include <vector>
+
+namespace LittleEndian {
+
+std::string utf16(const uint8_t* units, size_t count) {
+    if (count == 0) return {};
+    std::vector<char16_t> text(count);
+    for (size_t i = 0; i < count; ++i) text[i] = static_cast<char16_t>(u16(units + 2 * i));
+
+    // Each UTF-16 unit becomes at most three UTF-8 bytes (a pair of units, four).
+    std::string out(count * 3, '\0');
+    int32_t length = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    u_strToUTF8WithSub(out.data(), static_cast<int32_t>(out.size()), &length, text.data(),
+                       static_cast<int32_t>(count), 0xFFFD, nullptr, &status);
+    if (U_FAILURE(status)) return {};
+    out.resize(static_cast<size_t>(length));
+    return out;
+}
+
+}  // namespace LittleEndian

@@ -1,0 +1,210 @@
+#include "sync/StaticLooks.h"
+
+#include "sync/LittleEndian.h"
+#include "sync/ReadError.h"
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+
+using LittleEndian::u32Is;
+
+namespace {
+
+constexpr uint8_t fileMagic[] = {0xAA, 0xAA, 0x09, 0x55};
+constexpr uint8_t lookHeader[] = {0x05, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00};
+
+bool isControlUnit(uint16_t unit) { return unit <= 0x1F || (unit >= 0x7F && unit <= 0x9F); }
+
+// The look records of the file, found once: a walk that fails and an
+// occurrence of the venue's GUID that starts another walk look records up
+// here instead of searching the bytes again.
+class LookRecords {
+public:
+    struct Record {
+        int64_t offset = 0;  // of the 8 header bytes
+        uint32_t count = 0;  // UTF-16 units of the name, terminator included
+
+        int64_t stringEnd() const { return offset + 12 + 2 * int64_t{count}; }
+    };
+
+    explicit LookRecords(std::span<const uint8_t> bytes) : bytes(bytes) {
+        const auto size = static_cast<int64_t>(bytes.size());
+        LittleEndian::UnitScanner controls(bytes, isControlUnit);
+        const std::boyer_moore_horspool_searcher search(std::begin(lookHeader), std::end(lookHeader));
+        for (auto from = bytes.begin();;) {
+            const auto hit = std::search(from, bytes.end(), search);
+            if (hit == bytes.end()) break;
+            from = hit + 1;
+            // A record: the header, then a non-empty name string (count 1 to
+            // 1024, terminated) without control characters.
+            const int64_t r = hit - bytes.begin();
+            const auto count = LittleEndian::u32At(bytes, r + 8);
+            if (!count || *count < 2 || *count > 1024) continue;
+            const int64_t last = r + 12 + 2 * int64_t{*count - 1};
+            if (last + 2 > size || LittleEndian::u16(bytes.data() + last) != 0) continue;
+            if (controls.next(r + 12) != last) continue;
+            records.push_back({r, *count});
+        }
+    }
+
+    // The record at exactly this offset.
+    const Record* at(int64_t offset) const {
+        const Record* found = firstFrom(offset);
+        return found && found->offset == offset ? found : nullptr;
+    }
+
+    // The first record at or after the offset.
+    const Record* firstFrom(int64_t offset) const {
+        auto it = std::lower_bound(records.begin(), records.end(), offset,
+                                   [](const Record& r, int64_t o) { return r.offset < o; });
+        return it == records.end() ? nullptr : &*it;
+    }
+
+    // A look named after its own number and followed by 12 zero bytes has no name of its own.
+    std::optional<std::string> entry(const Record& record, uint32_t number) const {
+        const uint8_t* units = bytes.data() + record.offset + 12;
+        const int64_t end = record.stringEnd();
+        const std::string decimal = std::to_string(number);
+        if (LittleEndian::inside(bytes, end, 12) &&
+            std::all_of(bytes.begin() + end, bytes.begin() + end + 12, [](uint8_t b) { return b == 0; }) &&
+            record.count - 1 == decimal.size()) {
+            bool same = true;
+            for (size_t k = 0; k < decimal.size(); ++k)
+                same = same && LittleEndian::u16(units + 2 * k) == static_cast<uint8_t>(decimal[k]);
+            if (same) return std::nullopt;
+        }
+        return LittleEndian::utf16(units, record.count - 1);
+    }
+
+    // N looks numbered from `first`, the first record at `start` and each
+    // further one the next record after the previous name; absent when a
+    // record is missing.
+    std::optional<std::vector<std::optional<std::string>>> walk(int64_t start, size_t n, uint32_t first) const {
+        std::vector<const Record*> taken;
+        const Record* record = at(start);
+        while (record) {
+            taken.push_back(record);
+            if (taken.size() == n) break;
+            record = firstFrom(record->stringEnd());
+        }
+        if (taken.size() != n) return std::nullopt;
+        std::vector<std::optional<std::string>> entries;
+        for (size_t k = 0; k < n; ++k) entries.push_back(entry(*taken[k], first + static_cast<uint32_t>(k)));
+        return entries;
+    }
+
+private:
+    std::span<const uint8_t> bytes;
+    std::vector<Record> records;
+};
+
+// A look bank name string: count 1 to 256, inside the file, last unit 0.
+std::optional<uint32_t> bankNameCount(std::span<const uint8_t> bytes, int64_t offset) {
+    const auto count = LittleEndian::u32At(bytes, offset);
+    if (!count || *count < 1 || *count > 256 || !LittleEndian::inside(bytes, offset + 4, 2 * int64_t{*count}))
+        return std::nullopt;
+    if (LittleEndian::u16(bytes.data() + offset + 4 + 2 * (*count - 1)) != 0) return std::nullopt;
+    return count;
+}
+
+}  // namespace
+
+namespace LibraryReader {
+
+LookNames readLooks(std::span<const uint8_t> venueFile, const std::optional<std::array<uint8_t, 16>>& venue) {
+    const auto size = static_cast<int64_t>(venueFile.size());
+    if (size < 65 || !std::equal(std::begin(fileMagic), std::end(fileMagic), venueFile.begin()))
+        throw ReadError("not a SoundSwitch file");
+
+    std::array<uint8_t, 16> needle{};
+    if (venue) needle = *venue;
+    else std::copy_n(venueFile.begin() + 28, needle.size(), needle.begin());
+
+    const LookRecords records(venueFile);
+    std::optional<std::vector<std::optional<std::string>>> bank1;
+    std::optional<std::vector<std::optional<std::string>>> banks2to4;
+    const std::boyer_moore_horspool_searcher search(needle.begin(), needle.end());
+    for (auto from = venueFile.begin();;) {
+        const auto hit = std::search(from, venueFile.end(), search);
+        if (hit == venueFile.end()) break;
+        from = hit + 1;
+        const int64_t i = hit - venueFile.begin();
+        if (i + 32 > size) break;
+
+        if (u32Is(venueFile, i + 16, 1) && u32Is(venueFile, i + 20, 32) && records.at(i + 24)) {
+            if (bank1) throw ReadError("two Bank 1 look lists");
+            bank1 = records.walk(i + 24, 32, 1);
+        } else if (u32Is(venueFile, i + 16, 2) && records.at(i + 20)) {
+            if (banks2to4) throw ReadError("two Bank 2–4 look lists");
+            banks2to4 = records.walk(i + 20, 96, 33);
+        }
+    }
+    if (!bank1 || !banks2to4) throw ReadError("look lists not found");
+
+    LookNames looks{std::move(*bank1)};
+    for (size_t b = 0; b < 3; ++b)
+        looks.emplace_back(banks2to4->begin() + 32 * b, banks2to4->begin() + 32 * (b + 1));
+    return looks;
+}
+
+std::optional<std::vector<std::string>> readLookBankNames(std::span<const uint8_t> venueFile) {
+    const auto size = static_cast<int64_t>(venueFile.size());
+    if (size <= 100) return std::nullopt;
+    const uint8_t* data = venueFile.data();
+    const std::span<const uint8_t> anchorNeedle = venueFile.subspan(28, 16);
+
+    // The anchor: the first Banks 2–4 look list whose first look is "33" or
+    // which belongs to the venue at bytes 28 to 43, after a u32 2 to 256.
+    int64_t anchor = -1;
+    for (int64_t i = 64; i < size - 36; ++i) {
+        if (!u32Is(venueFile, i + 16, 2) || std::memcmp(data + i + 20, lookHeader, sizeof lookHeader) != 0)
+            continue;
+        const auto count = bankNameCount(venueFile, i + 28);
+        if (!count) continue;
+        const bool named33 = *count == 3 && LittleEndian::u16(data + i + 32) == '3' &&
+                             LittleEndian::u16(data + i + 34) == '3';
+        if (!named33 && !LittleEndian::matches(venueFile, i, anchorNeedle)) continue;
+        const uint32_t before = LittleEndian::u32(data + i - 4);
+        if (before < 2 || before > 256) continue;
+        anchor = i;
+        break;
+    }
+    if (anchor < 0) return std::nullopt;
+
+    // Candidates: a byte b (0 to 4), then b (u32 1, string) records ending
+    // exactly at f. Each start is tried once; the one with most names wins,
+    // the lowest on a tie.
+    const int64_t f = anchor - 4;
+    int64_t bestStart = -1;
+    int bestCount = -1;
+    for (int64_t c = std::max<int64_t>(0, anchor - 1204); c < f; ++c) {
+        const int b = data[c];
+        if (b > 4 || b <= bestCount) continue;
+        int64_t position = c + 1;
+        int read = 0;
+        while (read < b && position + 4 <= f && u32Is(venueFile, position, 1)) {
+            const auto count = bankNameCount(venueFile, position + 4);
+            if (!count) break;
+            position += 8 + 2 * int64_t{*count};
+            ++read;
+        }
+        if (read == b && position == f) {
+            bestStart = c;
+            bestCount = b;
+        }
+    }
+    if (bestStart < 0) return std::nullopt;
+
+    std::vector<std::string> names;
+    int64_t position = bestStart + 1;
+    for (int k = 0; k < bestCount; ++k) {
+        const uint32_t count = LittleEndian::u32(data + position + 4);
+        names.push_back(LittleEndian::utf16(data + position + 8, count - 1));
+        position += 8 + 2 * int64_t{count};
+    }
+    names.resize(4);
+    return names;
+}
+
+}  // namespace LibraryReader

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// One venue of "SoundSwitchVenues.bin": its GUID as stored, its name (may be
+// empty) and the half-open byte range its records occupy.
+struct Venue {
+    struct Range {
+        int64_t lower = 0;
+        int64_t upper = 0;
+        bool operator==(const Range&) const = default;
+    };
+
+    std::array<uint8_t, 16> guid{};
+    std::string name;
+    Range range;
+
+    bool operator==(const Venue&) const = default;
+};
+
+// The venue file, read by pattern: every length-prefixed UTF-16 string in it,
+// and the venues recognised by the integers around their names.
+struct VenueFile {
+    struct Str {
+        int64_t offset = 0;  // of the string's u32 count
+        int64_t end = 0;     // just after its terminating code unit
+        std::string text;
+    };
+
+    // The four fixture groups' category codes, one per light.
+    struct GroupLights {
+        int64_t lights = 0;
+        std::array<std::vector<int64_t>, 4> groups;
+    };
+
+    std::vector<uint8_t> bytes;
+    std::vector<Str> strings;
+    std::vector<Venue> venues;
+
+    // Never fails: an empty or unrecognised file has no strings and no venues.
+    explicit VenueFile(std::vector<uint8_t> contents);
+
+    // At least one venue, and the first one's GUID is the one at bytes 28 to 43.
+    bool venuesFound() const;
+
+    // The fixture-group tally of one venue; absent when its fixture layout is broken.
+    std::optional<GroupLights> groupLights(const Venue& venue) const;
+};
+
+namespace LibraryReader {
+
+// The name of the position whose GUID text is given ("{00112233-4455-…}"
+// or bare hex), searched in the venue file's bytes; absent when not found.
+std::optional<std::string> positionName(std::string_view guid, std::span<const uint8_t> venueFile);
+
+// The names of all venues of the project's "SoundSwitchVenues.bin" in file
+// order, exactly as stored; empty when the file cannot be read or has none.
+std::vector<std::string> venueNames(const std::filesystem::path& project);
+
+}  // namespace LibraryReader
