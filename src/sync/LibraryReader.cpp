@@ -1,0 +1,104 @@
+#include "sync/LibraryReader.h"
+
+#include "sync/AutoloopFile.h"
+#include "sync/PaletteSettings.h"
+#include "sync/ReadError.h"
+#include "sync/RegularFile.h"
+#include "sync/StaticLooks.h"
+#include "sync/VenueFile.h"
+
+namespace LibraryReader {
+
+namespace {
+
+// The last path component without its extension ("Club.ssproj" -> "Club").
+std::string projectName(const std::filesystem::path& project) {
+    const std::filesystem::path last = project.has_filename() ? project.filename() : project.parent_path().filename();
+    return last.stem().string();
+}
+
+}  // namespace
+
+Result read(const std::filesystem::path& project, std::optional<int64_t> venueIndex) {
+    Result result;
+    SoundSwitchLibrary& library = result.library;
+
+    // Autoloops: the one part that must be there.
+    const AutoloopFile main(RegularFile::read(project / watchedFiles[0]));
+    std::optional<AutoloopFile> extended;
+    const auto extendedPath = project / watchedFiles[1];
+    if (std::error_code ignored; std::filesystem::exists(extendedPath, ignored))
+        extended.emplace(RegularFile::read(extendedPath));
+    auto loops = autoloops(main, extended);
+    library.autoloopBanks = std::move(loops.banks);
+    library.autoloops = std::move(loops.names);
+
+    // Venue file: a missing one reads as empty.
+    bool venueFileMissing = false;
+    std::vector<uint8_t> venueBytes;
+    try {
+        venueBytes = RegularFile::read(project / watchedFiles[2]);
+    } catch (const ReadError&) {
+        venueFileMissing = true;
+    }
+    const VenueFile venues(std::move(venueBytes));
+    const bool venuesFound = venues.venuesFound();
+    const auto venueCount = static_cast<int64_t>(venues.venues.size());
+    const bool selected = venueIndex && venuesFound && *venueIndex >= 0 && *venueIndex < venueCount;
+    const int64_t workingIndex = selected ? *venueIndex : 0;
+
+    if (venueFileMissing) {
+        result.lookError = "SoundSwitchVenues.bin not readable";
+    } else {
+        try {
+            std::optional<std::array<uint8_t, 16>> guid;
+            if (selected) guid = venues.venues[static_cast<size_t>(workingIndex)].guid;
+            library.looks = readLooks(venues.bytes, guid);
+            library.lookBanks = readLookBankNames(venues.bytes);
+        } catch (const ReadError& e) {
+            result.lookError = e.description();
+        }
+    }
+
+    // Palette: colour overrides, movement, and the positions' names by GUID.
+    try {
+        const Palette palette = readPalette(RegularFile::read(project / paletteFile));
+        library.colorOverrides = palette.colors;
+        library.movement = palette.movement;
+        SoundSwitchLibrary::OptionalTexts positions;
+        for (const auto& guid : palette.positionGUIDs) {
+            if (guid.empty()) {
+                positions.emplace_back();
+                continue;
+            }
+            auto name = positionName(guid, venues.bytes);
+            if (!name) throw ReadError("position " + guid + " not found in SoundSwitchVenues.bin");
+            positions.push_back(std::move(name));
+        }
+        library.positions = std::move(positions);
+    } catch (const ReadError& e) {
+        result.overrideError = e.description();
+    }
+
+    library.project = projectName(project);
+
+    if (venuesFound) {
+        const Venue& venue = venues.venues[static_cast<size_t>(workingIndex)];
+        if (auto groups = venues.groupLights(venue); groups && groups->lights >= 1)
+            library.groupLights = std::vector<std::vector<int64_t>>(groups->groups.begin(), groups->groups.end());
+        if (venueCount >= 2)
+            library.venue = venue.name.empty() ? "Venue " + std::to_string(workingIndex + 1) : venue.name;
+    }
+
+    // Pad colours and modes are optional extras: any failure just leaves them out.
+    try {
+        auto settings = readControlSettings(project);
+        library.autoloopColors = std::move(settings.autoloops);
+        library.lookColors = std::move(settings.looks);
+        library.buttonModes = std::move(settings.modes);
+    } catch (const ReadError&) {
+    }
+    return result;
+}
+
+}  // namespace LibraryReader

@@ -1,0 +1,198 @@
+#include "sync/PaletteSettings.h"
+
+#include "mappings/ByteCodec.h"
+#include "mappings/MIDIMap.h"
+#include "mappings/SettingsFile.h"
+#include "mappings/SoundSwitchName.h"
+#include "platform/Text.h"
+#include "sync/LittleEndian.h"
+#include "sync/ReadError.h"
+#include "sync/RegularFile.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <set>
+#include <system_error>
+
+namespace {
+
+constexpr uint8_t signature[] = {0xEF, 0xBE, 0xAD, 0xDE};
+constexpr uint8_t stringTag[] = {0x05, 0x03, 0x38, 0x01};
+// The tagged int value 9 that stands after the movement block and before the position GUIDs.
+constexpr uint8_t intNine[] = {0x06, 0x03, 0x38, 0x01, 0x09, 0, 0, 0, 0, 0, 0, 0};
+
+// SoundSwitch stores a colour as blue, green, red and a fourth byte.
+std::string colorText(const uint8_t* bgr) {
+    char text[8];
+    std::snprintf(text, sizeof text, "#%02X%02X%02X", bgr[2], bgr[1], bgr[0]);
+    return text;
+}
+
+std::optional<SoundSwitchLibrary::Movement> movementAt(std::span<const uint8_t> bytes, int64_t d) {
+    if (!LittleEndian::matches(bytes, d + 28, intNine)) return std::nullopt;
+    const uint8_t* block = bytes.data() + d;
+    const uint64_t effect = LittleEndian::u64(block + 4);
+    const double rate = LittleEndian::f64(block + 12);
+    const double size = LittleEndian::f64(block + 20);
+    // A little rounding beyond 0 … 1 is tolerated and clamped; a NaN is not in range.
+    const auto inRange = [](double v) { return v >= -0.01 && v <= 1.01; };
+    if (effect > 63 || !inRange(rate) || !inRange(size)) return std::nullopt;
+    return SoundSwitchLibrary::Movement{static_cast<int64_t>(effect), std::clamp(rate, 0.0, 1.0),
+                                        std::clamp(size, 0.0, 1.0)};
+}
+
+// Nine string values from offset p, or fewer when one is missing.
+std::vector<std::string> positionTexts(std::span<const uint8_t> bytes, int64_t p) {
+    std::vector<std::string> texts;
+    const auto size = static_cast<int64_t>(bytes.size());
+    while (texts.size() < 9 && p + 5 <= size && LittleEndian::matches(bytes, p, stringTag)) {
+        const uint8_t* text = bytes.data() + p + 4;
+        const auto* zero = static_cast<const uint8_t*>(std::memchr(text, 0, static_cast<size_t>(size - p - 4)));
+        if (!zero) break;
+        texts.push_back(Text::repairedUtf8({reinterpret_cast<const char*>(text), static_cast<size_t>(zero - text)}));
+        p = zero - bytes.data() + 1;
+    }
+    return texts;
+}
+
+// The standard integer reading: an optional sign, then decimal digits only.
+std::optional<int64_t> integer(std::string_view text) {
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    if (text.empty() || text.front() == '+') return std::nullopt;
+    int64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+// The control number after `head`, when it is 0 to 127.
+std::optional<int> padNumber(std::string_view name, std::string_view head) {
+    if (!name.starts_with(head)) return std::nullopt;
+    const auto n = integer(name.substr(head.size()));
+    if (!n || *n < 0 || *n > 127) return std::nullopt;
+    return static_cast<int>(*n);
+}
+
+// The colour-override pads and the effect buttons, whose modes are sent besides the looks'.
+const std::set<std::string, std::less<>>& modeControls() {
+    static const std::set<std::string, std::less<>> controls = [] {
+        std::set<std::string, std::less<>> names;
+        for (int slot = 0; slot < slotCount(PadGroup::color); ++slot)
+            names.insert(soundSwitchControl(PadGroup::color, 0, slot));
+        for (Effect effect : allCases<Effect>()) names.insert(std::string(soundSwitchControl(effect)));
+        return names;
+    }();
+    return controls;
+}
+
+LibraryReader::ColorGrid emptyGrid() {
+    return LibraryReader::ColorGrid(4, SoundSwitchLibrary::OptionalTexts(32));
+}
+
+}  // namespace
+
+namespace LibraryReader {
+
+Palette readPalette(std::span<const uint8_t> contents) {
+    if (!LittleEndian::matches(contents, 0, signature)) throw ReadError("not a SoundSwitch settings file");
+
+    // The nine colours stand in order; each search starts after the previous colour.
+    Palette palette;
+    auto from = contents.begin();
+    for (int j = 0; j < 9; ++j) {
+        std::vector<uint8_t> pattern(std::begin(stringTag), std::end(stringTag));
+        const std::string control = std::string(SoundSwitchName::prefix) + "ColourOverride" + std::to_string(j);
+        pattern.insert(pattern.end(), control.begin(), control.end());
+        pattern.push_back(0);
+        const auto hit = std::search(from, contents.end(), pattern.begin(), pattern.end());
+        if (hit == contents.end() || contents.end() - (hit + static_cast<std::ptrdiff_t>(pattern.size())) < 4)
+            throw ReadError("color override " + std::to_string(j + 1) + " not found");
+        const auto q = hit + static_cast<std::ptrdiff_t>(pattern.size());
+        palette.colors.push_back(colorText(&*q));
+        from = q + 4;
+    }
+
+    // The movement block starts right after the ninth colour's bytes.
+    const int64_t d = from - contents.begin();
+    palette.movement = movementAt(contents, d);
+
+    // Every string search stops at the next 0 byte, and each int value 9 holds
+    // 0 bytes itself, so the strings read from successive occurrences overlap
+    // by at most nine values: the search stays linear in the file.
+    const std::boyer_moore_horspool_searcher search(std::begin(intNine), std::end(intNine));
+    for (auto at = from;;) {
+        const auto hit = std::search(at, contents.end(), search);
+        if (hit == contents.end()) throw ReadError("position overrides not found");
+        auto texts = positionTexts(contents, hit - contents.begin() + static_cast<int64_t>(sizeof intNine));
+        if (texts.size() == 9) {
+            palette.positionGUIDs = std::move(texts);
+            return palette;
+        }
+        at = hit + 1;
+    }
+}
+
+ControlSettings readControlSettings(const std::filesystem::path& project) {
+    const std::filesystem::path folder = project / "recordable";
+    std::vector<std::filesystem::path> files;
+    std::error_code error;
+    std::filesystem::directory_iterator it(folder, error);
+    for (; !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+        if (it->path().extension() == ".dat") files.push_back(it->path());
+    }
+    if (error) throw ReadError("recordable not readable: " + error.message());
+    std::sort(files.begin(), files.end(),
+              [](const auto& a, const auto& b) { return a.filename().string() < b.filename().string(); });
+
+    ControlSettings result{emptyGrid(), emptyGrid(), std::map<std::string, std::string>()};
+    bool parsedAny = false;
+    for (const auto& path : files) {
+        const std::string fileName = path.filename().string();
+        const bool priority = std::any_of(settingsFiles.begin(), settingsFiles.end(), [&](std::string_view p) {
+            return std::filesystem::path(p).filename() == fileName;
+        });
+        SettingsFile settings;
+        try {
+            settings = SettingsFile(RegularFile::read(path));
+        } catch (const ReadError&) {
+            if (priority) result.modes.reset();
+            continue;
+        } catch (const FormatError&) {
+            if (priority) result.modes.reset();
+            continue;
+        }
+        parsedAny = true;
+
+        for (const auto& entry : settings.entries) {
+            const std::string_view name = std::string_view(entry.control).substr(SoundSwitchName::prefix.size());
+            if (priority && result.modes &&
+                (padNumber(name, "StaticOverride") || modeControls().contains(name))) {
+                (*result.modes)[std::string(name)] = std::string(rawValue(entry.mode == 1 ? ButtonMode::toggle
+                                                                                            : ButtonMode::press));
+            }
+
+            ColorGrid* grid = nullptr;
+            std::optional<int> n;
+            if (name.starts_with("AutoLoopsPlayAutoloop")) {
+                grid = &result.autoloops;
+                n = padNumber(name, "AutoLoopsPlayAutoloop");
+            } else if (name.starts_with("StaticOverride")) {
+                grid = &result.looks;
+                n = padNumber(name, "StaticOverride");
+            }
+            if (!grid || !n || entry.rgba.size() != 4) continue;
+            const auto& c = entry.rgba;
+            const bool none = (c[0] == 0xFF && c[1] == 0xFF && c[2] == 0xFF && c[3] == 0xFF) ||
+                              (c[0] == 0 && c[1] == 0 && c[2] == 0);
+            (*grid)[static_cast<size_t>(*n / 32)][static_cast<size_t>(*n % 32)] =
+                none ? std::nullopt : std::optional(colorText(c.data()));
+        }
+    }
+    if (!parsedAny) throw ReadError("no per-control settings file");
+    return result;
+}
+
+}  // namespace LibraryReader

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "sync/Library.h"
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace LibraryReader {
+
+// The two per-control settings files that give press/toggle modes, relative
+// to the project folder; the second one's entries win.
+inline constexpr std::array<std::string_view, 2> settingsFiles{
+    "recordable/f87a4dfc2a52298e7e4f71fa8a89395a.dat",
+    "recordable/fd852d1031114df1c6fcd630a41553d3.dat",
+};
+
+// The palette file holds the colour overrides, the movement settings and
+// the position overrides' GUIDs.
+inline constexpr std::string_view paletteFile = "recordable/01bede4d8ea57b3b58574d71826dc1f5.dat";
+
+struct Palette {
+    std::vector<std::string> colors;                     // 9 colour texts "#RRGGBB"
+    std::optional<SoundSwitchLibrary::Movement> movement;  // absent when the block is unusable
+    std::vector<std::string> positionGUIDs;               // 9 texts, empty for none
+};
+
+// Reads the palette file by byte pattern. Throws ReadError: "not a SoundSwitch
+// settings file", "color override <n> not found", "position overrides not found".
+Palette readPalette(std::span<const uint8_t> contents);
+
+// Per bank and slot, a pad's colour text or none.
+using ColorGrid = std::vector<SoundSwitchLibrary::OptionalTexts>;
+
+struct ControlSettings {
+    ColorGrid autoloops;  // 4 x 32, control "AutoLoopsPlayAutoloop" + (32 bank + slot)
+    ColorGrid looks;      // 4 x 32, control "StaticOverride" + (32 bank + slot)
+    std::optional<std::map<std::string, std::string>> modes;  // control -> "press"/"toggle"
+};
+
+// Collects pad colours from every ".dat" file of the project's "recordable"
+// folder that parses as a settings file (a later file name wins), and modes
+// from the two settingsFiles (absent when one of them does not parse). Throws
+// ReadError when the folder cannot be listed or no file parses.
+ControlSettings readControlSettings(const std::filesystem::path& project);
+
+}  // namespace LibraryReader
