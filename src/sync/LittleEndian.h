@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -48,6 +49,39 @@ inline bool u32Is(std::span<const uint8_t> bytes, int64_t offset, uint32_t value
 inline bool matches(std::span<const uint8_t> bytes, int64_t offset, std::span<const uint8_t> pattern) {
     return inside(bytes, offset, static_cast<int64_t>(pattern.size())) &&
            std::memcmp(bytes.data() + offset, pattern.data(), pattern.size()) == 0;
+}
+
+// The offset of the first occurrence of the pattern at or after `from`, or -1.
+// Project files are mostly zero bytes, so candidates are found by the
+// pattern's first non-zero byte and then compared whole.
+inline int64_t find(std::span<const uint8_t> bytes, int64_t from, std::span<const uint8_t> pattern) {
+    const auto size = static_cast<int64_t>(bytes.size());
+    const auto length = static_cast<int64_t>(pattern.size());
+    if (from < 0 || length == 0 || length > size) return from >= 0 && from <= size && length == 0 ? from : -1;
+    int64_t k = 0;
+    while (k + 1 < length && pattern[static_cast<size_t>(k)] == 0) ++k;
+    const uint8_t key = pattern[static_cast<size_t>(k)];
+    for (int64_t start = from; start <= size - length;) {
+        const auto* hit = static_cast<const uint8_t*>(
+            std::memchr(bytes.data() + start + k, key, static_cast<size_t>(size - length - start + 1)));
+        if (!hit) return -1;
+        start = hit - bytes.data() - k;
+        if (std::memcmp(bytes.data() + start, pattern.data(), pattern.size()) == 0) return start;
+        ++start;
+    }
+    return -1;
+}
+
+// The offset of the first non-zero byte at or after `from`, or the length.
+inline int64_t nonZero(std::span<const uint8_t> bytes, int64_t from) {
+    const auto size = static_cast<int64_t>(bytes.size());
+    int64_t z = from;
+    for (uint64_t word; z + 8 <= size; z += 8) {
+        std::memcpy(&word, bytes.data() + z, 8);
+        if (word != 0) break;
+    }
+    while (z < size && bytes[static_cast<size_t>(z)] == 0) ++z;
+    return std::min(z, size);
 }
 
 // UTF-16LE code units as UTF-8; an unpaired surrogate becomes U+FFFD and

@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <set>
@@ -26,8 +25,12 @@ constexpr uint8_t intNine[] = {0x06, 0x03, 0x38, 0x01, 0x09, 0, 0, 0, 0, 0, 0, 0
 
 // SoundSwitch stores a colour as blue, green, red and a fourth byte.
 std::string colorText(const uint8_t* bgr) {
-    char text[8];
-    std::snprintf(text, sizeof text, "#%02X%02X%02X", bgr[2], bgr[1], bgr[0]);
+    constexpr char hex[] = "0123456789ABCDEF";
+    std::string text = "#";
+    for (int i = 2; i >= 0; --i) {
+        text += hex[bgr[i] >> 4];
+        text += hex[bgr[i] & 15];
+    }
     return text;
 }
 
@@ -101,38 +104,34 @@ Palette readPalette(std::span<const uint8_t> contents) {
 
     // The nine colours stand in order; each search starts after the previous colour.
     Palette palette;
-    auto from = contents.begin();
+    int64_t from = 0;
     for (int j = 0; j < 9; ++j) {
         std::vector<uint8_t> pattern(std::begin(stringTag), std::end(stringTag));
         const std::string control = std::string(SoundSwitchName::prefix) + "ColourOverride" + std::to_string(j);
         pattern.insert(pattern.end(), control.begin(), control.end());
         pattern.push_back(0);
-        const auto hit = std::search(from, contents.end(), pattern.begin(), pattern.end());
-        if (hit == contents.end() || contents.end() - (hit + static_cast<std::ptrdiff_t>(pattern.size())) < 4)
+        const int64_t hit = LittleEndian::find(contents, from, pattern);
+        const int64_t q = hit + static_cast<int64_t>(pattern.size());
+        if (hit < 0 || !LittleEndian::inside(contents, q, 4))
             throw ReadError("color override " + std::to_string(j + 1) + " not found");
-        const auto q = hit + static_cast<std::ptrdiff_t>(pattern.size());
-        palette.colors.push_back(colorText(&*q));
+        palette.colors.push_back(colorText(contents.data() + q));
         from = q + 4;
     }
 
     // The movement block starts right after the ninth colour's bytes.
-    const int64_t d = from - contents.begin();
-    palette.movement = movementAt(contents, d);
+    palette.movement = movementAt(contents, from);
 
     // Every string search stops at the next 0 byte, and each int value 9 holds
     // 0 bytes itself, so the strings read from successive occurrences overlap
     // by at most nine values: the search stays linear in the file.
-    const std::boyer_moore_horspool_searcher search(std::begin(intNine), std::end(intNine));
-    for (auto at = from;;) {
-        const auto hit = std::search(at, contents.end(), search);
-        if (hit == contents.end()) throw ReadError("position overrides not found");
-        auto texts = positionTexts(contents, hit - contents.begin() + static_cast<int64_t>(sizeof intNine));
+    for (int64_t x = LittleEndian::find(contents, from, intNine); x >= 0; x = LittleEndian::find(contents, x + 1, intNine)) {
+        auto texts = positionTexts(contents, x + static_cast<int64_t>(sizeof intNine));
         if (texts.size() == 9) {
             palette.positionGUIDs = std::move(texts);
             return palette;
         }
-        at = hit + 1;
     }
+    throw ReadError("position overrides not found");
 }
 
 ControlSettings readControlSettings(const std::filesystem::path& project) {

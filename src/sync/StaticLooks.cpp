@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
 
 using LittleEndian::u32Is;
 
@@ -30,15 +29,10 @@ public:
 
     explicit LookRecords(std::span<const uint8_t> bytes) : bytes(bytes) {
         const auto size = static_cast<int64_t>(bytes.size());
-        LittleEndian::UnitScanner controls(bytes, isControlUnit);
-        const std::boyer_moore_horspool_searcher search(std::begin(lookHeader), std::end(lookHeader));
-        for (auto from = bytes.begin();;) {
-            const auto hit = std::search(from, bytes.end(), search);
-            if (hit == bytes.end()) break;
-            from = hit + 1;
+        LittleEndian::UnitScanner controls(bytes, [](uint16_t unit) { return isControlUnit(unit); });
+        for (int64_t r = LittleEndian::find(bytes, 0, lookHeader); r >= 0; r = LittleEndian::find(bytes, r + 1, lookHeader)) {
             // A record: the header, then a non-empty name string (count 1 to
             // 1024, terminated) without control characters.
-            const int64_t r = hit - bytes.begin();
             const auto count = LittleEndian::u32At(bytes, r + 8);
             if (!count || *count < 2 || *count > 1024) continue;
             const int64_t last = r + 12 + 2 * int64_t{*count - 1};
@@ -124,13 +118,8 @@ LookNames readLooks(std::span<const uint8_t> venueFile, const std::optional<std:
     const LookRecords records(venueFile);
     std::optional<std::vector<std::optional<std::string>>> bank1;
     std::optional<std::vector<std::optional<std::string>>> banks2to4;
-    const std::boyer_moore_horspool_searcher search(needle.begin(), needle.end());
-    for (auto from = venueFile.begin();;) {
-        const auto hit = std::search(from, venueFile.end(), search);
-        if (hit == venueFile.end()) break;
-        from = hit + 1;
-        const int64_t i = hit - venueFile.begin();
-        if (i + 32 > size) break;
+    for (int64_t i = LittleEndian::find(venueFile, 0, needle); i >= 0 && i + 32 <= size;
+         i = LittleEndian::find(venueFile, i + 1, needle)) {
 
         if (u32Is(venueFile, i + 16, 1) && u32Is(venueFile, i + 20, 32) && records.at(i + 24)) {
             if (bank1) throw ReadError("two Bank 1 look lists");
@@ -157,9 +146,10 @@ std::optional<std::vector<std::string>> readLookBankNames(std::span<const uint8_
     // The anchor: the first Banks 2–4 look list whose first look is "33" or
     // which belongs to the venue at bytes 28 to 43, after a u32 2 to 256.
     int64_t anchor = -1;
-    for (int64_t i = 64; i < size - 36; ++i) {
-        if (!u32Is(venueFile, i + 16, 2) || std::memcmp(data + i + 20, lookHeader, sizeof lookHeader) != 0)
-            continue;
+    for (int64_t h = LittleEndian::find(venueFile, 64 + 20, lookHeader); h >= 0 && h - 20 < size - 36;
+         h = LittleEndian::find(venueFile, h + 1, lookHeader)) {
+        const int64_t i = h - 20;
+        if (!u32Is(venueFile, i + 16, 2)) continue;
         const auto count = bankNameCount(venueFile, i + 28);
         if (!count) continue;
         const bool named33 = *count == 3 && LittleEndian::u16(data + i + 32) == '3' &&

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
 
 using LittleEndian::u32At;
 using LittleEndian::u32Is;
@@ -31,14 +30,20 @@ bool isFixtureText(std::string_view text) {
 VenueFile::VenueFile(std::vector<uint8_t> contents) : bytes(std::move(contents)) {
     const std::span<const uint8_t> data(bytes);
     const auto size = static_cast<int64_t>(bytes.size());
-    LittleEndian::UnitScanner controls(data, isControlUnit);
+    LittleEndian::UnitScanner controls(data, [](uint16_t unit) { return isControlUnit(unit); });
 
     // A string is recorded where its count, its terminator and its first
     // control unit agree; the scan then goes on after it, else one byte on.
     int64_t a = 0;
     while (a + 6 <= size) {
         const uint32_t count = LittleEndian::u32(data.data() + a);
-        if (count >= 1 && count <= maxStringCount) {
+        if (count == 0) {
+            // Inside a run of zero bytes no count is valid: go on where the
+            // next non-zero byte can first be part of one.
+            a = std::max(a + 1, LittleEndian::nonZero(data, a + 4) - 3);
+            continue;
+        }
+        if (count <= maxStringCount) {
             const int64_t last = a + 4 + 2 * int64_t{count - 1};
             const int64_t end = last + 2;
             if (end <= size && LittleEndian::u16(data.data() + last) == 0 && controls.next(a + 4) == last) {
@@ -133,13 +138,7 @@ std::optional<std::string> positionName(std::string_view guid, std::span<const u
     const auto size = static_cast<int64_t>(venueFile.size());
     if (size < 32) return std::nullopt;
     const uint8_t* data = venueFile.data();
-    const std::boyer_moore_horspool_searcher search(std::begin(needle), std::end(needle));
-    const uint8_t* const last = data + size;  // occurrences start at 16 to size - 16
-    for (const uint8_t* from = data + 16;;) {
-        const uint8_t* hit = std::search(from, last, search);
-        if (hit == last) return std::nullopt;
-        from = hit + 1;
-        const int64_t p = hit - data;
+    for (int64_t p = LittleEndian::find(venueFile, 16, needle); p >= 0; p = LittleEndian::find(venueFile, p + 1, needle)) {
         if (data[p - 6] != 0 || data[p - 5] != 0) continue;
 
         const int64_t longest = std::min<int64_t>((p - 16) / 2 + 2, 128);
@@ -161,6 +160,7 @@ std::optional<std::string> positionName(std::string_view guid, std::span<const u
             if (end > first) return LittleEndian::utf16(units + 2 * first, static_cast<size_t>(end - first));
         }
     }
+    return std::nullopt;
 }
 
 std::vector<std::string> venueNames(const std::filesystem::path& project) {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "mappings/SettingsFile.h"
+#include "mappings/SoundSwitchName.h"
+
 // Builds SoundSwitch project files byte by byte for the project reader's tests
 // and benchmark: little-endian integers and doubles, counted UTF-16 strings,
 // tagged values, and whole autoloop, venue and palette files.
@@ -98,9 +101,11 @@ inline std::vector<uint8_t> fullAutoloopFile(uint32_t perBank = 32) {
 
 // ----- venue file -----
 
+// A GUID told apart by its first byte.
 inline Guid guid(uint8_t seed) {
     Guid g{};
-    for (size_t i = 0; i < g.size(); ++i) g[i] = static_cast<uint8_t>(seed * 16 + i + 1);
+    g[0] = seed;
+    for (size_t i = 1; i < g.size(); ++i) g[i] = static_cast<uint8_t>(0x40 + 7 * i + seed);
     return g;
 }
 
@@ -220,6 +225,19 @@ inline std::vector<uint8_t> paletteFile(const Palette& p) {
     return b.zeros(4).data;
 }
 
+// ----- per-control settings files (written by the settings-file serialiser) -----
+
+inline SettingsFile::Entry entry(std::string_view control, std::array<uint8_t, 4> rgba, uint8_t mode = 0) {
+    return {std::string(SoundSwitchName::prefix) + std::string(control), {rgba.begin(), rgba.end()}, mode};
+}
+
+inline std::vector<uint8_t> settingsFile(std::vector<SettingsFile::Entry> entries) {
+    SettingsFile file;
+    file.header = {0x02, 0x00};
+    file.entries = std::move(entries);
+    return file.serialized();
+}
+
 // ----- files on disk -----
 
 inline void write(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
@@ -244,5 +262,53 @@ public:
 private:
     std::filesystem::path root;
 };
+
+inline void write(const std::filesystem::path& path, const Bytes& bytes) { write(path, std::span<const uint8_t>(bytes.data)); }
+
+// A whole project: 4 x 32 autoloops; two venues ("Club" and "Hall") with 128
+// looks each, `fixtures` single-fixture lights each and nine positions; a
+// palette naming seven of them; both settings files with a colour and a mode
+// for every pad, and one more ".dat" file that is no settings file.
+inline void writeProject(const std::filesystem::path& folder, size_t fixtures) {
+    write(folder / "SoundSwitchAutoLoops.bin", fullAutoloopFile());
+
+    const std::u16string venueNames[2] = {u"Club", u"Hall"};
+    std::vector<VenueSpec> venues;
+    Palette palette;
+    for (uint8_t v = 0; v < 2; ++v) {
+        VenueSpec venue{guid(static_cast<uint8_t>(v + 1)), venueNames[v], {}, {}, {u"Warm", u"Peak", u"Close"}, {}};
+        const uint32_t codes[] = {1, 2, 5, 8, 15, 99};
+        for (size_t k = 0; k < fixtures; ++k)
+            venue.lights.push_back({codes[(k + v) % 6], static_cast<uint32_t>(k % 5)});
+        for (size_t k = 0; k < 128; ++k) {
+            if (k % 10 == 9) venue.looks.emplace_back();
+            else venue.looks.push_back(venueNames[v] + u" look " + u16(std::to_string(k + 1)));
+        }
+        for (uint8_t k = 0; k < 9; ++k) {
+            const Guid g = guid(static_cast<uint8_t>(8 + 9 * v + k));
+            venue.positions.emplace_back(venueNames[v] + u" spot " + u16(std::to_string(k + 1)), g);
+            if (v == 0 && k < 7) palette.positionGuids[k] = guidText(g);
+        }
+        venues.push_back(std::move(venue));
+    }
+    write(folder / "SoundSwitchVenues.bin", venueFile(venues));
+
+    for (uint8_t j = 0; j < 9; ++j) palette.colors[j] = {static_cast<uint8_t>(16 * j), 0x80, static_cast<uint8_t>(255 - j), 0xFF};
+    write(folder / "recordable/01bede4d8ea57b3b58574d71826dc1f5.dat", paletteFile(palette));
+
+    std::vector<SettingsFile::Entry> first;
+    std::vector<SettingsFile::Entry> second;
+    for (uint8_t n = 0; n < 128; ++n) {
+        first.push_back(entry("AutoLoopsPlayAutoloop" + std::to_string(n), {n, static_cast<uint8_t>(n / 2), 0x40, 0xFF}));
+        second.push_back(entry("StaticOverride" + std::to_string(n), {0x10, n, static_cast<uint8_t>(n % 3 ? 0x22 : 0), 0xFF},
+                               static_cast<uint8_t>(n % 2)));
+    }
+    for (uint8_t j = 0; j < 9; ++j) first.push_back(entry("ColourOverride" + std::to_string(j), {1, 2, 3, 0xFF}, 1));
+    first.push_back(entry("StrobeOverride", {0, 0, 0, 0}, 0));
+    first.push_back(entry("BlackoutOverride", {0, 0, 0, 0}, 1));
+    write(folder / "recordable/f87a4dfc2a52298e7e4f71fa8a89395a.dat", settingsFile(first));
+    write(folder / "recordable/fd852d1031114df1c6fcd630a41553d3.dat", settingsFile(second));
+    write(folder / "recordable/0a0a0a0a0a0a0a0a0a0a0a0a0a0a0a0a.dat", Bytes().raw({0xEF, 0xBE, 0xAD, 0xDE, 1, 0, 1}));
+}
 
 }  // namespace Fixture

@@ -1,0 +1,51 @@
+// Reading a full project (4 banks x 32 autoloops, two venues of 128 looks and
+// 200 fixtures, the palette and both settings files) into a library, beside
+// reading the same files' bytes alone.
+#include "sync/LibraryReader.h"
+#include "sync/RegularFile.h"
+
+#include "sync/ProjectFixture.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+struct Project {
+    Fixture::TempFolder folder{"ostrel-bench"};
+    std::filesystem::path path = folder.path() / "Bench.ssproj";
+    std::vector<std::filesystem::path> files;
+
+    Project() {
+        Fixture::writeProject(path, 200);
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(path))
+            if (entry.is_regular_file()) files.push_back(entry.path());
+    }
+};
+
+const Project& project() {
+    static const Project instance;
+    return instance;
+}
+
+void readLibrary(benchmark::State& state) {
+    const Project& p = project();
+    for (auto _ : state) benchmark::DoNotOptimize(LibraryReader::read(p.path, 0));
+}
+
+void readBytesOnly(benchmark::State& state) {
+    const Project& p = project();
+    int64_t bytes = 0;
+    for (auto _ : state) {
+        for (const auto& file : p.files) {
+            auto contents = RegularFile::read(file);
+            bytes += static_cast<int64_t>(contents.size());
+            benchmark::DoNotOptimize(contents);
+        }
+    }
+    state.SetBytesProcessed(bytes);
+}
+
+}  // namespace
+
+BENCHMARK(readLibrary)->Unit(benchmark::kMicrosecond);
+BENCHMARK(readBytesOnly)->Unit(benchmark::kMicrosecond);
