@@ -6,9 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <csignal>
 #include <charconv>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -47,17 +47,21 @@ std::optional<ProcessStat> readStat(const fs::path& root, pid_t pid) {
     const auto open = text->find('(');
     const auto close = text->rfind(')');
     if (open == std::string::npos || close == std::string::npos || close < open) return std::nullopt;
-    ProcessStat stat;
-    stat.name = text->substr(open + 1, close - open - 1);
-    std::istringstream rest(text->substr(close + 1));
-    std::vector<std::string> fields{std::istream_iterator<std::string>(rest), std::istream_iterator<std::string>()};
-    constexpr std::size_t kStartTimeIndex = 22 - 3;  // fields after the name start at field 3
-    if (fields.size() <= kStartTimeIndex || fields[0].size() != 1) return std::nullopt;
-    const auto start = parseNumber<std::uint64_t>(fields[kStartTimeIndex]);
+    std::vector<std::string_view> fields;  // from field 3 (the state) on
+    std::string_view rest = std::string_view(*text).substr(close + 1);
+    while (fields.size() < 20) {
+        const auto begin = rest.find_first_not_of(" \n");
+        if (begin == std::string_view::npos) break;
+        rest.remove_prefix(begin);
+        const auto end = std::min(rest.find_first_of(" \n"), rest.size());
+        fields.push_back(rest.substr(0, end));
+        rest.remove_prefix(end);
+    }
+    constexpr std::size_t kStartTime = 22 - 3;
+    if (fields.size() <= kStartTime || fields[0].size() != 1) return std::nullopt;
+    const auto start = parseNumber<std::uint64_t>(fields[kStartTime]);
     if (!start) return std::nullopt;
-    stat.state = fields[0][0];
-    stat.startTime = *start;
-    return stat;
+    return ProcessStat{text->substr(open + 1, close - open - 1), fields[0][0], *start};
 }
 
 // The rest of the first line of a /proc file that starts with the key.
@@ -116,19 +120,18 @@ std::optional<fs::path> enclosingBundle(const fs::path& executable) {
     return std::nullopt;
 }
 
-std::optional<RunningApplication> findApplication(const fs::path& root, uid_t user, const std::vector<pid_t>& pids) {
-    for (const pid_t pid : pids) {
-        const std::optional<ProcessStat> stat = readStat(root, pid);
-        if (!stat || stat->ended() || readUser(root, pid) != user) continue;
-        std::error_code error;
-        const fs::path executable = fs::read_symlink(root / std::to_string(pid) / "exe", error);
-        if (error || executable.empty()) continue;
-        const std::optional<fs::path> bundle = enclosingBundle(executable);
-        const bool matches = (bundle && bundle->filename() == kBundleName) || executable.filename() == kProcessName;
-        if (!matches) continue;
-        return RunningApplication{pid, stat->startTime, bundle, executable, launchDate(root, stat->startTime)};
-    }
-    return std::nullopt;
+// The process as SoundSwitch when it is the user's and its bundle or executable
+// carries SoundSwitch's name. The executable is looked at before the owner:
+// most processes fail the name test, and reading it is the cheaper of the two.
+std::optional<RunningApplication> asApplication(const fs::path& root, uid_t user, pid_t pid, const ProcessStat& stat) {
+    char target[PATH_MAX];
+    const ssize_t length = ::readlink((root / std::to_string(pid) / "exe").c_str(), target, sizeof target);
+    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof target) return std::nullopt;
+    const fs::path executable(std::string(target, static_cast<std::size_t>(length)));
+    const std::optional<fs::path> bundle = enclosingBundle(executable);
+    const bool named = (bundle && bundle->filename() == kBundleName) || executable.filename() == kProcessName;
+    if (!named || readUser(root, pid) != user) return std::nullopt;
+    return RunningApplication{pid, stat.startTime, bundle, executable, launchDate(root, stat.startTime)};
 }
 
 }  // namespace
@@ -141,16 +144,22 @@ ProcSoundSwitchProcesses::ProcSoundSwitchProcesses(fs::path procRoot, uid_t user
 std::optional<RunningApplication> ProcSoundSwitchProcesses::runningSoundSwitch() const {
     const std::optional<std::vector<pid_t>> pids = listProcesses(root_);
     if (!pids) return std::nullopt;
-    return findApplication(root_, user_, *pids);
+    for (const pid_t pid : *pids) {
+        const std::optional<ProcessStat> stat = readStat(root_, pid);
+        if (!stat || stat->ended()) continue;
+        if (std::optional<RunningApplication> app = asApplication(root_, user_, pid, *stat)) return app;
+    }
+    return std::nullopt;
 }
 
 bool ProcSoundSwitchProcesses::soundSwitchIsRunning() const {
     const std::optional<std::vector<pid_t>> pids = listProcesses(root_);
     if (!pids) return true;
-    if (findApplication(root_, user_, *pids)) return true;
+    // One pass answers both rules: which process matched first does not matter here.
     return std::any_of(pids->begin(), pids->end(), [&](pid_t pid) {
         const std::optional<ProcessStat> stat = readStat(root_, pid);
-        return stat && !stat->ended() && stat->name == kProcessName;
+        return stat && !stat->ended() &&
+               (stat->name == kProcessName || asApplication(root_, user_, pid, *stat).has_value());
     });
 }
 
