@@ -6,6 +6,7 @@
 #include "mappings/MappingFile.h"
 #include "mappings/MappingInstaller.h"
 #include "mappings/SoundSwitchName.h"
+#include "platform/TestTempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -94,17 +95,12 @@ inline constexpr const char* kMappingsName = "3c8b2a1d7e4f5a6b9c0d1e2f3a4b5c6d.d
 class InstallerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = fs::temp_directory_path() / ("ostrel-installer-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root);
         fs::create_directories(root / "home");
         ::setenv("HOME", (root / "home").c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", (root / "home/.config").c_str(), 1);
         ::setenv("XDG_DATA_HOME", (root / "home/.local/share").c_str(), 1);
         setTimeZone("UTC0");
     }
-    void TearDown() override { fs::remove_all(root); }
-
     static void setTimeZone(const char* zone) {
         ::setenv("TZ", zone, 1);
         ::tzset();
@@ -125,7 +121,8 @@ protected:
 
     static fs::path mappingsOf(const fs::path& project) { return project / "recordable" / kMappingsName; }
 
-    fs::path root;
+    TestTempFolder temp{"installer"};
+    const fs::path root = temp.path();
     std::shared_ptr<ScriptedProcesses> processes = std::make_shared<ScriptedProcesses>();
     std::shared_ptr<FixedPreferences> preferences = std::make_shared<FixedPreferences>();
     // 2025-03-14 21:05:09.250 UTC

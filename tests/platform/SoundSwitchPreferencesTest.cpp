@@ -1,11 +1,10 @@
 #include "platform/BackupsFolder.h"
 #include "platform/SoundSwitchPreferences.h"
+#include "platform/TestTempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <plist/plist.h>
-
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -20,14 +19,6 @@ namespace {
 
 class SoundSwitchPreferencesTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() / ("ostrel-prefs-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        file = dir / "com.soundswitch.SoundSwitch.plist";
-    }
-    void TearDown() override { fs::remove_all(dir); }
 
     void writeXml(const std::string& dictBody) {
         std::ofstream(file) << R"(<?xml version="1.0" encoding="UTF-8"?>
@@ -36,8 +27,9 @@ protected:
                             << "</dict></plist>\n";
     }
 
-    fs::path dir;
-    fs::path file;
+    TestTempFolder temp{"prefs"};
+    const fs::path dir = temp.path();
+    const fs::path file = dir / "com.soundswitch.SoundSwitch.plist";
 };
 
 TEST_F(SoundSwitchPreferencesTest, ReadsEachKeyWhenItHasTheRightType) {

@@ -3,6 +3,7 @@
 // at a process table that lists only this test's children (links into /proc),
 // so SoundSwitch stand-ins of tests running in parallel do not interfere.
 #include "platform/SoundSwitchProcess.h"
+#include "platform/TestTempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -28,9 +29,6 @@ namespace {
 class SoundSwitchProcessSystemTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("ostrel-proc-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
         fs::create_directories(dir / "proc");
         fs::create_symlink("/proc/stat", dir / "proc" / "stat");
     }
@@ -41,7 +39,6 @@ protected:
             ::waitpid(pid, nullptr, 0);
         }
         for (const int fd : pipes) ::close(fd);
-        fs::remove_all(dir);
     }
 
     // Starts a copy of /bin/sleep at the given place (relative to the test folder).
@@ -92,7 +89,8 @@ protected:
 
     ProcSoundSwitchProcesses probe() const { return ProcSoundSwitchProcesses(dir / "proc", ::getuid()); }
 
-    fs::path dir;
+    TestTempFolder temp{"proc"};
+    const fs::path dir = temp.path();
     std::vector<pid_t> children;
     std::vector<int> pipes;
 };
