@@ -59,7 +59,7 @@ std::optional<system_clock::time_point> parseTime(std::string_view text) {
     local.tm_min = number(14, 2);
     local.tm_sec = number(17, 2);
     local.tm_isdst = -1;
-    if (local.tm_mon > 11 || local.tm_mday < 1 || local.tm_hour > 23 || local.tm_min > 59 || local.tm_sec > 59) {
+    if (local.tm_mon < 0 || local.tm_mon > 11 || local.tm_mday < 1 || local.tm_hour > 23 || local.tm_min > 59 || local.tm_sec > 59) {
         return std::nullopt;
     }
     const std::tm asWritten = local;
