@@ -1,6 +1,5 @@
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -57,7 +56,7 @@ inline bool matches(std::span<const uint8_t> bytes, int64_t offset, std::span<co
 inline int64_t find(std::span<const uint8_t> bytes, int64_t from, std::span<const uint8_t> pattern) {
     const auto size = static_cast<int64_t>(bytes.size());
     const auto length = static_cast<int64_t>(pattern.size());
-    if (from < 0 || length == 0 || length > size) return from >= 0 && from <= size && length == 0 ? from : -1;
+    if (from < 0 || length == 0 || length > size) return -1;
     int64_t k = 0;
     while (k + 1 < length && pattern[static_cast<size_t>(k)] == 0) ++k;
     const uint8_t key = pattern[static_cast<size_t>(k)];
@@ -81,7 +80,7 @@ inline int64_t nonZero(std::span<const uint8_t> bytes, int64_t from) {
         if (word != 0) break;
     }
     while (z < size && bytes[static_cast<size_t>(z)] == 0) ++z;
-    return std::min(z, size);
+    return z;
 }
 
 // UTF-16LE code units as UTF-8; an unpaired surrogate becomes U+FFFD and
