@@ -1,0 +1,80 @@
+// The texts by which the server shows a Pad and names itself; pure functions.
+
+#include "sync/BridgeServer.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+std::optional<AppHello> BridgeServer::hello(std::string_view line) {
+    const auto header = LineHeader::decode(line);
+    if (!header || header->type != AppHello::typeName) return std::nullopt;
+    return AppHello::decode(line);
+}
+
+std::string BridgeServer::describe(const AppHello& hello) {
+    const auto route = hello.appRoute();
+    if (!route) return "\xE2\x80\x9C" + printable(hello.route) + "\xE2\x80\x9D";
+    switch (*route) {
+    case AppHello::Route::usb:
+        return "USB-C";
+    case AppHello::Route::wifi:
+        if (!hello.session) return "Wi-Fi";
+        return "Wi-Fi (as \xE2\x80\x9C" + printable(*hello.session) + "\xE2\x80\x9D)";
+    case AppHello::Route::mac:
+        return "this Mac\xE2\x80\x99s port";
+    case AppHello::Route::notConnected:
+        return "no connection yet";
+    }
+    return {};
+}
+
+std::string BridgeServer::printable(std::string_view text) {
+    std::string out;
+    int kept = 0;
+    const auto length = static_cast<std::int32_t>(text.size());
+    for (std::int32_t at = 0; at < length && kept < 64;) {
+        const std::int32_t start = at;
+        UChar32 c = 0;
+        U8_NEXT(text.data(), at, length, c);
+        if (c < 0) {
+            out += "\xEF\xBF\xBD";  // a malformed sequence shows as U+FFFD
+        } else {
+            const auto category = u_charType(c);
+            if (category == U_CONTROL_CHAR || category == U_FORMAT_CHAR) continue;
+            out.append(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(at - start)));
+        }
+        ++kept;
+    }
+    return out;
+}
+
+std::string BridgeServer::clientName(std::string_view host) {
+    host = host.substr(0, host.find('%'));
+    // A dual-stack listener sees IPv4 peers as IPv4-mapped IPv6 addresses.
+    constexpr std::string_view mapped = "::ffff:";
+    if (host.size() > mapped.size() && host.find('.') != std::string_view::npos &&
+        std::equal(mapped.begin(), mapped.end(), host.begin(),
+                   [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); }))
+        host.remove_prefix(mapped.size());
+    if (host == "127.0.0.1" || host == "::1") return "this Mac";
+    return std::string(host);
+}
+
+std::string BridgeServer::serviceName(std::string_view hostName) {
+    std::string name = "Ostrel Bridge on " + std::string(hostName.empty() ? "Mac" : hostName);
+    constexpr std::size_t limit = 63;
+    if (name.size() > limit) {
+        std::size_t cut = limit;
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+        name.resize(cut);
+    }
+    return name;
+}
+
+std::string BridgeServer::Client::summary() const {
+    if (!hello) return address;
+    return address + " \xC2\xB7 " + describe(*hello) + " \xC2\xB7 " + printable(hello->app);
+}

@@ -1,0 +1,329 @@
+#include "sync/BridgeServerFixture.h"
+
+#include <sys/resource.h>
+#include <sys/socket.h>
+
+#include <thread>
+
+namespace {
+
+using namespace ServerTesting;
+
+std::optional<BridgeStatus> statusLine(Pad& pad) {
+    const auto line = pad.line();
+    return line ? BridgeStatus::decode(*line) : std::nullopt;
+}
+
+TEST_F(ServerTest, StatusGoesOutOnChangeOnlyEachCopyWithItsOwnTime) {
+    make();
+    const auto port = startListening();
+    auto early = connectPad(port);  // nothing to send yet: no library, no status
+
+    server->setStatus(status(true));
+    const auto first = statusLine(*early);  // the first line it ever gets
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->routes, status(true).routes);
+    ASSERT_TRUE(first->sentAt);
+
+    auto late = connectPad(port);  // gets the stored status once ready
+    const auto onConnect = statusLine(*late);
+    ASSERT_TRUE(onConnect);
+    EXPECT_EQ(onConnect->routes, status(true).routes);
+    EXPECT_GT(onConnect->sentAt, first->sentAt);
+
+    server->setStatus(status(true));   // the same status: nothing is sent
+    server->setStatus(status(false));  // one route's online flag differs: sent to every Pad
+    const auto a = statusLine(*early);
+    const auto b = statusLine(*late);
+    ASSERT_TRUE(a && b);
+    EXPECT_FALSE(a->routes[0].online);
+    EXPECT_FALSE(b->routes[0].online);
+    EXPECT_NE(a->sentAt, b->sentAt);
+    EXPECT_GT(std::min(a->sentAt, b->sentAt), onConnect->sentAt);
+}
+
+TEST_F(ServerTest, LoopbackPeersAreThisMac) {
+    make();
+    const auto port = startListening();
+    auto v4 = connectPad(port, QHostAddress(QHostAddress::LocalHost));
+    auto v6 = std::make_unique<Pad>(port, QHostAddress(QHostAddress::LocalHostIPv6));
+    if (!v6->connected()) GTEST_SKIP() << "no IPv6 loopback here";
+    ASSERT_TRUE(recorder.waitForClients(2));
+    for (const auto& client : recorder.last().clients) EXPECT_EQ(client.address, "this Mac");
+}
+
+TEST_F(ServerTest, PadsAreNumberedAcrossDisconnectsAndRestarts) {
+    make();
+    auto port = startListening();
+    auto one = connectPad(port);
+    auto two = connectPad(port);
+    auto three = connectPad(port);
+    two.reset();
+    ASSERT_TRUE(recorder.waitForClients(2));
+    EXPECT_EQ(ids(recorder.last()), (std::vector<std::int64_t>{1, 3}));
+    auto four = connectPad(port);
+    ASSERT_TRUE(recorder.waitForClients(3));
+    EXPECT_EQ(ids(recorder.last()), (std::vector<std::int64_t>{1, 3, 4}));
+
+    server->stop();
+    ASSERT_TRUE(recorder.waitForSnapshot(
+        [](const Snapshot& s) { return s.clients.empty() && !s.listening && !s.advertised; }));
+    EXPECT_TRUE(one->closedByServer());
+    EXPECT_EQ(recorder.count("Ostrel Pad disconnected (this Mac)."), 1u);  // Pad two only: stop() ends quietly
+
+    port = startListening();
+    auto five = connectPad(port);
+    ASSERT_TRUE(recorder.waitForClients(1));
+    EXPECT_EQ(ids(recorder.last()), std::vector<std::int64_t>{5});
+}
+
+TEST_F(ServerTest, OneDisconnectLineAndOnePublishPerPadHoweverItEnds) {
+    make();
+    const auto port = startListening();
+    for (const bool reset : {false, true}) {
+        SCOPED_TRACE(reset ? "reset" : "closed");
+        const std::size_t linesBefore = recorder.count("Ostrel Pad disconnected (this Mac).");
+        auto pad = connectPad(port);
+        const std::size_t accepted = recorder.snapshots().size();
+        if (reset) {
+            const linger abortive{1, 0};
+            setsockopt(static_cast<int>(pad->socket().socketDescriptor()), SOL_SOCKET, SO_LINGER, &abortive,
+                       sizeof abortive);
+            pad->socket().abort();
+        } else {
+            pad->socket().disconnectFromHost();
+        }
+        ASSERT_TRUE(recorder.waitForLog("Ostrel Pad disconnected (this Mac).", linesBefore + 1));
+        auto barrier = connectPad(port);  // whatever the ended socket still signals is handled by now
+        barrier.reset();
+        ASSERT_TRUE(recorder.waitForLog("Ostrel Pad disconnected (this Mac).", linesBefore + 2));
+        ASSERT_TRUE(recorder.waitForClients(0));
+
+        EXPECT_EQ(recorder.count("Ostrel Pad disconnected (this Mac)."), linesBefore + 2);
+        const auto snapshots = recorder.snapshots();
+        const auto empty = std::count_if(snapshots.begin() + static_cast<std::ptrdiff_t>(accepted), snapshots.end(),
+                                         [](const Snapshot& s) { return s.clients.empty(); });
+        EXPECT_EQ(empty, 2) << "one publish for each of the two Pads leaving";
+    }
+}
+
+TEST_F(ServerTest, HelloLinesAreKeptLoggedWhenTheRouteChangesAndPublishedLater) {
+    make();
+    const auto port = startListening();
+    auto pad = connectPad(port);
+    auto helloOf = [&] { return recorder.last().clients.at(0).hello; };
+    auto waitForHello = [&](const AppHello& hello) {
+        return recorder.waitForSnapshot(
+            [&](const Snapshot& s) { return s.clients.size() == 1 && s.clients[0].hello == hello; });
+    };
+    using Route = AppHello::Route;
+
+    // Lines that are not hellos, and an over-long one, change nothing and keep the connection.
+    pad->send("junk\n\n{\"type\":\"status\"}\n" + std::string(5000, 'x') + "\n");
+    const auto usb = AppHello::make(Route::usb, "1.0");
+    pad->send(usb.encodedLine());
+    ASSERT_TRUE(waitForHello(usb));
+    EXPECT_EQ(recorder.count("Ostrel Pad (this Mac) sends over USB-C, version 1.0."), 1u);
+
+    // The same hello again: no log line, no publish.
+    const std::size_t published = recorder.snapshots().size();
+    pad->send(usb.encodedLine());
+    std::this_thread::sleep_for(150ms);  // five publish delays
+    EXPECT_EQ(recorder.snapshots().size(), published);
+
+    // Same route, new version: published, not logged.
+    const auto newer = AppHello::make(Route::usb, "1.1");
+    pad->send(newer.encodedLine());
+    ASSERT_TRUE(waitForHello(newer));
+
+    // A route change 1 s after the logged one is published but not logged; 2.5 s after, it is logged.
+    steadyMs += 1000;
+    const auto wifi = AppHello::make(Route::wifi, "1.1", "Desk");
+    pad->send(wifi.encodedLine());
+    ASSERT_TRUE(waitForHello(wifi));
+    steadyMs += 1500;
+    const auto mac = AppHello::make(Route::mac, "1.1");
+    pad->send(mac.encodedLine());
+    ASSERT_TRUE(waitForHello(mac));
+
+    // Two hellos in one chunk: the second wins.
+    steadyMs += 5000;
+    const auto second = AppHello::make(Route::wifi, "1.1", "Stage");
+    pad->send(AppHello::make(Route::usb, "1.1").encodedLine() + second.encodedLine());
+    ASSERT_TRUE(waitForHello(second));
+
+    const std::vector<std::string> expected = {
+        "Ostrel Pad (this Mac) sends over USB-C, version 1.0.",
+        "Ostrel Pad (this Mac) sends over this Mac\xE2\x80\x99s port, version 1.1.",
+        "Ostrel Pad (this Mac) sends over Wi-Fi (as \xE2\x80\x9CStage\xE2\x80\x9D), version 1.1.",
+    };
+    std::vector<std::string> helloLines;
+    for (const auto& line : recorder.logs())
+        if (line.starts_with("Ostrel Pad (")) helloLines.push_back(line);
+    EXPECT_EQ(helloLines, expected);
+    EXPECT_EQ(helloOf(), second);
+    EXPECT_TRUE(pad->socket().state() == QAbstractSocket::ConnectedState);
+}
+
+// The real waits: ten hellos within 0.25 s give one publish, 0.25 s after the first.
+TEST_F(ServerTest, TenHellosWithinTheDelayGiveOnePublish) {
+    make(BridgeServer::Tuning{});
+    const auto port = startListening();
+    auto pad = connectPad(port);
+    for (int i = 0; i < 10; ++i) pad->send(AppHello::make(AppHello::Route::wifi, "1.0", "S" + std::to_string(i)).encodedLine());
+    const auto last = AppHello::make(AppHello::Route::wifi, "1.0", "S9");
+    ASSERT_TRUE(recorder.waitForSnapshot(
+        [&](const Snapshot& s) { return s.clients.size() == 1 && s.clients[0].hello == last; }));
+    std::this_thread::sleep_for(600ms);
+    const auto snapshots = recorder.snapshots();
+    const auto withHello = std::count_if(snapshots.begin(), snapshots.end(), [](const Snapshot& s) {
+        return !s.clients.empty() && s.clients[0].hello;
+    });
+    EXPECT_EQ(withHello, 1);
+}
+
+TEST_F(ServerTest, KeepsTheMachineAwakeWhilePadsAreConnected) {
+    make();
+    const auto port = startListening();
+    const std::string awake = "Keeping the Mac awake while Ostrel Pad is connected.";
+    const std::string asleep = "No Ostrel Pad connected: the Mac may sleep again.";
+
+    inhibitions.refuse = true;  // refused: no line, and the next publish tries again
+    auto one = connectPad(port);
+    EXPECT_FALSE(recorder.last().keepingAwake);
+    inhibitions.refuse = false;
+    auto two = connectPad(port);
+    ASSERT_TRUE(recorder.waitForClients(2));
+    EXPECT_TRUE(recorder.last().keepingAwake);
+    auto three = connectPad(port);
+    EXPECT_EQ(inhibitions.takes, 1);
+    EXPECT_EQ(recorder.count(awake), 1u);
+
+    one.reset();
+    two.reset();
+    three.reset();
+    ASSERT_TRUE(recorder.waitForClients(0));
+    EXPECT_FALSE(recorder.last().keepingAwake);
+    EXPECT_EQ(recorder.count(asleep), 1u);
+    EXPECT_EQ(inhibitions.releases, 1);
+
+    auto four = connectPad(port);  // stop() lets go as well
+    ASSERT_TRUE(recorder.waitForLog(awake, 2));
+    server->stop();
+    ASSERT_TRUE(recorder.waitForLog(asleep, 2));
+    EXPECT_EQ(inhibitions.releases, 2);
+}
+
+TEST_F(ServerTest, ListenerStatesReachTheSnapshotAndTheLog) {
+    publishers.reportAtStart = false;
+    make();
+    server->start();
+    ASSERT_TRUE(runUntil([&] { return !publishers.lastName().empty(); }));
+    EXPECT_EQ(publishers.lastName(), "Ostrel Bridge on Studio");
+
+    auto errorIs = [](const char* text) { return [text](const Snapshot& s) { return s.error == text; }; };
+    publishers.state(ServicePublisher::State::waiting, {"Access denied", true});
+    ASSERT_TRUE(recorder.waitForSnapshot(errorIs("Access denied")));
+    EXPECT_EQ(recorder.count("Network listener waiting: Access denied"), 1u);
+    auto now = recorder.last();
+    EXPECT_EQ(now.serviceName, "Ostrel Bridge on Studio");
+    EXPECT_FALSE(now.listening);
+    EXPECT_EQ(now.error, "Access denied");
+    EXPECT_TRUE(now.localNetworkDenied);
+
+    publishers.state(ServicePublisher::State::ready);
+    publishers.registration(true);
+    ASSERT_TRUE(recorder.waitForSnapshot([](const Snapshot& s) { return s.advertised; }));
+    EXPECT_EQ(recorder.count("Advertising \"Ostrel Bridge on Studio\" on the local network."), 1u);
+    now = recorder.last();
+    ASSERT_TRUE(now.port);
+    EXPECT_EQ(recorder.count("Listening on port " + std::to_string(*now.port) + "."), 1u);
+    EXPECT_TRUE(now.listening && now.advertised);
+    EXPECT_FALSE(now.error || now.localNetworkDenied);
+
+    // A Pad connected through the failing listener stays connected.
+    auto pad = connectPad(*now.port);
+    publishers.state(ServicePublisher::State::failed, {"Daemon connection failed", false});
+    ASSERT_TRUE(recorder.waitForSnapshot(errorIs("Daemon connection failed")));
+    EXPECT_EQ(recorder.count("Network listener failed: Daemon connection failed. Trying again in 5 s."), 1u);
+    ASSERT_TRUE(runUntil([&] { return publishers.made() == 2; }));
+    now = recorder.last();
+    EXPECT_FALSE(now.listening || now.advertised);
+    EXPECT_EQ(now.error, "Daemon connection failed");
+    publishers.state(ServicePublisher::State::ready);  // the new listener
+    ASSERT_TRUE(recorder.waitForSnapshot([](const Snapshot& s) { return s.listening; }));
+    EXPECT_EQ(recorder.last().clients.size(), 1u);
+}
+
+TEST_F(ServerTest, AListenerThatCannotBeMadeIsTriedAgain) {
+    make();
+    startListening();
+    server->stop();
+    ASSERT_TRUE(recorder.waitForSnapshot([](const Snapshot& s) { return !s.listening; }));
+
+    // No descriptor left for a new socket.
+    rlimit saved{};
+    getrlimit(RLIMIT_NOFILE, &saved);
+    rlimit none = saved;
+    none.rlim_cur = 0;
+    setrlimit(RLIMIT_NOFILE, &none);
+    server->start();
+    const bool retried = recorder.waitFor([](const auto& logs, const auto&) {
+        return std::count_if(logs.begin(), logs.end(), [](const std::string& line) {
+                   return line.starts_with("Can't listen: ") && line.ends_with(". Trying again in 5 s.");
+               }) >= 2;
+    });
+    setrlimit(RLIMIT_NOFILE, &saved);
+    ASSERT_TRUE(retried);
+    EXPECT_TRUE(recorder.last().error);
+    EXPECT_EQ(recorder.last().serviceName, "Ostrel Bridge on Studio");
+    ASSERT_TRUE(recorder.waitForSnapshot([](const Snapshot& s) { return s.listening; }));
+    EXPECT_FALSE(recorder.last().error);
+}
+
+TEST_F(ServerTest, PadsBeyondTheLimitAreClosedAtOnce) {
+    make();
+    const auto port = startListening();
+    std::vector<std::unique_ptr<Pad>> pads;
+    for (int i = 0; i < 64; ++i) pads.push_back(std::make_unique<Pad>(port));
+    ASSERT_TRUE(recorder.waitForClients(64));
+
+    Pad extra1(port);
+    Pad extra2(port);
+    EXPECT_TRUE(extra1.closedByServer());
+    EXPECT_TRUE(extra2.closedByServer());
+    EXPECT_EQ(recorder.count("Too many Ostrel Pads: connections beyond 64 are closed."), 1u);
+    EXPECT_EQ(ids(recorder.last()).back(), 64);
+
+    pads.front().reset();
+    ASSERT_TRUE(recorder.waitForClients(63));
+    pads.push_back(std::make_unique<Pad>(port));
+    ASSERT_TRUE(recorder.waitForClients(64));
+    EXPECT_EQ(ids(recorder.last()).back(), 65);
+}
+
+TEST_F(ServerTest, APadThatStopsReadingIsDropped) {
+    make();
+    const auto port = startListening();
+    Pad reader(port);  // reads nothing at all
+    const int small = 4096;
+    setsockopt(static_cast<int>(reader.socket().socketDescriptor()), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    reader.socket().setReadBufferSize(small);
+    ASSERT_TRUE(recorder.waitForClients(1));
+
+    // Each status about 64 KiB; far more than the socket buffers and the backlog hold.
+    BridgeStatus big = status(true);
+    for (int i = 0; i < 600; ++i)
+        big.routes.push_back(BridgeStatus::RouteStatus::make(BridgeStatus::RouteStatus::Kind::wifi,
+                                                             "Session " + std::string(80, 'x') + std::to_string(i), true,
+                                                             BridgeStatus::RouteStatus::Install::installed));
+    for (int i = 0; i < 200; ++i) {
+        big.needsRestart = !big.needsRestart;
+        big.routes[0].device = "iPad " + std::to_string(i);
+        server->setStatus(big);
+    }
+    EXPECT_TRUE(recorder.waitForLog("Ostrel Pad disconnected (this Mac)."));
+    EXPECT_TRUE(recorder.waitForClients(0));
+}
+
+}  // namespace
