@@ -196,6 +196,8 @@ private:
         socket->setParent(this);  // outlives the listener that accepted it
         setTcpKeepAlive(static_cast<int>(socket->socketDescriptor()), 30s, 10s, 3);
         socket->setReadBufferSize(maxLineLength);
+        // Lines are written whole; waiting to coalesce them only delays the last bytes.
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         const std::int64_t id = ++nextClientID_;
         Connected& connected = clients_[id];
         connected.socket = socket;
