@@ -56,6 +56,7 @@ public:
         auto ended = std::move(clients_);
         clients_.clear();
         for (auto& [id, connected] : ended) abandon(connected.socket);
+        turningAway_ = false;
         snapshot_.listening = false;
         snapshot_.advertised = false;
         publish();
