@@ -80,6 +80,10 @@ private:
 // with the reader operation of the same type, as the same value.
 class ByteWriter {
 public:
+    ByteWriter() = default;
+    // Room for `capacity` bytes up front, for a caller that knows the size.
+    explicit ByteWriter(std::size_t capacity) { bytes_.reserve(capacity); }
+
     const std::vector<std::uint8_t>& bytes() const& noexcept { return bytes_; }
     std::vector<std::uint8_t> bytes() && noexcept { return std::move(bytes_); }
 

@@ -32,6 +32,19 @@ MappingFile::Device readDevice(ByteReader& reader) {
     return device;
 }
 
+// The serialised size, so that the writer allocates once.
+std::size_t serializedSize(const MappingFile& file) {
+    constexpr std::size_t tag = 4, number = tag + 8, signature = 4;
+    std::size_t size = signature + file.header.size() + number + signature;
+    for (const auto& device : file.devices) {
+        size += tag + device.name.size() + 1 + number + number;
+        if (device.isCleared()) continue;
+        size += device.reserved.size() + number;
+        for (const auto& m : device.mappings) size += tag + m.address.size() + tag + m.control.size() + 1 + 1;
+    }
+    return size;
+}
+
 }  // namespace
 
 bool MappingFile::Mapping::operator==(const Mapping& other) const {
@@ -56,7 +69,7 @@ MappingFile::MappingFile(std::span<const std::uint8_t> data) {
 }
 
 std::vector<std::uint8_t> MappingFile::serialized() const {
-    ByteWriter writer;
+    ByteWriter writer(serializedSize(*this));
     TaggedFile::writeOpening(writer, header, devices.size());
     for (const Device& device : devices) {
         writer.string(device.name);
