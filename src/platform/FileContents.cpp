@@ -4,34 +4,79 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <system_error>
+
+namespace {
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() { if (fd_ >= 0) ::close(fd_); }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+[[noreturn]] void failErrno(int error) {
+    std::string reason = std::generic_category().message(error);
+    if (!reason.empty() && reason[0] >= 'A' && reason[0] <= 'Z') reason[0] = static_cast<char>(reason[0] - 'A' + 'a');
+    throw Platform::FileReadError(reason);
+}
+
+template <typename Bytes>
+Bytes readWhole(const std::filesystem::path& path, std::uint64_t maxSize) {
+    const Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (file.get() < 0) failErrno(errno);
+
+    struct stat info {};
+    if (::fstat(file.get(), &info) != 0) failErrno(errno);
+    if (!S_ISREG(info.st_mode)) throw Platform::FileReadError("not a regular file");
+    const std::string tooLarge = "larger than " + std::to_string(maxSize >> 20) + " MiB";
+    if (static_cast<std::uint64_t>(info.st_size) > maxSize) throw Platform::FileReadError(tooLarge);
+
+    // One spare byte lets the read that finds the end fit without growing.
+    Bytes bytes(static_cast<std::size_t>(info.st_size) + 1, 0);
+    std::size_t used = 0;
+    for (;;) {
+        if (used == bytes.size()) {
+            if (bytes.size() > maxSize) throw Platform::FileReadError(tooLarge);
+            bytes.resize(std::min<std::size_t>(std::max<std::size_t>(bytes.size() * 2, 4096), maxSize + 1));
+        }
+        const ssize_t got = ::read(file.get(), bytes.data() + used, bytes.size() - used);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            failErrno(errno);
+        }
+        if (got == 0) break;
+        used += static_cast<std::size_t>(got);
+    }
+    bytes.resize(used);
+    return bytes;
+}
+
+}  // namespace
 
 namespace Platform {
 
+std::string readRegularFileOrThrow(const std::filesystem::path& file, std::uint64_t maxSize) {
+    return readWhole<std::string>(file, maxSize);
+}
+
+std::vector<std::uint8_t> readRegularFileBytes(const std::filesystem::path& file, std::uint64_t maxSize) {
+    return readWhole<std::vector<std::uint8_t>>(file, maxSize);
+}
+
 std::optional<std::string> readRegularFile(const std::filesystem::path& file) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return std::nullopt;
-    struct stat info {};
-    std::optional<std::string> content;
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-        std::string bytes;
-        // Files under /proc report size 0, so read until the end whatever fstat says.
-        bytes.reserve(static_cast<std::size_t>(info.st_size) + 1);
-        char buffer[65536];
-        for (;;) {
-            const ssize_t n = ::read(fd, buffer, sizeof buffer);
-            if (n > 0) {
-                bytes.append(buffer, static_cast<std::size_t>(n));
-            } else if (n == 0) {
-                content = std::move(bytes);
-                break;
-            } else if (errno != EINTR) {
-                break;
-            }
-        }
+    try {
+        return readRegularFileOrThrow(file);
+    } catch (const FileReadError&) {
+        return std::nullopt;
     }
-    ::close(fd);
-    return content;
 }
 
 }  // namespace Platform

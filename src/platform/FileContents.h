@@ -1,14 +1,33 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace Platform {
 
-// The whole content of a regular file (following links). None when it cannot
-// be opened or read, or is something else: a folder, a pipe (never waited on),
-// a device.
+// Nothing this application reads whole comes near this size.
+inline constexpr std::uint64_t maxFileSize = 256ull * 1024 * 1024;
+
+// Why a file could not be read: a short lower-case phrase, the system's own
+// ("no such file or directory"), "not a regular file" or "larger than 256 MiB".
+class FileReadError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The whole content of a regular file (following links) of at most maxSize
+// bytes. The file is opened non-blocking and checked with fstat on the open
+// descriptor, so a pipe or device planted under a file's name can neither
+// block nor feed the reader. Files under /proc report size 0, so the file is
+// read to its end whatever fstat says, but never past the limit.
+std::string readRegularFileOrThrow(const std::filesystem::path& file, std::uint64_t maxSize = maxFileSize);
+std::vector<std::uint8_t> readRegularFileBytes(const std::filesystem::path& file, std::uint64_t maxSize = maxFileSize);
+
+// The same, with none for any failure.
 std::optional<std::string> readRegularFile(const std::filesystem::path& file);
 
 }  // namespace Platform

@@ -4,15 +4,15 @@
 #include <filesystem>
 #include <vector>
 
+#include "platform/FileContents.h"
+
 namespace RegularFile {
 
 // Project files are read whole; nothing SoundSwitch writes comes near this.
-inline constexpr uint64_t maxSize = 256ull * 1024 * 1024;
+inline constexpr uint64_t maxSize = Platform::maxFileSize;
 
-// The whole contents of a regular file of at most maxSize bytes. The file is
-// opened non-blocking and checked with fstat on the open descriptor, so a FIFO
-// or device planted under a project file name can neither block nor feed the
-// reader. Throws ReadError naming the file ("<name> not readable: <reason>").
+// The whole contents of a regular project file (Platform::readRegularFileBytes).
+// Throws ReadError naming the file ("<name> not readable: <reason>").
 std::vector<uint8_t> read(const std::filesystem::path& path);
 
 }  // namespace RegularFile
