@@ -73,10 +73,10 @@ std::optional<std::int64_t> PlistSoundSwitchPreferences::performanceSceneIndex()
     return static_cast<std::int64_t>(bits);
 }
 
-std::optional<std::vector<std::string>> PlistSoundSwitchPreferences::ignoredMIDIDeviceList() const {
-    const PlistPtr dict = readDictionary(file_);
-    if (!dict) return std::nullopt;
-    plist_t node = plist_dict_get_item(dict.get(), "IgnoredMIDIDeviceList");
+namespace {
+
+std::optional<std::vector<std::string>> ignoredList(plist_t dict) {
+    plist_t node = plist_dict_get_item(dict, "IgnoredMIDIDeviceList");
     if (!node || plist_get_node_type(node) != PLIST_ARRAY) return std::nullopt;
     std::vector<std::string> entries;
     const uint32_t count = plist_array_get_size(node);
@@ -86,6 +86,22 @@ std::optional<std::vector<std::string>> PlistSoundSwitchPreferences::ignoredMIDI
         entries.push_back(Text::nfc(*entry));
     }
     return entries;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::string>> PlistSoundSwitchPreferences::ignoredMIDIDeviceList() const {
+    const PlistPtr dict = readDictionary(file_);
+    if (!dict) return std::nullopt;
+    return ignoredList(dict.get());
+}
+
+std::optional<std::vector<std::string>> PlistSoundSwitchPreferences::ignoredMIDIDevicesIfReadable() const {
+    std::error_code error;
+    if (!std::filesystem::exists(file_, error) && !error) return std::vector<std::string>{};
+    const PlistPtr dict = readDictionary(file_);
+    if (!dict) return std::nullopt;
+    return ignoredList(dict.get()).value_or(std::vector<std::string>{});
 }
 
 }  // namespace Platform

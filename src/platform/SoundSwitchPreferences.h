@@ -24,6 +24,14 @@ public:
 
     // "IgnoredMIDIDeviceList": the entries, in NFC, when the value is a list of texts.
     virtual std::optional<std::vector<std::string>> ignoredMIDIDeviceList() const = 0;
+
+    // The same list read for a watcher that must not mistake a damaged or
+    // half-written preferences file for an emptied list: none while the
+    // preferences cannot be read; an empty list when they hold no such list
+    // (no file, no key, a value of another type).
+    virtual std::optional<std::vector<std::string>> ignoredMIDIDevicesIfReadable() const {
+        return ignoredMIDIDeviceList().value_or(std::vector<std::string>{});
+    }
 };
 
 // The preferences file "com.soundswitch.SoundSwitch.plist" (XML or binary).
@@ -38,6 +46,7 @@ public:
     std::optional<std::string> soundSwitchPath() const override;
     std::optional<std::int64_t> performanceSceneIndex() const override;
     std::optional<std::vector<std::string>> ignoredMIDIDeviceList() const override;
+    std::optional<std::vector<std::string>> ignoredMIDIDevicesIfReadable() const override;
 
 private:
     std::filesystem::path file_;

@@ -62,6 +62,17 @@ TEST_F(SoundSwitchPreferencesTest, MissingDamagedOrMisplacedFilesReadAsAbsent) {
     EXPECT_EQ(PlistSoundSwitchPreferences(file).soundSwitchPath(), std::nullopt);  // a folder
 }
 
+TEST_F(SoundSwitchPreferencesTest, TheIgnoredListTellsADamagedFileFromAnEmptyList) {
+    const PlistSoundSwitchPreferences prefs(file);
+    EXPECT_EQ(prefs.ignoredMIDIDevicesIfReadable(), std::vector<std::string>{});  // no file
+    writeXml("<key>IgnoredMIDIDeviceList</key><array><string>Pad</string></array>");
+    EXPECT_EQ(prefs.ignoredMIDIDevicesIfReadable(), std::vector<std::string>{"Pad"});
+    writeXml("<key>IgnoredMIDIDeviceList</key><string>Pad</string>");
+    EXPECT_EQ(prefs.ignoredMIDIDevicesIfReadable(), std::vector<std::string>{});  // another type
+    std::ofstream(file) << "<plist><dict><key>IgnoredMIDIDeviceList</key><array><string>Pa";
+    EXPECT_EQ(prefs.ignoredMIDIDevicesIfReadable(), std::nullopt);  // cut short
+}
+
 TEST_F(SoundSwitchPreferencesTest, ReadsBinaryPlistsAndSeesEveryChange) {
     const auto writeBinary = [&](const char* path) {
         plist_t dict = plist_new_dict();
