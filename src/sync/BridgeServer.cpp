@@ -3,6 +3,7 @@
 #include "platform/HostName.h"
 #include "platform/TcpKeepAlive.h"
 #include "platform/Text.h"
+#include "sync/ProjectFollower.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -25,6 +26,9 @@ BridgeServer::Services withSystemDefaults(BridgeServer::Services services) {
     if (!services.hostName) services.hostName = [] { return localizedHostName(); };
     if (!services.now) services.now = [] { return std::chrono::system_clock::now(); };
     if (!services.steadyNow) services.steadyNow = [] { return std::chrono::steady_clock::now(); };
+    if (!services.preferences) services.preferences = std::make_shared<Platform::PlistSoundSwitchPreferences>();
+    if (!services.fileStamp) services.fileStamp = ProjectFollower::modificationStamp;
+    if (!services.readProject) services.readProject = LibraryReader::read;
     return services;
 }
 
@@ -36,7 +40,10 @@ BridgeServer::Services withSystemDefaults(BridgeServer::Services services) {
 class BridgeServer::Queue : public QObject {
 public:
     Queue(BridgeServer& owner, Services services, Tuning tuning)
-        : owner_(owner), services_(withSystemDefaults(std::move(services))), tuning_(tuning) {}
+        : owner_(owner),
+          services_(withSystemDefaults(std::move(services))),
+          tuning_(tuning),
+          follower_(owner.fixedProject(), services_) {}
 
     void start() {
         if (running_) return;
@@ -91,7 +98,19 @@ private:
     }
 
     // Follows the open SoundSwitch project once a second.
-    void refresh() {}
+    void refresh() {
+        const ProjectFollower::Actions actions = follower_.refresh(snapshot_, clients_.size());
+        for (const auto& line : actions.log) log(line);
+        if (actions.disconnectAll) {
+            for (const auto& [id, connected] : clients_) cancel(id);
+        }
+        if (actions.send && snapshot_.library) {
+            for (auto& [id, connected] : clients_) {
+                if (connected.ready) send(connected, *snapshot_.library);
+            }
+        }
+        if (actions.publish) publish();
+    }
 
     // ---- the listener: a TCP server and its advertisement
 
@@ -327,6 +346,7 @@ private:
     BridgeServer& owner_;
     const Services services_;
     const Tuning tuning_;
+    ProjectFollower follower_;
 
     std::unique_ptr<Listener> listener_;
     std::uint64_t listenerGenerations_ = 0;

@@ -2,8 +2,10 @@
 
 #include "platform/IdleInhibitor.h"
 #include "platform/ServicePublisher.h"
+#include "platform/SoundSwitchPreferences.h"
 #include "sync/BridgeMessages.h"
 #include "sync/Library.h"
+#include "sync/LibraryReader.h"
 #include "sync/LineReader.h"
 
 #include <QObject>
@@ -70,13 +72,20 @@ public:
         std::int64_t maxBacklog = 1 << 20;                   // unsent bytes after which a Pad is dropped
     };
 
+    // A file's modification time to the nanosecond; none when it has none (no such file).
+    using FileStamp = std::optional<std::filesystem::file_time_type>;
+
     // The platform around the server; each empty member takes the system's own.
     struct Services {
         ServicePublisherFactory publisher;                          // avahi
         std::function<std::unique_ptr<IdleInhibitor>()> inhibitor;  // logind, made on the server thread
         std::function<std::string()> hostName;                      // localizedHostName()
-        std::function<Date()> now;                                  // stamps each status sent
+        std::function<Date()> now;                                  // stamps each status sent and each library change
         std::function<std::chrono::steady_clock::time_point()> steadyNow;  // spaces the hello log lines
+        std::shared_ptr<const Platform::SoundSwitchPreferences> preferences;  // SoundSwitch's plist file
+        std::function<FileStamp(const std::filesystem::path&)> fileStamp;     // the file's modification time
+        std::function<LibraryReader::Result(const std::filesystem::path&, std::optional<std::int64_t> venueIndex)>
+            readProject;                                                      // LibraryReader::read
     };
 
     explicit BridgeServer(std::optional<std::filesystem::path> fixedProject = std::nullopt);

@@ -161,6 +161,13 @@ struct FakeInhibitor : IdleInhibitor {
     Counts& counts;
 };
 
+// A machine without SoundSwitch: the server follows no project.
+struct NoSoundSwitch : Platform::SoundSwitchPreferences {
+    std::optional<std::string> soundSwitchPath() const override { return std::nullopt; }
+    std::optional<std::int64_t> performanceSceneIndex() const override { return std::nullopt; }
+    std::optional<std::vector<std::string>> ignoredMIDIDeviceList() const override { return std::nullopt; }
+};
+
 inline BridgeServer::Tuning fastTuning() {
     BridgeServer::Tuning tuning;
     tuning.helloPublishDelay = 30ms;
@@ -217,6 +224,7 @@ protected:
         services.hostName = [] { return std::string("Studio"); };
         services.now = [this] { return BridgeStatus::Date(std::chrono::seconds(1'700'000'000 + ++clockTicks)); };
         services.steadyNow = [this] { return std::chrono::steady_clock::time_point(std::chrono::milliseconds(steadyMs.load())); };
+        services.preferences = preferences;
         server = std::make_unique<BridgeServer>(std::nullopt, std::move(services), tuning);
         server->onLog = [this](const std::string& line) { recorder.log(line); };
         server->onChange = [this](const Snapshot& snapshot) { recorder.change(snapshot); };
@@ -246,6 +254,7 @@ protected:
     FakeInhibitor::Counts inhibitions;
     std::atomic<std::int64_t> clockTicks{0};
     std::atomic<std::int64_t> steadyMs{1'000'000};
+    std::shared_ptr<const Platform::SoundSwitchPreferences> preferences = std::make_shared<NoSoundSwitch>();
     std::unique_ptr<BridgeServer> server;
 };
 

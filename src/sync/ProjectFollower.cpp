@@ -1,0 +1,201 @@
+#include "sync/ProjectFollower.h"
+
+#include "mappings/MappingInstaller.h"
+#include "sync/ChangeDescription.h"
+#include "sync/ReadError.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Partial reads of the same project and venue that are retried before one is
+// accepted with what it lacks.
+constexpr int partialRetries = 5;
+
+// Links resolved as far as the path exists.
+fs::path resolved(const fs::path& path) {
+    std::error_code error;
+    const fs::path real = fs::weakly_canonical(path, error);
+    return ProjectFollower::normalised(error ? path : real);
+}
+
+std::size_t presentLooks(const SoundSwitchLibrary& library) {
+    std::size_t count = 0;
+    for (const auto& bank : *library.looks)
+        for (const auto& name : bank) count += name.has_value();
+    return count;
+}
+
+}  // namespace
+
+ProjectFollower::ProjectFollower(std::optional<fs::path> fixedProject, const BridgeServer::Services& services)
+    : fixedProject_(fixedProject ? std::optional(normalised(*fixedProject)) : std::nullopt), services_(services) {}
+
+ProjectFollower::Stamp ProjectFollower::modificationStamp(const fs::path& file) {
+    std::error_code error;
+    const fs::file_time_type time = fs::last_write_time(file, error);
+    if (error) return std::nullopt;
+    return time;
+}
+
+fs::path ProjectFollower::normalised(const fs::path& folder) {
+    std::error_code error;
+    fs::path path = fs::absolute(folder, error);
+    if (error) path = folder;
+    path = path.lexically_normal();
+    if (!path.has_filename() && path.has_relative_path()) path = path.parent_path();
+    return path;
+}
+
+std::optional<fs::path> ProjectFollower::soundSwitchProject(const Preferences& preferences) {
+    // The installer's rule for the open project, so that both always agree on
+    // which folder it is (an empty or relative path is none).
+    const std::optional<fs::path> project = MappingInstaller::activeProject({preferences, nullptr, {}, {}});
+    if (!project) return std::nullopt;
+    return normalised(*project);
+}
+
+std::optional<std::int64_t> ProjectFollower::soundSwitchVenueIndex(const Preferences& preferences,
+                                                                   const fs::path& project) {
+    const std::optional<fs::path> open = soundSwitchProject(preferences);
+    if (!open || resolved(*open).native() != resolved(project).native()) return std::nullopt;
+    return preferences->performanceSceneIndex();
+}
+
+std::optional<fs::path> ProjectFollower::activeProject() const {
+    if (fixedProject_) return fixedProject_;
+    return soundSwitchProject(services_.preferences);
+}
+
+ProjectFollower::Actions ProjectFollower::refresh(BridgeServer::Snapshot& snapshot, std::size_t padCount) {
+    Actions actions;
+    const std::optional<fs::path> project = activeProject();
+    if (!project) {
+        if (!loggedNoProject_) {
+            loggedNoProject_ = true;
+            actions.log.emplace_back("No SoundSwitch project found.");
+            // The Pads keep the names they have; only the project is forgotten.
+            snapshot.project.reset();
+            snapshot.readError.reset();
+            stamps_.clear();
+            actions.publish = true;
+        }
+        return actions;
+    }
+    loggedNoProject_ = false;
+
+    std::vector<Stamp> stamps;
+    stamps.reserve(LibraryReader::watchedFiles.size());
+    for (const auto file : LibraryReader::watchedFiles) stamps.push_back(services_.fileStamp(*project / file));
+    const std::optional<std::int64_t> venue = soundSwitchVenueIndex(services_.preferences, *project);
+
+    const bool sameProject = snapshot.project == project;
+    const bool sameVenue = venue == readVenue_;
+    // After a failed read the project is read again even when its files look
+    // as they did at the last good read: a folder that was away for a moment
+    // comes back with the old dates, and its read error must not stay.
+    if (sameProject && sameVenue && stamps == stamps_ && !snapshot.readError) return actions;
+
+    LibraryReader::Result read;
+    try {
+        read = services_.readProject(*project, venue);
+    } catch (const ReadError& error) {
+        readFailed(error.description(), *project, sameProject, sameVenue, snapshot, actions);
+        return actions;
+    } catch (const std::exception& error) {
+        readFailed(error.what(), *project, sameProject, sameVenue, snapshot, actions);
+        return actions;
+    }
+
+    const bool hadReadError = snapshot.readError.has_value();
+    snapshot.readError.reset();
+
+    // A library that lacks a part, or lost the movement settings the held one
+    // has, is read again a few times before the Pads see it: SoundSwitch may
+    // be halfway through saving.
+    const bool partial = read.lookError || read.overrideError ||
+                         (sameProject && !read.library.movement && snapshot.library && snapshot.library->movement);
+    if (!partial || retries_ >= partialRetries) {
+        stamps_ = std::move(stamps);
+        readVenue_ = venue;
+        retries_ = 0;
+    } else {
+        ++retries_;
+        if (sameProject && sameVenue && snapshot.library) {
+            actions.publish = hadReadError;
+            return actions;
+        }
+    }
+
+    snapshot.project = project;
+    if (!sameProject) actions.log.push_back("Project: " + project->string());
+
+    if (read.lookError && read.lookError != snapshot.lookError)
+        actions.log.push_back("Static looks not read: " + *read.lookError);
+    snapshot.lookError = read.lookError;
+    if (read.overrideError && read.overrideError != snapshot.overrideError)
+        actions.log.push_back("Color and position overrides not read: " + *read.overrideError);
+    snapshot.overrideError = read.overrideError;
+
+    if (snapshot.library == read.library) {
+        actions.publish = true;
+        return actions;
+    }
+    actions.send = true;
+    actions.publish = true;
+    if (sameProject && ChangeDescription::onlyMovementKnobsChanged(snapshot.library, read.library)) {
+        snapshot.library = std::move(read.library);
+        snapshot.lastChange = "Movement Rate or Size changed";
+        snapshot.lastChangeDate = services_.now();
+        return actions;
+    }
+
+    const std::string change = sameProject
+                                   ? ChangeDescription::describeChange(snapshot.library, read.library, !sameVenue)
+                                   : "Project " + read.library.project + " opened";
+    const std::string looks =
+        read.library.looks ? std::to_string(presentLooks(read.library)) + " static looks" : "no static looks";
+    snapshot.library = std::move(read.library);
+    snapshot.lastChange = change;
+    snapshot.lastChangeDate = services_.now();
+    actions.log.push_back("Names updated (" + change + "): 4 autoloop banks, " + looks + ". Sending to " +
+                          std::to_string(padCount) + " Ostrel Pad(s).");
+    return actions;
+}
+
+// Stamps and venue are not stored, so the next tick reads again.
+void ProjectFollower::readFailed(const std::string& error, const fs::path& project, bool sameProject, bool sameVenue,
+                                 BridgeServer::Snapshot& snapshot, Actions& actions) {
+    const bool isNew = snapshot.readError != error;
+    if (isNew && (!sameProject || !snapshot.library))
+        actions.log.push_back("Can't read " + project.filename().string() + " yet: " + error);
+    snapshot.readError = error;
+
+    if (!sameProject) {
+        // Another project that cannot be read yet: the Pads must not go on
+        // showing the names of the one before.
+        snapshot.project = project;
+        snapshot.library.reset();
+        snapshot.lookError.reset();
+        snapshot.overrideError.reset();
+        stamps_.clear();
+        retries_ = 0;
+        actions.log.push_back("Project: " + project.string() + " (not readable yet; names cleared)");
+        actions.disconnectAll = true;
+        actions.publish = true;
+        return;
+    }
+
+    SoundSwitchLibrary* held = snapshot.library ? &*snapshot.library : nullptr;
+    if (!sameVenue && held && (held->looks || held->groupLights || held->venue)) {
+        // What belongs to the venue before would be wrong for the one selected now.
+        held->looks.reset();
+        held->groupLights.reset();
+        held->venue.reset();
+        actions.log.emplace_back("Venue switched, but the project can't be read yet; its static looks are withheld.");
+        actions.send = true;
+        actions.publish = true;
+        return;
+    }
+    actions.publish = isNew;
+}
