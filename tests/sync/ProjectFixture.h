@@ -83,12 +83,14 @@ inline std::vector<uint8_t> autoloopFile(const std::vector<AutoloopBank>& banks,
     return b.data;
 }
 
-// Four banks of `perBank` autoloops with ids from 1, named "<bank>.<slot>".
-inline std::vector<uint8_t> fullAutoloopFile(uint32_t perBank = 32) {
+// Four banks of `perBank` autoloops with ids from 1, named "<bank>.<slot>";
+// the first bank named `firstBank` when one is given.
+inline std::vector<uint8_t> fullAutoloopFile(uint32_t perBank = 32, std::u16string_view firstBank = {}) {
     std::vector<AutoloopBank> banks;
     std::vector<Autoloop> loops;
     for (uint32_t bank = 0; bank < 4; ++bank) {
         AutoloopBank b{u16("Bank " + std::to_string(bank + 1) + " : Set " + std::to_string(bank + 1)), {}};
+        if (bank == 0 && !firstBank.empty()) b.name = firstBank;
         for (uint32_t slot = 0; slot < perBank; ++slot) {
             const uint32_t id = bank * perBank + slot + 1;
             b.ids.push_back(id);

@@ -41,22 +41,6 @@ void rewrite(const fs::path& file, std::span<const uint8_t> bytes) {
     fs::last_write_time(file, before + 1s);
 }
 
-// The fixture's autoloops with the first bank named otherwise.
-std::vector<uint8_t> autoloopsWithFirstBank(const std::u16string& name) {
-    std::vector<Fixture::AutoloopBank> banks;
-    std::vector<Fixture::Autoloop> loops;
-    for (uint32_t bank = 0; bank < 4; ++bank) {
-        const auto label = Fixture::u16("Bank " + std::to_string(bank + 1) + " : Set " + std::to_string(bank + 1));
-        banks.push_back({bank == 0 ? name : label, {}});
-        for (uint32_t slot = 0; slot < 32; ++slot) {
-            const uint32_t id = bank * 32 + slot + 1;
-            banks.back().ids.push_back(id);
-            loops.push_back({id, Fixture::u16(std::to_string(bank + 1) + "." + std::to_string(slot + 1))});
-        }
-    }
-    return Fixture::autoloopFile(banks, loops);
-}
-
 // The palette with its movement rate (0.5 in the fixture) turned to `rate`.
 std::vector<uint8_t> paletteWithRate(const fs::path& file, double rate) {
     std::vector<uint8_t> bytes = bytesOf(file);
@@ -157,7 +141,7 @@ TEST_F(ProjectFollowerTest, ReadsOnlyWhenAWatchedFileChangesAndLogsWhatChanged) 
     expectQuietTick();
     EXPECT_EQ(reads, 2);
 
-    rewrite(project / autoloopsFile, autoloopsWithFirstBank(u"Intro"));
+    rewrite(project / autoloopsFile, Fixture::fullAutoloopFile(32, u"Intro"));
     actions = tick(3);
     EXPECT_THAT(actions.log, ElementsAre(namesLine("Autoloop banks renamed", allLooks, 3)));
     EXPECT_TRUE(actions.send && actions.publish);
@@ -332,7 +316,7 @@ TEST_F(ServerFollowingTest, APadGetsTheNewLibraryAfterASaveAndIsDroppedForAnUnre
     ASSERT_TRUE(library);
     EXPECT_EQ(library->autoloopBanks[0], "Set 1");
 
-    rewrite(project / autoloopsFile, autoloopsWithFirstBank(u"Intro"));
+    rewrite(project / autoloopsFile, Fixture::fullAutoloopFile(32, u"Intro"));
     line = pad->line(10'000);
     ASSERT_TRUE(line);
     library = SoundSwitchLibrary::decode(*line);
