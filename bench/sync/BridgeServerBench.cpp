@@ -2,6 +2,8 @@
 
 #include "sync/BridgeServer.h"
 
+#include "QuietServices.h"
+
 #include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
@@ -18,19 +20,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-// Listening at once, advertised nowhere.
-struct QuietPublisher : ServicePublisher {
-    void start(const std::string&, const std::string&, std::uint16_t, Handlers handlers) override {
-        QMetaObject::invokeMethod(&context, [handlers] { handlers.state(State::ready, {}); }, Qt::QueuedConnection);
-    }
-    QObject context;
-};
-
-struct AlwaysAwake : IdleInhibitor {
-    bool take(const std::string&) override { return true; }
-    void release() override {}
-};
 
 class Pads {
 public:

@@ -7,6 +7,7 @@
 
 #include "sync/BridgeServer.h"
 
+#include "QuietServices.h"
 #include "sync/ProjectFixture.h"
 
 #include <QCoreApplication>
@@ -29,19 +30,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-
-// Listening at once, advertised nowhere.
-struct QuietPublisher : ServicePublisher {
-    void start(const std::string&, const std::string&, std::uint16_t, Handlers handlers) override {
-        QMetaObject::invokeMethod(&context, [handlers] { handlers.state(State::ready, {}); }, Qt::QueuedConnection);
-    }
-    QObject context;
-};
-
-struct AlwaysAwake : IdleInhibitor {
-    bool take(const std::string&) override { return true; }
-    void release() override {}
-};
 
 // One Pad on a plain blocking socket.
 class Pad {
