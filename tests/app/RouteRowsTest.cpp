@@ -1,0 +1,351 @@
+#include "app/RouteRows.h"
+
+#include <gtest/gtest.h>
+
+#include "CoordinatorFixtures.h"
+
+namespace {
+
+using namespace Fixtures;
+using Coordinator::RouteRows;
+using AppModelTypes::IgnoredDevice;
+using AppModelTypes::RouteRow;
+using Kind = RouteRow::Kind;
+using Live = RouteRow::Live;
+using Install = RouteRow::Install;
+
+RouteRow row(Kind kind, std::string device, Live live, bool enabled = false, bool inProject = false,
+             std::optional<Install> install = std::nullopt) {
+    RouteRow r;
+    r.kind = kind;
+    r.device = std::move(device);
+    r.live = live;
+    r.enabled = enabled;
+    r.inProject = inProject;
+    r.install = install;
+    return r;
+}
+
+TEST(RouteRows, NothingConnectedNothingTickedGivesNoRows) {
+    ModelState state;
+    EXPECT_TRUE(Coordinator::routeRows(state).empty());
+    EXPECT_FALSE(Coordinator::activeRoute(state));
+    EXPECT_TRUE(Coordinator::heardRoutes(state).empty());
+}
+
+TEST(RouteRows, OstrelPadOpenOnThisMacGivesOneUntickedMacRow) {
+    ModelState state;
+    state.midiSources = {source({"Ostrel Pad"})};
+    const auto rows = Coordinator::routeRows(state);
+    ASSERT_EQ(rows, RouteRows{row(Kind::mac, "Ostrel Pad", Live::online)});
+    EXPECT_EQ(rows[0].liveText(), "Ostrel Pad is open on this Mac");
+    EXPECT_EQ(rows[0].id(), "mac:Ostrel Pad");
+}
+
+// Spelling from the ticked list, deduplication within a kind and across kinds,
+// "session" names, the iPad prefix, sessions' join policies and the project's
+// records, all in one state.
+TEST(RouteRows, WholeListFollowsTheFourStagesInOrder) {
+    ModelState state;
+    state.midiSources = {
+        source({"Ostrel Pad"}),
+        source({"iPad Pro"}),
+        session({"Network Studio", "Studio"}, {"Anna"}, 2),
+        source({"Launchpad"}),
+        session({"Empty"}, {}, std::nullopt),
+        session({"Closed"}, {}, 0),
+        session({}, {"Nobody"}, 2),  // a session without names adds no row
+    };
+    state.pluggedIPads = {"iPad Pro", "IPAD PRO", "iPad Air"};
+    state.usbIPadsNotEnabled = {"iPad Air"};
+    state.devices = {"ostrel pad", "studio", "iPad Air", "Home session", "ipad mini", "Launchpad", "iPad Pro"};
+    state.untickedNames = {"LAUNCHPAD", "Old Session", "empty"};
+    state.plan = plan({installedDevice("ostrel pad"), missingDevice("studio"), outOfDateDevice("iPad Air"),
+                       missingDevice("Home session")},
+                      {"OSTREL PAD", "iPad Air", "Launchpad"});
+    state.ignoredDevices = {{"Launchpad", std::nullopt}, {"NETWORK STUDIO", 0}};
+
+    RouteRow studio = row(Kind::wifi, "studio", Live::online, true, false, Install::missing);
+    studio.peers = std::vector<std::string>{"Anna"};
+    studio.admitsAnyone = true;
+    studio.ignoredName = "NETWORK STUDIO";
+    RouteRow empty = row(Kind::wifi, "Empty", Live::sessionEmpty);
+    empty.peers = std::vector<std::string>{};
+    RouteRow closed = row(Kind::wifi, "Closed", Live::closedToOstrelPad);
+    closed.peers = std::vector<std::string>{};
+    closed.admitsAnyone = false;
+    RouteRow launchpad = row(Kind::other, "Launchpad", Live::online, true, true);
+    launchpad.ignoredName = "Launchpad";
+
+    const RouteRows expected{
+        row(Kind::mac, "ostrel pad", Live::online, true, true, Install::installed),
+        row(Kind::usb, "iPad Pro", Live::online, true),
+        row(Kind::usb, "iPad Air", Live::pluggedNotEnabled, true, true, Install::outOfDate),
+        studio,
+        empty,
+        closed,
+        row(Kind::wifi, "Home session", Live::offline, true, false, Install::missing),
+        row(Kind::other, "ipad mini", Live::offline, true),
+        launchpad,
+        row(Kind::wifi, "Old Session", Live::offline),
+    };
+    const auto rows = Coordinator::routeRows(state);
+    EXPECT_EQ(rows, expected);
+
+    std::vector<std::string> texts;
+    for (const auto& r : rows) texts.push_back(r.liveText());
+    EXPECT_EQ(texts, (std::vector<std::string>{
+                         "Ostrel Pad is open on this Mac",
+                         "Connected",
+                         "Plugged in, not enabled",
+                         "Connected: Anna · ignored by SoundSwitch",
+                         "Session on, nobody connected",
+                         "Ostrel Pad can’t join: “Who may connect to me” isn’t Anyone",
+                         "Session not found",
+                         "Not connected",
+                         "Connected · ignored by SoundSwitch",
+                         "Session not found",
+                     }));
+}
+
+TEST(RouteRows, OfflineRowsReadByKind) {
+    ModelState state;
+    state.untickedNames = {"Ostrel Pad", "iPad", "Desk"};
+    std::vector<std::string> texts;
+    for (const auto& r : Coordinator::routeRows(state)) texts.push_back(r.liveText());
+    EXPECT_EQ(texts, (std::vector<std::string>{"Ostrel Pad isn’t open on this Mac", "Not connected", "Not connected"}));
+}
+
+TEST(RouteRows, ConnectedPeersAreJoinedWithCommas) {
+    ModelState state;
+    state.midiSources = {session({"Studio"}, {"Anna", "Ben"}, 0)};
+    const auto rows = Coordinator::routeRows(state);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].live, Live::online);
+    EXPECT_EQ(rows[0].liveText(), "Connected: Anna, Ben");
+}
+
+TEST(RouteRows, PlanEntryDecidesInstallState) {
+    struct Case {
+        MappingInstaller::DevicePlan device;
+        std::optional<Install> expected;
+    };
+    MappingInstaller::DevicePlan emptyRecord = missingDevice("Desk");
+    emptyRecord.exists = true;  // a record of that name without a single right mapping
+    MappingInstaller::DevicePlan droppedOnly = installedDevice("Desk");
+    droppedOnly.dropped = {"note 1 ch 1 → something else"};
+    const std::vector<Case> cases{
+        {missingDevice("Desk"), Install::missing},
+        {emptyRecord, Install::missing},
+        {installedDevice("Desk"), Install::installed},
+        {outOfDateDevice("Desk"), Install::outOfDate},
+        {droppedOnly, Install::outOfDate},
+        {missingDevice("desk"), std::nullopt},  // the plan is matched exactly
+    };
+    for (const auto& c : cases) {
+        ModelState state;
+        state.devices = {"Desk"};
+        state.plan = plan({c.device}, {});
+        const auto rows = Coordinator::routeRows(state);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].install, c.expected) << c.device.name;
+    }
+}
+
+TEST(RouteRows, IgnoreListInstancesMustCoverEveryPresentDevice) {
+    struct Case {
+        std::vector<IgnoredDevice> ignored;
+        int sources;
+        std::optional<std::string> expected;
+    };
+    const std::vector<Case> cases{
+        {{{"IPAD", std::nullopt}}, 2, "IPAD"},            // the whole device, as the list spells it
+        {{{"iPad", 0}}, 2, std::nullopt},                   // one of two instances
+        {{{"iPad", 1}, {"iPad", 0}}, 2, "iPad"},            // both instances
+        {{{"iPad", 1}}, 1, std::nullopt},                   // counted from 0
+        {{{"iPad", 0}}, 0, "iPad"},                         // offline: one instance
+        {{{"iPad", 0}, {"iPad", std::nullopt}}, 3, "iPad"}, // a whole entry wins
+        {{{"Other", std::nullopt}}, 1, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        ModelState state;
+        state.pluggedIPads = {"iPad"};
+        for (int i = 0; i < c.sources; ++i) state.midiSources.push_back(source({"iPad"}));
+        state.ignoredDevices = c.ignored;
+        const auto rows = Coordinator::routeRows(state);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].ignoredName, c.expected) << c.sources << " sources";
+    }
+}
+
+TEST(RouteRows, ReadyNeedsOnlineTickedNotIgnoredAndMappings) {
+    ModelState state;
+    state.devices = {"Desk"};
+    state.midiSources = {source({"Desk"})};
+    EXPECT_TRUE(Coordinator::reaches(state, Coordinator::routeRows(state)[0])) << "no plan: no install state needed";
+
+    state.plan = plan({}, {});
+    EXPECT_FALSE(Coordinator::reaches(state, Coordinator::routeRows(state)[0])) << "a plan without the device";
+
+    state.plan = plan({outOfDateDevice("Desk")}, {"Desk"});
+    EXPECT_TRUE(Coordinator::reaches(state, Coordinator::routeRows(state)[0]));
+    state.plan = plan({missingDevice("Desk")}, {});
+    EXPECT_FALSE(Coordinator::reaches(state, Coordinator::routeRows(state)[0]));
+
+    state.plan = plan({installedDevice("Desk")}, {"Desk"});
+    state.ignoredDevices = {{"Desk", std::nullopt}};
+    EXPECT_FALSE(Coordinator::reaches(state, Coordinator::routeRows(state)[0]));
+}
+
+// A ready this-Mac row and a ready USB row.
+ModelState macAndUSB() {
+    ModelState state;
+    state.devices = {"Ostrel Pad", "iPad"};
+    state.pluggedIPads = {"iPad"};
+    state.midiSources = {source({"Ostrel Pad"}), source({"iPad"})};
+    state.plan = plan({installedDevice("Ostrel Pad"), installedDevice("iPad")}, {"Ostrel Pad", "iPad"});
+    return state;
+}
+
+TEST(RouteRows, HellosChooseTheRoutesInUse) {
+    ModelState state = macAndUSB();
+    auto active = [&] { return Coordinator::activeRoute(state).value_or(RouteRow{}).id(); };
+    EXPECT_EQ(active(), "usb:iPad") << "no Pad: USB-C ranks first";
+
+    state.server.clients = {pad(1, "mac")};
+    EXPECT_EQ(active(), "mac:Ostrel Pad");
+
+    state.server.clients = {pad(1, "none"), pad(2), pad(3, "Mac")};
+    const auto rows = Coordinator::routeRows(state);
+    EXPECT_FALSE(Coordinator::routesInUse(state, rows)) << "no hello names a route";
+    EXPECT_EQ(active(), "usb:iPad");
+
+    state.server.clients = {pad(1, "wifi", "Anna")};
+    EXPECT_EQ(Coordinator::routesInUse(state, rows), RouteRows{}) << "named, but no Wi-Fi route";
+    EXPECT_FALSE(Coordinator::activeRoute(state));
+}
+
+TEST(RouteRows, UsbHelloWithTwoDevicesFallsBackToEveryOnlineUsbRow) {
+    ModelState state;
+    state.devices = {"iPad", "iPad Air"};
+    state.pluggedIPads = {"iPad", "iPad Air"};
+    state.midiSources = {source({"iPad"}), source({"iPad"}), source({"iPad Air"})};
+    state.server.clients = {pad(1, "usb")};
+    const auto rows = Coordinator::routeRows(state);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(Coordinator::routeStatus(state, rows[0]).devices, 2);
+    EXPECT_EQ(Coordinator::routeStatus(state, rows[1]).devices, std::nullopt);
+    EXPECT_EQ(Coordinator::routesInUse(state, rows), rows);
+
+    state.midiSources = {source({"iPad"})};
+    state.pluggedIPads = {"iPad"};
+    state.devices = {"iPad"};
+    const auto one = Coordinator::routeRows(state);
+    EXPECT_EQ(Coordinator::routesInUse(state, one), one) << "a single device matches by index";
+}
+
+TEST(RouteRows, WifiHelloMatchesTheSessionListingItsName) {
+    ModelState state;
+    state.devices = {"Studio", "Booth"};
+    state.midiSources = {session({"Booth"}, {"Carl"}, 2), session({"Studio"}, {"Anna"}, 2)};
+    state.server.clients = {pad(1, "wifi", "ANNA")};
+    const auto rows = Coordinator::routeRows(state);
+    ASSERT_EQ(Coordinator::routesInUse(state, rows), RouteRows{rows[1]});
+    EXPECT_EQ(Coordinator::activeRoute(state)->device, "Studio");
+}
+
+TEST(RouteRows, HeardRoutesAreOnlineRowsInKindOrder) {
+    ModelState state = macAndUSB();
+    state.devices = {"Ostrel Pad"};                     // the iPad is unticked but in the project
+    state.midiSources.push_back(source({"Desk"}));      // unticked, not in the project
+    state.untickedNames = {"Desk"};
+    std::vector<std::string> ids;
+    for (const auto& r : Coordinator::heardRoutes(state)) ids.push_back(r.id());
+    EXPECT_EQ(ids, (std::vector<std::string>{"mac:Ostrel Pad", "other:Desk"}));
+
+    state = macAndUSB();
+    state.server.clients = {pad(1, "mac"), pad(2, "usb"), pad(3, "none")};
+    ids.clear();
+    for (const auto& r : Coordinator::heardRoutes(state)) ids.push_back(r.id());
+    EXPECT_EQ(ids, (std::vector<std::string>{"usb:iPad", "mac:Ostrel Pad"}));
+}
+
+TEST(RouteRows, RouteStatusCarriesTheWireForm) {
+    ModelState state;
+    state.devices = {"Studio"};
+    state.midiSources = {session({"Studio"}, {"Anna"}, 1), source({"Desk"}), source({"Known"})};
+    state.untickedNames = {"Desk", "Known"};
+    state.ignoredDevices = {{"Desk", std::nullopt}};
+    state.plan = plan({missingDevice("Studio")}, {"Known"});
+    const auto rows = Coordinator::routeRows(state);
+    ASSERT_EQ(rows.size(), 3u);
+
+    BridgeStatus::RouteStatus studio = Coordinator::routeStatus(state, rows[0]);
+    EXPECT_EQ(studio.kind, "wifi");
+    EXPECT_EQ(studio.device, "Studio");
+    EXPECT_TRUE(studio.online);
+    EXPECT_EQ(studio.installed, "missing");
+    EXPECT_EQ(studio.peers, std::vector<std::string>{"Anna"});
+    EXPECT_EQ(studio.admitsOstrelPad, false);
+    EXPECT_EQ(studio.ignored, std::nullopt);
+
+    BridgeStatus::RouteStatus desk = Coordinator::routeStatus(state, rows[1]);
+    EXPECT_EQ(desk.installed, "missing") << "unticked and unknown to the project";
+    EXPECT_EQ(desk.ignored, true);
+    EXPECT_EQ(Coordinator::routeStatus(state, rows[2]).installed, "unknown") << "unticked, in the project";
+
+    state.plan.reset();
+    EXPECT_EQ(Coordinator::routeStatus(state, rows[1]).installed, "unknown") << "no plan";
+}
+
+TEST(RouteRows, SetDevicesTrimsSpacesAndTabsKeepsLineBreaksAndDropsDuplicates) {
+    const std::vector<std::string> given{
+        " Pad\t", "Pad", "", " \t ", "\u00A0Wide\u2003", "Line\n", "Cafe\u0301", "Caf\u00E9", "pad",
+    };
+    EXPECT_EQ(Coordinator::cleanedDevices(given),
+              (std::vector<std::string>{"Pad", "Wide", "Line\n", "Caf\u00E9", "pad"}));
+}
+
+TEST(RouteRows, TickingAndUntickingKeepTheUsersChoice) {
+    ModelState state;
+    state.devices = {"Pad", "Desk"};
+    state.untickedNames = {"STUDIO"};
+    state.untickedRoutes = {"studio"};
+
+    auto ticked = Coordinator::routeChoice(state, "Studio", true);
+    EXPECT_EQ(ticked.devices, (std::vector<std::string>{"Pad", "Desk", "Studio"}));
+    EXPECT_TRUE(ticked.untickedNames.empty());
+    EXPECT_TRUE(ticked.untickedRoutes.empty());
+
+    EXPECT_EQ(Coordinator::routeChoice(state, "Pad", true).devices, state.devices) << "already ticked";
+
+    auto unticked = Coordinator::routeChoice(state, "Pad", false);
+    EXPECT_EQ(unticked.devices, std::vector<std::string>{"Desk"});
+    EXPECT_EQ(unticked.untickedNames, (std::vector<std::string>{"STUDIO", "Pad"}));
+    EXPECT_EQ(unticked.untickedRoutes, (std::set<std::string>{"pad", "studio"}));
+    EXPECT_EQ(Coordinator::routeChoice(state, "pad", false).devices, state.devices) << "exact spelling only";
+
+    state.devices = unticked.devices;
+    state.untickedNames = unticked.untickedNames;
+    state.untickedRoutes = unticked.untickedRoutes;
+    const auto rows = Coordinator::routeRows(state);
+    const auto padRow = std::find_if(rows.begin(), rows.end(), [](const RouteRow& r) { return r.device == "Pad"; });
+    ASSERT_NE(padRow, rows.end()) << "an unticked name keeps its row for the run";
+    EXPECT_FALSE(padRow->enabled);
+    EXPECT_TRUE(Coordinator::wasUnticked(state, *padRow));
+}
+
+TEST(RouteRows, ListingRoutesInUseTicksConnectedUnknownRoutes) {
+    ModelState state;
+    state.devices = {"Pad"};
+    state.pluggedIPads = {"iPad", "iPad Old", "iPad Known", "iPad Asleep"};
+    state.midiSources = {source({"Ostrel Pad"}), source({"iPad"}), source({"iPad Old"}), source({"iPad Known"})};
+    state.untickedRoutes = {"ipad old"};
+    state.plan = plan({}, {"IPAD KNOWN"});
+    EXPECT_EQ(Coordinator::devicesWithRoutesInUse(state), (std::vector<std::string>{"Pad", "Ostrel Pad", "iPad"}));
+
+    state.midiSources = {source({"iPad Old"}), source({"iPad Known"})};
+    EXPECT_EQ(Coordinator::devicesWithRoutesInUse(state), std::nullopt);
+}
+
+}  // namespace
