@@ -89,7 +89,7 @@ std::string_view Problem::title(Action action) {
 std::string Status::sentence() const {
     switch (value) {
     case Case::ready: {
-        if (!route) return std::string(T::waiting);
+        if (!route) return {};  // the factory always gives ready a route
         switch (route->kind) {
         case RouteRow::Kind::mac: return std::string(T::readyMac);
         case RouteRow::Kind::usb: return std::string(T::readyUSB);
