@@ -217,7 +217,8 @@ protected:
     void SetUp() override { testApp(); }
     void TearDown() override { server.reset(); }
 
-    void make(BridgeServer::Tuning tuning = fastTuning()) {
+    void make(BridgeServer::Tuning tuning = fastTuning(),
+              const std::function<void(BridgeServer::Services&)>& customise = {}) {
         BridgeServer::Services services;
         services.publisher = publishers.factory();
         services.inhibitor = [this] { return std::make_unique<FakeInhibitor>(inhibitions); };
@@ -225,6 +226,7 @@ protected:
         services.now = [this] { return BridgeStatus::Date(std::chrono::seconds(1'700'000'000 + ++clockTicks)); };
         services.steadyNow = [this] { return std::chrono::steady_clock::time_point(std::chrono::milliseconds(steadyMs.load())); };
         services.preferences = preferences;
+        if (customise) customise(services);
         server = std::make_unique<BridgeServer>(std::nullopt, std::move(services), tuning);
         server->onLog = [this](const std::string& line) { recorder.log(line); };
         server->onChange = [this](const Snapshot& snapshot) { recorder.change(snapshot); };

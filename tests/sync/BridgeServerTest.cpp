@@ -326,4 +326,44 @@ TEST_F(ServerTest, APadThatStopsReadingIsDropped) {
     EXPECT_TRUE(recorder.waitForClients(0));
 }
 
+// SoundSwitch with one project open whose files never change.
+struct OneProject : Platform::SoundSwitchPreferences {
+    std::optional<std::string> soundSwitchPath() const override { return "/projects/Club Night"; }
+    std::optional<std::int64_t> performanceSceneIndex() const override { return std::nullopt; }
+    std::optional<std::vector<std::string>> ignoredMIDIDeviceList() const override { return std::nullopt; }
+};
+
+TEST_F(ServerTest, APadGetsTheLibraryBeforeTheStatus) {
+    preferences = std::make_shared<OneProject>();
+    auto tuning = fastTuning();
+    tuning.refreshInterval = 20ms;
+    make(tuning, [](BridgeServer::Services& services) {
+        services.fileStamp = [](const std::filesystem::path&) {
+            return BridgeServer::FileStamp(std::filesystem::file_time_type(std::chrono::seconds(1)));
+        };
+        services.readProject = [](const std::filesystem::path&, std::optional<std::int64_t>) {
+            LibraryReader::Result result;
+            result.library.project = "Club Night";
+            result.library.autoloopBanks = {"Bank A"};
+            result.library.autoloops = {{"Intro"}};
+            return result;
+        };
+    });
+
+    const auto port = startListening();
+    ASSERT_TRUE(recorder.waitFor([](const auto&, const auto& snapshots) {
+        return !snapshots.empty() && snapshots.back().library.has_value();
+    }));
+    server->setStatus(status(true));
+
+    auto pad = connectPad(port);
+    const auto first = pad->line();
+    const auto second = pad->line();
+    ASSERT_TRUE(first && second);
+    const auto library = SoundSwitchLibrary::decode(*first);
+    ASSERT_TRUE(library);
+    EXPECT_EQ(library->project, "Club Night");
+    EXPECT_TRUE(BridgeStatus::decode(*second));
+}
+
 }  // namespace
