@@ -1,0 +1,98 @@
+// A stand-in for the application in the relaunch protocol's tests. Copied into
+// temp folders as "Ostrel Bridge.app/Contents/MacOS/Ostrel Bridge", it does
+// what the real entry does first (the helper check) and then plays one part:
+//   --test-parent <staged copy> <token> swap|quit   the running copy that starts the helper
+//   anything else                                    a launched copy of the app
+// A launched copy behaves as its bundle's Contents/Resources/behaviour says:
+//   normal    writes its started marker and keeps running
+//   exit      ends at once
+//   silent    never writes its marker and keeps running
+//   sabotage  removes the old copy beside it, then ends at once
+// Every part appends one line to the file named by OSTREL_STANDIN_LOG.
+
+#include "update/AppBundle.h"
+#include "update/UpdateHelper.h"
+#include "update/UpdateInstaller.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// The protocol's own polls, with the long waits cut short for the tests.
+constexpr UpdateHelper::Timing testTiming{200ms, 200ms, 1'000ms, 100ms, 2'000ms, 2'000ms};
+
+void record(const std::string& line) {
+    const char* log = std::getenv("OSTREL_STANDIN_LOG");
+    if (!log)
+        return;
+    const std::string text = line + "\n";
+    const int file = open(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (file >= 0) {
+        [[maybe_unused]] const ssize_t written = write(file, text.data(), text.size());
+        close(file);
+    }
+}
+
+int playParent(const fs::path& installed, char** argv) {
+    const fs::path staged = argv[2];
+    const std::string token = argv[3];
+    const ProcessHandle helper = UpdateInstaller::startHelper(AppBundle::executable(installed), installed, staged,
+                                                              "1.0", "2.0", token);
+    record("helper " + std::to_string(helper.pid()));
+    if (!UpdateInstaller::helperStarted(token, [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); })) {
+        record("helper not ready");
+        return 1;
+    }
+    if (std::string(argv[4]) == "swap") {
+        UpdateInstaller::swap(staged, installed);
+        UpdateInstaller::touch(staged);
+    }
+    return 0;
+}
+
+int playApp(const fs::path& bundle, int argc, char** argv) {
+    std::string line = "app " + std::to_string(getpid()) + " " + AppBundle::version(bundle)->description();
+    for (int i = 1; i < argc; ++i)
+        line += std::string(" ") + argv[i];
+    record(line);
+
+    std::ifstream file(bundle / "Contents" / "Resources" / "behaviour");
+    std::string behaviour = "normal";
+    file >> behaviour;
+    if (behaviour == "exit")
+        return 3;
+    if (behaviour == "sabotage") {
+        for (const auto& entry : fs::directory_iterator(bundle.parent_path())) {
+            if (UpdateInstaller::isStagedCopy(entry.path(), bundle))
+                fs::remove_all(entry.path());
+        }
+        return 3;
+    }
+    if (behaviour == "normal")
+        UpdateInstaller::markStarted();
+    std::this_thread::sleep_for(30s);   // until the test ends it
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    UpdateHelper::runIfRequested(argc, argv, testTiming);
+
+    const auto bundle = AppBundle::running();
+    if (!bundle)
+        return 4;
+    if (argc == 5 && std::string(argv[1]) == "--test-parent")
+        return playParent(*bundle, argv);
+    return playApp(*bundle, argc, argv);
+}
