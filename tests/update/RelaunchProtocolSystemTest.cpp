@@ -142,8 +142,11 @@ TEST_F(RelaunchProtocol, KeepsTheNewVersionThatStarts) {
     EXPECT_TRUE(readyFolderIsEmpty());
 }
 
-TEST_F(RelaunchProtocol, RollsBackANewVersionThatExitsAtOnce) {
-    makeApp(staged, "2.0", "exit");
+// "exit": the new version ends at once; "silent": it runs but never reports its start.
+struct RelaunchRollback : RelaunchProtocol, testing::WithParamInterface<const char*> {};
+
+TEST_P(RelaunchRollback, RestoresAndRelaunchesTheOldVersion) {
+    makeApp(staged, "2.0", GetParam());
     EXPECT_EQ(runUpdate(), 0);
     EXPECT_EQ(AppBundle::version(installed), ReleaseVersion::parse("1.0"));
     EXPECT_EQ(besideTheApp(), std::set<std::string>{"Ostrel Bridge.app"});
@@ -152,15 +155,7 @@ TEST_F(RelaunchProtocol, RollsBackANewVersionThatExitsAtOnce) {
     EXPECT_FALSE(fs::exists(UpdateInstaller::helperMarker(token)));
 }
 
-TEST_F(RelaunchProtocol, RollsBackANewVersionThatNeverReportsItsStart) {
-    makeApp(staged, "2.0", "silent");
-    EXPECT_EQ(runUpdate(), 0);
-    EXPECT_EQ(AppBundle::version(installed), ReleaseVersion::parse("1.0"));
-    EXPECT_EQ(besideTheApp(), std::set<std::string>{"Ostrel Bridge.app"});
-    EXPECT_EQ(launches(2), (std::vector<std::string>{"2.0 --updated-from 1.0 --update-token " + token,
-                                                     "1.0 --update-failed 2.0"}));
-    EXPECT_FALSE(fs::exists(UpdateInstaller::helperMarker(token)));
-}
+INSTANTIATE_TEST_SUITE_P(NewVersion, RelaunchRollback, testing::Values("exit", "silent"));
 
 TEST_F(RelaunchProtocol, EndsWithOneWhenTheSwapBackFails) {
     makeApp(staged, "2.0", "sabotage");
