@@ -1,0 +1,3 @@
+#include "app/AppModelInterface.h"
+
+AppModelInterface::~AppModelInterface() = default;

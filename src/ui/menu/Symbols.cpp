@@ -1,0 +1,129 @@
+#include "ui/menu/Symbols.h"
+
+#include <QGuiApplication>
+#include <QIconEngine>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPainterPathStroker>
+#include <QPalette>
+#include <QPixmap>
+
+#include <array>
+#include <utility>
+
+namespace {
+
+class SymbolEngine final : public QIconEngine {
+public:
+    SymbolEngine(const Symbols::Art& art, std::optional<QColor> color) : art_(art), color_(std::move(color)) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
+        const QColor color = color_ ? *color_ : textColor(mode);
+        const double scale = std::min(rect.width() / art_.box.width(), rect.height() / art_.box.height());
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->translate(rect.x() + (rect.width() - art_.box.width() * scale) / 2,
+                           rect.y() + (rect.height() - art_.box.height() * scale) / 2);
+        painter->scale(scale, scale);
+        art_.draw(*painter, mode == QIcon::Disabled && color_ ? faded(color) : color);
+        painter->restore();
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return scaledPixmap(size, mode, state, 1.0);
+    }
+
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override {
+        QPixmap pixmap(size * scale);
+        pixmap.setDevicePixelRatio(scale);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        paint(&painter, QRect(QPoint(), size), mode, state);
+        return pixmap;
+    }
+
+    QIconEngine* clone() const override { return new SymbolEngine(*this); }
+    QString key() const override { return QStringLiteral("OstrelSymbol"); }
+
+private:
+    static QColor textColor(QIcon::Mode mode) {
+        const auto group = mode == QIcon::Disabled ? QPalette::Disabled : QPalette::Active;
+        return QGuiApplication::palette().color(group, QPalette::WindowText);
+    }
+    static QColor faded(QColor color) {
+        color.setAlphaF(color.alphaF() * 0.4f);
+        return color;
+    }
+
+    Symbols::Art art_;
+    std::optional<QColor> color_;
+};
+
+// The symbols share a 20 × 20 box.
+constexpr QSizeF symbolBox(20, 20);
+
+void fill(QPainter& painter, const QColor& color, const QPainterPath& path) {
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    painter.drawPath(path);
+}
+
+QPainterPath stroked(const QPainterPath& path, double width) {
+    QPainterPathStroker stroker;
+    stroker.setWidth(width);
+    stroker.setCapStyle(Qt::RoundCap);
+    stroker.setJoinStyle(Qt::RoundJoin);
+    return stroker.createStroke(path);
+}
+
+void circle(QPainter& painter, const QColor& color) {
+    QPainterPath ring;
+    ring.addEllipse(QPointF(10, 10), 8.75, 8.75);
+    fill(painter, color, stroked(ring, 1.5));
+}
+
+void checkmarkCircleFill(QPainter& painter, const QColor& color) {
+    QPainterPath disc;
+    disc.addEllipse(QPointF(10, 10), 9.5, 9.5);
+    QPainterPath tick(QPointF(5.8, 10.3));
+    tick.lineTo(8.6, 13.1);
+    tick.lineTo(14.3, 6.9);
+    fill(painter, color, disc.subtracted(stroked(tick, 2.0)));
+}
+
+void exclamationmarkTriangleFill(QPainter& painter, const QColor& color) {
+    QPainterPath corners(QPointF(10, 2.2));
+    corners.lineTo(18.6, 17.2);
+    corners.lineTo(1.4, 17.2);
+    corners.closeSubpath();
+    // Round the corners by growing the triangle with a round-joined outline.
+    const QPainterPath triangle = corners.united(stroked(corners, 2.4));
+
+    QPainterPath mark;
+    mark.addRoundedRect(QRectF(9.0, 6.6, 2.0, 6.6), 1.0, 1.0);
+    mark.addEllipse(QPointF(10, 15.2), 1.15, 1.15);
+    fill(painter, color, triangle.subtracted(mark));
+}
+
+constexpr std::array<std::pair<std::string_view, Symbols::Art>, 3> table{{
+    {"circle", {symbolBox, circle}},
+    {"checkmark.circle.fill", {symbolBox, checkmarkCircleFill}},
+    {"exclamationmark.triangle.fill", {symbolBox, exclamationmarkTriangleFill}},
+}};
+
+}  // namespace
+
+namespace Symbols {
+
+QIcon icon(const Art& art, std::optional<QColor> color) {
+    return QIcon(new SymbolEngine(art, std::move(color)));
+}
+
+QIcon icon(std::string_view name, std::optional<QColor> color) {
+    for (const auto& [key, art] : table) {
+        if (key == name) return icon(art, std::move(color));
+    }
+    return {};
+}
+
+}  // namespace Symbols
