@@ -24,7 +24,6 @@ MenuView::MenuView(AppModelInterface& model, Navigation navigation, QWidget* par
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(14, 14, 14, 14);
     column->setSpacing(12);
-    column->setSizeConstraint(QLayout::SetFixedSize);
     column->addWidget(header_);
 
     // A layout whose widgets are all hidden takes no room and no spacing, so
@@ -82,6 +81,8 @@ void MenuView::refresh() {
     }
 
     checklist_->apply(PanelViewModel::checklist(model_.checklist()));
+    // 360 wide, as high as the content.
+    if (isWindow()) adjustSize();
 }
 
 void MenuView::showSettings(std::optional<AppModelInterface::SettingsTab> tab) {

@@ -10,7 +10,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QSpacerItem>
 #include <QVBoxLayout>
 
 using namespace ViewStyle;
@@ -19,7 +18,7 @@ using PanelViewModel::Tone;
 namespace {
 
 QLabel* symbolLabel(std::string_view name, const QColor& color, int side, QWidget* parent) {
-    auto* label = new QLabel(parent);
+    auto* label = plainLabel(parent);
     label->setPixmap(Symbols::icon(name, color).pixmap(QSize(side, side), label->devicePixelRatioF()));
     label->setFixedSize(side, side);
     return label;
@@ -65,7 +64,7 @@ StatusHeader::StatusHeader(QWidget* parent) : QWidget(parent), dot_(new Dot(this
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
 
-    auto* icon = new QLabel(this);
+    auto* icon = plainLabel(this);
     icon->setFixedSize(36, 36);
     icon->setPixmap(QApplication::windowIcon().pixmap(QSize(36, 36), devicePixelRatioF()));
     row->addWidget(icon, 0, Qt::AlignVCenter);
@@ -179,7 +178,8 @@ void Checklist::apply(const std::vector<PanelViewModel::ChecklistRow>& rows) {
         title->setFont(weighted(rowFont, QFont::Medium));
         title->setText(qtText(row.title));
         h->addWidget(title);
-        h->addItem(new QSpacerItem(8, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
+        // The detail takes the rest of the line and ends at its right edge.
+        h->addSpacing(8);
         auto* detail = new DetailText(line);
         detail->setText(qtText(row.detail), row.emphasis ? qtText(*row.emphasis) : QString());
         h->addWidget(detail, 1);
@@ -205,7 +205,7 @@ void Checklist::paintEvent(QPaintEvent*) {
 // ---- DetailText -------------------------------------------------------------------
 
 DetailText::DetailText(QWidget* parent) : QWidget(parent) {
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
 void DetailText::setText(const QString& detail, const QString& emphasis) {
@@ -231,13 +231,9 @@ QString DetailText::shownText() const {
     return runs.emphasis.isEmpty() ? runs.detail : runs.detail + QLatin1Char(' ') + runs.emphasis;
 }
 
+// The line takes what its row leaves; it never widens the panel.
 QSize DetailText::sizeHint() const {
-    const QFontMetrics plain(font());
-    int width = plain.horizontalAdvance(detail_);
-    if (!emphasis_.isEmpty())
-        width += plain.horizontalAdvance(QLatin1Char(' ')) +
-                 QFontMetrics(weighted(font(), QFont::DemiBold)).horizontalAdvance(emphasis_);
-    return {width, plain.height()};
+    return minimumSizeHint();
 }
 
 QSize DetailText::minimumSizeHint() const {
