@@ -85,9 +85,13 @@ TEST(MenuView, RefreshesCallNothingAndEachShowRePlansOnce) {
     EXPECT_EQ(panel.model.calls, (Strings{"refreshPlan", "refreshPlan"}));
 }
 
-TEST(MenuView, CardsFollowTheModelAndAProblemWithoutActionHasNoButton) {
+TEST(MenuView, HeaderAndCardsFollowTheModelAndAProblemWithoutActionHasNoButton) {
     Panel panel;
     EXPECT_TRUE(panel.view.cards().empty());
+    EXPECT_EQ(panel.view.statusHeader()->sentence(), QString("Waiting for Ostrel Pad"));
+    panel.model.statusValue = AppModelInterface::Status::soundSwitchClosed();
+    panel.publish();
+    EXPECT_EQ(panel.view.statusHeader()->sentence(), QString("SoundSwitch isn’t open"));
 
     panel.model.problemsValue = {problem(std::nullopt), problem(Action::restartSoundSwitch)};
     panel.model.restartingValue = true;
