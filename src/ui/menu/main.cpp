@@ -1,6 +1,6 @@
 #include "ui/menu/ModelFactory.h"
 #include "ui/menu/OstrelBridgeApp.h"
-#include "ui/menu/UpdateHelperStub.h"
+#include "update/UpdateHelper.h"
 
 #include <QApplication>
 
