@@ -1,0 +1,203 @@
+#pragma once
+
+#include "app/AppModelInterface.h"
+#include "app/AppModelServices.h"
+#include "app/ModelState.h"
+#include "app/Updater.h"
+#include "platform/Preferences.h"
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+// The application's one model: it owns the updater, the bridge server and the
+// MIDI watcher, keeps the state the windows show, runs the three-second check
+// and tells the Pads the status. Lives on the main thread. Everything that
+// reaches it from elsewhere (the server's thread, the watcher, the wake
+// signal) arrives as a main-thread task that does nothing once the model is
+// gone. changed() is emitted once per event-loop turn in which something was
+// assigned, and after every check.
+//
+// The write flows (install, restore, restarting and opening SoundSwitch) are
+// in AppModelFlows.cpp.
+class AppModel final : public AppModelInterface {
+    Q_OBJECT
+
+public:
+    using Services = AppModelServices;
+
+    // Starts up with these services (AppModelServices::live() for the real ones).
+    explicit AppModel(Services services, QObject* parent = nullptr);
+    // Stops the check, the wake signal and the server's thread first, so that
+    // nothing calls into the model while it goes.
+    ~AppModel() override;
+
+    Updater& updater() { return *updater_; }
+
+    // ---- Published state ----------------------------------------------------
+
+    const BridgeServer::Snapshot& server() const override { return server_; }
+    bool busy() const override { return busy_; }
+    bool restartingSoundSwitch() const override { return restartingSoundSwitch_; }
+    bool soundSwitchRunning() const override { return soundSwitchRunning_; }
+    bool soundSwitchNeedsRestart() const override { return soundSwitchNeedsRestart_; }
+    const std::optional<MappingInstaller::Plan>& plan() const override { return plan_; }
+    const std::optional<std::string>& planError() const override { return planError_; }
+    bool projectUnreadable() const override { return projectUnreadable_; }
+    const std::optional<std::string>& progress() const override { return progress_; }
+    const std::optional<Message>& message() const override { return message_; }
+    void setMessage(std::optional<Message> message) override;
+    const std::vector<MappingInstaller::Backup>& backups() const override { return backups_; }
+    const std::vector<std::string>& log() const override { return log_; }
+    SettingsTab settingsTab() const override { return settingsTab_; }
+    void setSettingsTab(SettingsTab tab) override;
+    bool openAtLogin() const override { return openAtLogin_; }
+    bool openAtLoginChosen() const override { return openAtLoginChosen_; }
+    const std::optional<std::string>& loginError() const override { return loginError_; }
+    void setLoginError(std::optional<std::string> error) override;
+    bool autoOpenAudioMIDISetup() const override { return autoOpenAudioMIDISetup_; }
+    void setAutoOpenAudioMIDISetup(bool on) override;
+    const std::vector<MIDIWatch::Source>& midiSources() const override { return midiSources_; }
+    const std::vector<std::string>& pluggedIPads() const override { return pluggedIPads_; }
+    const std::vector<std::string>& usbIPadsNotEnabled() const override { return usbIPadsNotEnabled_; }
+    const std::vector<std::string>& devices() const override { return devices_; }
+    const std::vector<std::string>& untickedNames() const override { return untickedNames_; }
+    const std::set<std::string>& untickedRoutes() const override { return untickedRoutes_; }
+    bool serverStarted() const override { return serverStarted_; }
+    bool setupDone() const override { return setupDone_; }
+    void setSetupDone(bool done) override;
+    bool setupWindowOpen() const override { return setupWindowOpen_; }
+    void setSetupWindowOpen(bool open) override;
+    std::optional<SetupView::Step> setupStepRequest() const override { return setupStepRequest_; }
+    void setSetupStepRequest(std::optional<SetupView::Step> step) override;
+    const std::vector<IgnoredDevice>& ignoredDevices() const { return ignoredDevices_; }
+    bool localNetworkAsked() const { return localNetworkAsked_; }
+
+    // ---- Computed -----------------------------------------------------------
+
+    bool soundSwitchInstalled() const override;
+    std::optional<std::filesystem::path> project() const override;
+    bool needsAttention() const override;
+    Status status() const override;
+    std::vector<Problem> problems() const override;
+    std::vector<CheckItem> checklist() const override;
+    std::vector<RouteRow> routeRows() const override;
+    std::vector<RouteRow> heardRoutes() const override;
+    bool reaches(const RouteRow& row) const override;
+    bool wasUnticked(const RouteRow& row) const override;
+    std::string connectionNames(const std::vector<std::string>& names) const override;
+    std::optional<std::string> updateRestartBlocker() const override;
+
+    // ---- Operations ---------------------------------------------------------
+
+    void refreshPlan() override;
+    void refreshBackups() override;
+    void refreshOpenAtLogin() override;
+    void setOpenAtLogin(bool on) override;
+    void perform(Problem::Action action) override;
+    void listRoutesInUse() override;
+    void setDevices(const std::vector<std::string>& names) override;
+    void setRoute(const std::string& device, bool enabled) override;
+    void startServer() override;
+    bool openAudioMIDISetup() override;
+    void revealBackups() override;
+    void appendLog(const std::string& text) override;
+
+    // The write flows (AppModelFlows.cpp).
+    void openSoundSwitch() override;
+    void restartSoundSwitch() override;
+    void installNow(bool closingApproved) override;
+    void restoreNow(const MappingInstaller::Backup& backup, bool closingApproved) override;
+
+    // At most this many log lines are kept.
+    static constexpr std::size_t logLimit = 200;
+
+private:
+    // Runs `work` with the model in a later main-thread task, unless the model is gone by then.
+    static void later(const QPointer<AppModel>& model, std::function<void(AppModel&)> work);
+
+    ModelState state() const;
+    void changedNow();
+
+    // The three-second check and the handlers of what arrives from outside.
+    void tick();
+    void snapshotChanged(const BridgeServer::Snapshot& snapshot);
+    void woke();
+    void midiChanged(const std::vector<MIDIWatch::Source>& sources);
+    void checkUSB();
+    void checkIgnoredDevices();
+    void checkAfterSleep();
+    void checkProject();
+    void pushStatus();
+    // None while SoundSwitch's preferences cannot be read.
+    std::optional<std::vector<IgnoredDevice>> readIgnoredDevices() const;
+
+    // Preference-backed fields: each assignment writes its key.
+    void storeDevices(std::vector<std::string> devices);
+    void storeUntickedRoutes(std::set<std::string> routes);
+    void storeLocalNetworkAsked(bool asked);
+    void storeOpenAtLoginChosen(bool chosen);
+
+    // Runs `body` with SoundSwitch closed, or refuses (AppModelFlows.cpp).
+    QCoro::Task<> withSoundSwitchClosed(bool closingApproved, std::function<QCoro::Task<>()> body);
+
+    const MappingInstaller::Environment& installer() const { return services_.installer; }
+
+    Services services_;
+    std::shared_ptr<Platform::Preferences> preferences_;
+
+    // Published.
+    BridgeServer::Snapshot server_;
+    std::vector<std::string> log_;
+    std::optional<MappingInstaller::Plan> plan_;
+    std::optional<std::string> planError_;
+    bool soundSwitchRunning_ = false;
+    std::vector<MappingInstaller::Backup> backups_;
+    bool busy_ = false;
+    std::optional<std::string> progress_;
+    std::optional<Message> message_;
+    SettingsTab settingsTab_ = SettingsTab::general;
+    bool openAtLogin_ = false;
+    std::optional<std::string> loginError_;
+    std::vector<MIDIWatch::Source> midiSources_;
+    bool soundSwitchNeedsRestart_ = false;
+    std::vector<IgnoredDevice> ignoredDevices_;
+    bool restartingSoundSwitch_ = false;
+    std::vector<std::string> pluggedIPads_;
+    std::vector<std::string> usbIPadsNotEnabled_;
+    bool projectUnreadable_ = false;
+    std::vector<std::string> devices_;
+    bool setupDone_ = false;
+    bool localNetworkAsked_ = false;
+    bool serverStarted_ = false;
+    std::vector<std::string> untickedNames_;
+    bool setupWindowOpen_ = false;
+    std::optional<SetupView::Step> setupStepRequest_;
+    bool autoOpenAudioMIDISetup_ = true;
+
+    // Not published.
+    std::int64_t unreadableChecks_ = 0;
+    std::vector<std::string> usbIPadsPending_;
+    // The SoundSwitch process that was running when the computer woke.
+    std::optional<Platform::RunningApplication> sleptSoundSwitch_;
+    std::set<std::string> untickedRoutes_;
+    bool openAtLoginChosen_ = false;
+    std::set<std::string> openedAudioMIDISetupFor_;
+    bool changePending_ = false;
+    // The status last handed to the server.
+    std::optional<BridgeStatus> lastStatus_;
+
+    // The owned services, made in this order and let go in the reverse one.
+    std::unique_ptr<Updater> updater_;
+    std::unique_ptr<ModelServer> bridge_;
+    std::unique_ptr<MIDIWatch> midi_;
+    std::unique_ptr<Platform::WakeNotifier> wake_;
+    std::unique_ptr<Platform::Timer> timer_;
+};

@@ -1,0 +1,45 @@
+#include "app/AppModelServices.h"
+
+#include "platform/Preferences.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+// The real server, which follows the project SoundSwitch has open.
+class LiveServer final : public ModelServer {
+public:
+    void setCallbacks(LogHandler onLog, ChangeHandler onChange) override {
+        server_.onLog = std::move(onLog);
+        server_.onChange = std::move(onChange);
+    }
+    void start() override { server_.start(); }
+    void setStatus(const BridgeStatus& status) override { server_.setStatus(status); }
+
+private:
+    BridgeServer server_;
+};
+
+std::optional<std::string> applicationVersion() {
+    const QString version = QCoreApplication::applicationVersion();
+    if (version.isEmpty()) return std::nullopt;
+    return version.toStdString();
+}
+
+}  // namespace
+
+AppModelServices AppModelServices::live() {
+    AppModelServices services;
+    services.preferencesFile = Platform::Preferences::defaultFile();
+    services.installer = MappingInstaller::Environment::live();
+    services.server = std::make_unique<LiveServer>();
+    services.midi = MIDIWatch::systemServices();
+    services.timers = [] { return std::make_unique<Platform::QtTimer>(); };
+    services.wake = std::make_unique<Platform::LogindWakeNotifier>();
+    services.loginItem = std::make_unique<Platform::XdgAutostartLoginItem>(
+        Platform::XdgAutostartLoginItem::defaultEntryFile(),
+        QCoreApplication::applicationFilePath().toStdString());
+    services.opener = std::make_unique<Platform::DesktopOpener>();
+    services.bridgeVersion = applicationVersion();
+    return services;
+}

@@ -1,0 +1,74 @@
+#include "app/AppModelFixture.h"
+#include "platform/TimeStyle.h"
+
+#include <thread>
+
+namespace appmodel_test {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+TEST_F(AppModelTest, ChangesAreAnnouncedOncePerTurnAndOnEveryCheck) {
+    start();
+    int announcements = 0;
+    QObject::connect(model.get(), &AppModelInterface::changed, [&] { ++announcements; });
+    runQueuedTasks();
+    announcements = 0;
+
+    model->setSettingsTab(AppModel::SettingsTab::mappings);
+    model->setSetupWindowOpen(true);
+    model->appendLog("one");
+    EXPECT_EQ(announcements, 0);
+    runQueuedTasks();
+    EXPECT_EQ(announcements, 1);
+
+    tick();  // nothing changed, the windows refresh all the same
+    runQueuedTasks();
+    EXPECT_EQ(announcements, 2);
+}
+
+TEST_F(AppModelTest, TheLogKeepsTheLast200LinesEachStampedAndOnOneLine) {
+    start();
+    const std::string stamp = "[" + Platform::mediumTime(now) + "] ";
+    model->appendLog("a\nb\tc\x7f" "d\u0085e\u00e9");
+    EXPECT_EQ(model->log().back(), stamp + "abcde\u00e9");
+
+    for (int i = 1; i <= 201; ++i) model->appendLog("line " + std::to_string(i));
+    ASSERT_EQ(model->log().size(), AppModel::logLimit);
+    EXPECT_EQ(model->log().front(), stamp + "line 2");
+    EXPECT_EQ(model->log().back(), stamp + "line 201");
+}
+
+TEST_F(AppModelTest, NothingQueuedRunsOnceTheModelIsGone) {
+    const auto club = makeProject("Club");
+    std::ofstream(preferencesFile()) << R"({"bridge.macRouteChecked": true, "bridge.localNetworkAsked": true})";
+    start();
+    runQueuedTasks();
+    const std::size_t statuses = server->statusCount();
+
+    // The server's thread, the watcher and the wake signal all queue work.
+    std::thread serverThread([&] {
+        BridgeServer::Snapshot snapshot;
+        snapshot.project = club;
+        server->onLog("A Pad connected.");
+        server->onChange(snapshot);
+    });
+    serverThread.join();
+    midiSystem.endpoints = {FakeMIDISystem::endpoint("1:0", "Ostrel Pad")};
+    soundSwitch->running = FakeSoundSwitch::process(9);
+    tick();
+    const std::size_t afterTick = server->statusCount();
+    wake->woke();
+
+    const auto onLog = server->onLog;
+    model.reset();
+    onLog("Late line.");  // after the model, from a server that outlived it
+    runQueuedTasks();
+    EXPECT_EQ(server->statusCount(), afterTick);
+    EXPECT_GT(afterTick, statuses);  // the tick itself did push
+    EXPECT_TRUE(timers->running().empty());
+    EXPECT_FALSE(wake->woke);
+}
+
+}  // namespace
+}  // namespace appmodel_test

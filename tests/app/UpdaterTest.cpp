@@ -1,0 +1,46 @@
+#include "app/AppModelFixture.h"
+
+#include <fstream>
+
+namespace appmodel_test {
+namespace {
+
+class UpdaterTest : public AppModelTest {
+protected:
+    std::vector<std::string> startWithFeed(const std::string& json) {
+        std::ofstream(preferencesFile()) << json;
+        Updater updater({std::make_shared<Platform::Preferences>(preferencesFile()),
+                         [record = timers] { return std::make_unique<FakeTimer>(record); }});
+        std::vector<std::string> lines;
+        updater.log = [&](const std::string& line) { lines.push_back(line); };
+        updater.start();
+        return lines;
+    }
+};
+
+TEST_F(UpdaterTest, StartNamesAFeedOtherThanTheBuiltInOne) {
+    using Lines = std::vector<std::string>;
+    EXPECT_EQ(startWithFeed("{}"), Lines{});
+    EXPECT_EQ(startWithFeed(R"({"bridge.updates.feed": "https://example.org/beta.json"})"),
+              Lines{"Updates are read from https://example.org/beta.json (bridge.updates.feed)."});
+    EXPECT_EQ(startWithFeed(R"({"bridge.updates.feed": "http://localhost:8123/bridge/latest.json"})"),
+              Lines{"Updates are read from http://localhost:8123/bridge/latest.json (bridge.updates.feed), "
+                    "and the test key is accepted."});
+    // Plain http elsewhere, or another scheme, is not taken.
+    EXPECT_EQ(startWithFeed(R"({"bridge.updates.feed": "http://example.org/latest.json"})"), Lines{});
+    EXPECT_EQ(startWithFeed(R"({"bridge.updates.feed": "file:///tmp/latest.json"})"), Lines{});
+    EXPECT_EQ(startWithFeed(R"({"bridge.updates.feed": true})"), Lines{});
+}
+
+TEST_F(UpdaterTest, HooksAnswerTheirDefaultsUntilSet) {
+    Updater updater({std::make_shared<Platform::Preferences>(preferencesFile()),
+                     [record = timers] { return std::make_unique<FakeTimer>(record); }});
+    updater.log("nowhere");
+    EXPECT_EQ(updater.restartBlocker(), std::nullopt);
+    EXPECT_TRUE(updater.connectedPads().empty());
+    EXPECT_TRUE(updater.automaticCheck());
+    EXPECT_TRUE(timers->running().empty());  // nothing scheduled before start()
+}
+
+}  // namespace
+}  // namespace appmodel_test
