@@ -8,9 +8,8 @@
 #include "app/MIDIFakes.h"
 #include "mappings/InstallerFixture.h"
 #include "platform/Preferences.h"
+#include "platform/SystemTestSupport.h"
 #include "platform/TestTempFolder.h"
-
-#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
@@ -23,14 +22,6 @@ namespace appmodel_test {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-inline QCoreApplication& application() {
-    static int argc = 1;
-    static char name[] = "ostrel-test";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
-}
 
 // Runs the tasks queued so far, and those they queue.
 inline void runQueuedTasks() {
@@ -211,7 +202,7 @@ struct FakeSoundSwitch final : Platform::SoundSwitchPreferences, Platform::Sound
 class AppModelTest : public ::testing::Test {
 protected:
     AppModelTest() {
-        application();
+        testApp();
         fs::create_directories(root() / "home");
         ::setenv("HOME", (root() / "home").c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", (root() / "home/.config").c_str(), 1);

@@ -1,11 +1,7 @@
 #include "app/AppModel.h"
 #include "platform/Preferences.h"
+#include "platform/SystemTestSupport.h"
 #include "platform/TestTempFolder.h"
-
-#include <QCoreApplication>
-#include <QElapsedTimer>
-
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -13,25 +9,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-QCoreApplication& application() {
-    static int argc = 1;
-    static char name[] = "ostrel-test";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
-}
-
-template <typename Predicate>
-bool runUntil(Predicate done, int milliseconds = 10000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > milliseconds) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 // The model on this machine's own services, with the user's folders in a temp folder.
 class AppModelOnThisMachine : public ::testing::Test {
@@ -41,7 +18,7 @@ protected:
         ::setenv("XDG_CONFIG_HOME", (temp_.path() / "home/.config").c_str(), 1);
         ::setenv("XDG_DATA_HOME", (temp_.path() / "home/.local/share").c_str(), 1);
         ::setenv("XDG_CACHE_HOME", (temp_.path() / "home/.cache").c_str(), 1);
-        application();
+        testApp();
         fs::create_directories(temp_.path() / "home/.config");
     }
 

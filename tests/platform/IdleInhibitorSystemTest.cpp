@@ -3,8 +3,6 @@
 
 #include <QDBusConnection>
 #include <QDBusUnixFileDescriptor>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QThread>
 
 #include <fcntl.h>
@@ -58,12 +56,8 @@ class IdleInhibitorTest : public ::testing::Test {
 protected:
     void SetUp() override {
         testApp();
-        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-        OSTREL_REQUIRE_PEER(!daemon.isEmpty(), "dbus-daemon");
-        bus_.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
-        ASSERT_TRUE(bus_.waitForStarted());
-        ASSERT_TRUE(runUntil([&] { return bus_.canReadLine(); }));
-        address_ = QString::fromUtf8(bus_.readLine()).trimmed();
+        OSTREL_REQUIRE_PEER(!PrivateBus::program().isEmpty(), "dbus-daemon");
+        ASSERT_TRUE(bus_.start());
         logindThread_.start();
     }
 
@@ -75,23 +69,20 @@ protected:
         QDBusConnection::disconnectFromBus(QStringLiteral("client"));
         logindThread_.quit();
         logindThread_.wait();
-        bus_.kill();
-        bus_.waitForFinished();
     }
 
     void startLogind() {
         logind_ = std::make_unique<FakeLogind>();
         logind_->moveToThread(&logindThread_);
-        auto bus = QDBusConnection::connectToBus(address_, QStringLiteral("logind"));
+        auto bus = QDBusConnection::connectToBus(bus_.address(), QStringLiteral("logind"));
         ASSERT_TRUE(bus.registerService(QStringLiteral("org.freedesktop.login1")));
         ASSERT_TRUE(bus.registerObject(QStringLiteral("/org/freedesktop/login1"), logind_.get(),
                                        QDBusConnection::ExportAllSlots));
     }
 
-    QDBusConnection client() { return QDBusConnection::connectToBus(address_, QStringLiteral("client")); }
+    QDBusConnection client() { return QDBusConnection::connectToBus(bus_.address(), QStringLiteral("client")); }
 
-    QProcess bus_;
-    QString address_;
+    PrivateBus bus_;
     QThread logindThread_;
     std::unique_ptr<FakeLogind> logind_;
 };

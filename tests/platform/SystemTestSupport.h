@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -39,3 +41,29 @@ bool runUntil(Predicate done, std::chrono::milliseconds limit = std::chrono::sec
     }
     return true;
 }
+
+// A D-Bus daemon of a test's own, stopped when the object goes.
+class PrivateBus {
+public:
+    // The daemon's program; empty when it is not installed.
+    static QString program() { return QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")); }
+
+    ~PrivateBus() {
+        daemon_.kill();
+        daemon_.waitForFinished();
+    }
+
+    // Starts the daemon and waits for its address; false when that fails.
+    bool start() {
+        daemon_.start(program(), {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
+        if (!daemon_.waitForStarted() || !runUntil([&] { return daemon_.canReadLine(); })) return false;
+        address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
+        return true;
+    }
+
+    const QString& address() const { return address_; }
+
+private:
+    QProcess daemon_;
+    QString address_;
+};

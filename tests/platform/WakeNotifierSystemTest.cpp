@@ -3,8 +3,6 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QProcess>
-#include <QStandardPaths>
 
 namespace {
 
@@ -12,22 +10,16 @@ class WakeNotifierTest : public ::testing::Test {
 protected:
     void SetUp() override {
         testApp();
-        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-        OSTREL_REQUIRE_PEER(!daemon.isEmpty(), "dbus-daemon");
-        bus_.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
-        ASSERT_TRUE(bus_.waitForStarted());
-        ASSERT_TRUE(runUntil([&] { return bus_.canReadLine(); }));
-        address_ = QString::fromUtf8(bus_.readLine()).trimmed();
+        OSTREL_REQUIRE_PEER(!PrivateBus::program().isEmpty(), "dbus-daemon");
+        ASSERT_TRUE(bus_.start());
     }
 
     void TearDown() override {
         QDBusConnection::disconnectFromBus(QStringLiteral("logind"));
         QDBusConnection::disconnectFromBus(QStringLiteral("client"));
-        bus_.kill();
-        bus_.waitForFinished();
     }
 
-    QDBusConnection connection(const QString& name) { return QDBusConnection::connectToBus(address_, name); }
+    QDBusConnection connection(const QString& name) { return QDBusConnection::connectToBus(bus_.address(), name); }
 
     static void prepareForSleep(QDBusConnection& logind, bool sleeping) {
         QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/login1"),
@@ -37,8 +29,7 @@ protected:
         ASSERT_TRUE(logind.send(signal));
     }
 
-    QProcess bus_;
-    QString address_;
+    PrivateBus bus_;
 };
 
 TEST_F(WakeNotifierTest, RunsOnceForEachWakeAndNotWhenGoingToSleep) {
