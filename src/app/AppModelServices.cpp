@@ -1,6 +1,7 @@
 #include "app/AppModelServices.h"
 
 #include "platform/Preferences.h"
+#include "update/AppBundle.h"
 
 #include <QCoreApplication>
 
@@ -20,10 +21,12 @@ private:
     BridgeServer server_;
 };
 
+// The running application directory's version text; none outside one.
 std::optional<std::string> applicationVersion() {
-    const QString version = QCoreApplication::applicationVersion();
-    if (version.isEmpty()) return std::nullopt;
-    return version.toStdString();
+    const auto bundle = AppBundle::running();
+    if (!bundle) return std::nullopt;
+    const auto info = AppBundle::readInfo(*bundle);
+    return info ? info->version : std::nullopt;
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ public:
     };
 
     // The built-in release feed.
-    static const std::string& defaultFeed();
+    static std::string defaultFeed();
 
     // Reads the "bridge.updates." preferences; calls no hook.
     explicit Updater(Services services, QObject* parent = nullptr);
