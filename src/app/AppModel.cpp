@@ -67,14 +67,14 @@ AppModel::AppModel(Services services, QObject* parent) : AppModelInterface(paren
     const bool storedBefore = anyBridgeKey(*preferences_);
     const QPointer<AppModel> self(this);
 
-    // 1. The owned services and the login item's state.
+    // The owned services and the login item's state.
     openAtLogin_ = services_.loginItem->enabled();
     updater_ = std::make_unique<Updater>(Updater::Services{preferences_, services_.timers});
     bridge_ = std::move(services_.server);
     midi_ = std::make_unique<MIDIWatch>(std::move(services_.midi));
     wake_ = std::move(services_.wake);
 
-    // 2.–4. The ticked devices, once without the device name of this
+    // The ticked devices, once without the device name of this
     // computer's own route, which older versions ticked by themselves.
     std::vector<std::string> devices = preferences_->texts(Key::devices).value_or(std::vector<std::string>{});
     if (preferences_->boolean(Key::macRouteChecked) != true) {
@@ -84,7 +84,7 @@ AppModel::AppModel(Services services, QObject* parent) : AppModelInterface(paren
     }
     devices_ = std::move(devices);
 
-    // 5.–7. An installation that was set up or used before may start its
+    // An installation that was set up or used before may start its
     // server at once; a fresh one waits until the local network is asked for.
     setupDone_ = preferences_->flag(Key::setupDone);
     if (!preferences_->contains(Key::localNetworkAsked)) {
@@ -96,13 +96,12 @@ AppModel::AppModel(Services services, QObject* parent) : AppModelInterface(paren
     }
     localNetworkAsked_ = preferences_->flag(Key::localNetworkAsked);
 
-    // 8.–10.
     const auto unticked = preferences_->texts(Key::untickedRoutes).value_or(std::vector<std::string>{});
     untickedRoutes_ = std::set<std::string>(unticked.begin(), unticked.end());
     openAtLoginChosen_ = preferences_->flag(Key::openAtLoginChosen);
     autoOpenAudioMIDISetup_ = preferences_->boolean(Key::autoOpenAMS).value_or(true);
 
-    // 11.–12. The server calls back on its own thread.
+    // The server calls back on its own thread.
     bridge_->setCallbacks(
         [self](const std::string& line) { later(self, [line](AppModel& model) { model.appendLog(line); }); },
         [self](const BridgeServer::Snapshot& snapshot) {
@@ -110,7 +109,8 @@ AppModel::AppModel(Services services, QObject* parent) : AppModelInterface(paren
         });
     if (localNetworkAsked_) startServer();
 
-    // 13. The updater calls on the main thread, directly.
+    // The updater calls on the main thread, directly; its hooks are in
+    // place before its start, which may already log.
     updater_->log = [self](const std::string& line) {
         if (self) self->appendLog(line);
     };
@@ -126,21 +126,20 @@ AppModel::AppModel(Services services, QObject* parent) : AppModelInterface(paren
     };
     updater_->start();
 
-    // 14.
+    // The watcher lists its sources at once: a first list arrives as a task.
     midi_->onChange = [self](const std::vector<MIDIWatch::Source>& sources) {
         later(self, [sources](AppModel& model) { model.midiChanged(sources); });
     };
     midi_->start();
     if (midi_->error()) appendLog(*midi_->error());
 
-    // 15. Without a system bus there is no wake to hear of.
+    // Without a system bus there is no wake to hear of.
     wake_->start([self] { later(self, [](AppModel& model) { model.woke(); }); });
 
-    // 16.
     ignoredDevices_ = readIgnoredDevices().value_or(std::vector<IgnoredDevice>{});
     if (const auto line = Coordinator::ignoredDevicesStartupLine(ignoredDevices_)) appendLog(*line);
 
-    // 17.–19. The first check comes one interval after start-up.
+    // The first check comes one interval after start-up.
     refreshPlan();
     refreshBackups();
     timer_ = services_.timers();
@@ -172,7 +171,7 @@ void AppModel::later(const QPointer<AppModel>& model, std::function<void(AppMode
 }
 
 // Every change is announced once, in the next turn of the event loop.
-void AppModel::changedNow() {
+void AppModel::announceChange() {
     if (changePending_) return;
     changePending_ = true;
     QMetaObject::invokeMethod(
@@ -212,64 +211,64 @@ ModelState AppModel::state() const {
 
 void AppModel::setMessage(std::optional<Message> message) {
     message_ = std::move(message);
-    changedNow();
+    announceChange();
 }
 
 void AppModel::setSettingsTab(SettingsTab tab) {
     settingsTab_ = tab;
-    changedNow();
+    announceChange();
 }
 
 void AppModel::setLoginError(std::optional<std::string> error) {
     loginError_ = std::move(error);
-    changedNow();
+    announceChange();
 }
 
 void AppModel::setAutoOpenAudioMIDISetup(bool on) {
     autoOpenAudioMIDISetup_ = on;
     preferences_->setBoolean(Key::autoOpenAMS, on);
-    changedNow();
+    announceChange();
 }
 
 void AppModel::setSetupDone(bool done) {
     setupDone_ = done;
     preferences_->setBoolean(Key::setupDone, done);
-    changedNow();
+    announceChange();
 }
 
 void AppModel::setSetupWindowOpen(bool open) {
     setupWindowOpen_ = open;
-    changedNow();
+    announceChange();
 }
 
 void AppModel::setSetupStepRequest(std::optional<SetupView::Step> step) {
     setupStepRequest_ = step;
-    changedNow();
+    announceChange();
 }
 
 void AppModel::storeDevices(std::vector<std::string> devices) {
     devices_ = std::move(devices);
     preferences_->setTexts(Key::devices, devices_);
-    changedNow();
+    announceChange();
 }
 
 void AppModel::storeUntickedRoutes(std::set<std::string> routes) {
     untickedRoutes_ = std::move(routes);
     // A set has no order of its own: it is stored sorted.
     preferences_->setTexts(Key::untickedRoutes, std::vector<std::string>(untickedRoutes_.begin(), untickedRoutes_.end()));
-    changedNow();
+    announceChange();
 }
 
 void AppModel::storeLocalNetworkAsked(bool asked) {
     localNetworkAsked_ = asked;
     preferences_->setBoolean(Key::localNetworkAsked, asked);
-    changedNow();
+    announceChange();
 }
 
 void AppModel::storeOpenAtLoginChosen(bool chosen) {
     openAtLoginChosen_ = chosen;
     preferences_->setBoolean(Key::openAtLoginChosen, chosen);
-    changedNow();
+    announceChange();
 }
 
 // ---- Computed -----------------------------------------------------------------
@@ -303,7 +302,7 @@ std::optional<std::string> AppModel::updateRestartBlocker() const {
 void AppModel::appendLog(const std::string& text) {
     log_.push_back("[" + Platform::mediumTime(installer().now()) + "] " + printableLine(text));
     if (log_.size() > logLimit) log_.erase(log_.begin(), log_.end() - static_cast<std::ptrdiff_t>(logLimit));
-    changedNow();
+    announceChange();
 }
 
 void AppModel::refreshPlan() {
@@ -320,18 +319,18 @@ void AppModel::refreshPlan() {
         plan_.reset();
         planError_ = std::string(Texts::noProjectFound);
     }
-    changedNow();
+    announceChange();
     pushStatus();
 }
 
 void AppModel::refreshBackups() {
     backups_ = MappingInstaller::listBackups(installer());
-    changedNow();
+    announceChange();
 }
 
 void AppModel::refreshOpenAtLogin() {
     openAtLogin_ = services_.loginItem->enabled();
-    changedNow();
+    announceChange();
 }
 
 void AppModel::setOpenAtLogin(bool on) {
@@ -379,7 +378,7 @@ void AppModel::startServer() {
     if (!localNetworkAsked_) storeLocalNetworkAsked(true);
     if (serverStarted_) return;
     serverStarted_ = true;
-    changedNow();
+    announceChange();
     bridge_->start();
 }
 
@@ -400,7 +399,7 @@ void AppModel::tick() {
     checkAfterSleep();
     refreshPlan();
     checkProject();
-    changedNow();
+    announceChange();
 }
 
 void AppModel::checkIgnoredDevices() {
@@ -410,7 +409,7 @@ void AppModel::checkIgnoredDevices() {
     if (!devices || *devices == ignoredDevices_) return;
     for (const auto& line : Coordinator::ignoredDeviceLines(ignoredDevices_, *devices)) appendLog(line);
     ignoredDevices_ = std::move(*devices);
-    changedNow();
+    announceChange();
 }
 
 // SoundSwitch needs no restart any more once the process that slept is gone.
@@ -458,7 +457,7 @@ void AppModel::checkUSB() {
         openedAudioMIDISetupFor_.insert(check.openFor.begin(), check.openFor.end());
     }
     usbIPadsNotEnabled_ = check.notEnabled;
-    changedNow();
+    announceChange();
 }
 
 // ---- What arrives from outside ------------------------------------------------
@@ -466,7 +465,7 @@ void AppModel::checkUSB() {
 void AppModel::snapshotChanged(const BridgeServer::Snapshot& snapshot) {
     const bool projectChanged = snapshot.project != server_.project;
     server_ = snapshot;
-    changedNow();
+    announceChange();
     if (projectChanged) refreshPlan();
 }
 
@@ -484,7 +483,7 @@ void AppModel::midiChanged(const std::vector<MIDIWatch::Source>& sources) {
     midiSources_ = sources;
     const auto after = Coordinator::routeRows(state());
     for (const auto& line : Coordinator::midiChangeLines(before, after)) appendLog(line);
-    changedNow();
+    announceChange();
     pushStatus();
 }
 

@@ -124,7 +124,7 @@ private:
     static void later(const QPointer<AppModel>& model, std::function<void(AppModel&)> work);
 
     ModelState state() const;
-    void changedNow();
+    void announceChange();
 
     // The three-second check and the handlers of what arrives from outside.
     void tick();
