@@ -33,7 +33,7 @@ OstrelBridgeApp::OstrelBridgeApp(std::unique_ptr<AppModelInterface> model, Setup
     // A popup closes by itself on a click outside it.
     if (popup_) panel_->setWindowFlags(Qt::Popup);
 
-    settings_ = std::make_unique<SettingsWindow>(*model_);
+    settings_ = std::make_unique<SettingsWindow>(*model_, SettingsWindow::Services{.openSetup = [this] { openSetup(); }});
 
     setup_ = std::make_unique<QWidget>();
     setup_->setObjectName(QStringLiteral("setup"));

@@ -1,0 +1,227 @@
+#include "ui/menu/SettingsWidgets.h"
+
+#include "ui/menu/Symbols.h"
+#include "ui/menu/ViewStyle.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPainterPathStroker>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include <cmath>
+
+using ViewStyle::qtText;
+
+namespace {
+
+QPainterPath stroked(const QPainterPath& path, double width) {
+    QPainterPathStroker stroker;
+    stroker.setWidth(width);
+    stroker.setCapStyle(Qt::RoundCap);
+    stroker.setJoinStyle(Qt::RoundJoin);
+    return stroker.createStroke(path);
+}
+
+void fill(QPainter& painter, const QColor& color, const QPainterPath& path) {
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    painter.drawPath(path);
+}
+
+// Both symbols sit in a 20 × 20 box like the panel's.
+void xmarkOctagonFill(QPainter& painter, const QColor& color) {
+    QPolygonF corners;
+    for (int i = 0; i < 8; ++i) {
+        const double angle = (22.5 + 45.0 * i) * M_PI / 180.0;
+        corners << QPointF(10 + 9.4 * std::cos(angle), 10 + 9.4 * std::sin(angle));
+    }
+    QPainterPath octagon;
+    octagon.addPolygon(corners);
+    octagon.closeSubpath();
+    QPainterPath cross(QPointF(6.8, 6.8));
+    cross.lineTo(13.2, 13.2);
+    cross.moveTo(13.2, 6.8);
+    cross.lineTo(6.8, 13.2);
+    fill(painter, color, octagon.subtracted(stroked(cross, 2.0)));
+}
+
+void arrowDownCircle(QPainter& painter, const QColor& color) {
+    QPainterPath ring;
+    ring.addEllipse(QPointF(10, 10), 8.75, 8.75);
+    QPainterPath arrow(QPointF(10, 5.5));
+    arrow.lineTo(10, 14.2);
+    arrow.moveTo(6.4, 10.8);
+    arrow.lineTo(10, 14.4);
+    arrow.lineTo(13.6, 10.8);
+    fill(painter, color, stroked(ring, 1.5).united(stroked(arrow, 1.6)));
+}
+
+}  // namespace
+
+namespace SettingsWidgets {
+
+QColor color(SettingsViewModel::Tone tone, const QPalette& palette) {
+    using Tone = SettingsViewModel::Tone;
+    switch (tone) {
+    case Tone::green: return ViewStyle::color(PanelViewModel::Tone::green, palette);
+    case Tone::orange: return ViewStyle::color(PanelViewModel::Tone::orange, palette);
+    case Tone::red: return QColor(0xFF, 0x3B, 0x30);
+    case Tone::secondary: return ViewStyle::color(PanelViewModel::Tone::secondary, palette);
+    case Tone::faint: return ViewStyle::primary(palette, 0.55 * 0.5);
+    }
+    return palette.color(QPalette::WindowText);
+}
+
+QIcon symbol(std::string_view name, const QColor& color) {
+    static const Symbols::Art octagon{QSizeF(20, 20), xmarkOctagonFill};
+    static const Symbols::Art arrow{QSizeF(20, 20), arrowDownCircle};
+    if (name == "xmark.octagon.fill") return Symbols::icon(octagon, color);
+    if (name == "arrow.down.circle") return Symbols::icon(arrow, color);
+    return Symbols::icon(name, color);
+}
+
+QFont caption(const QFont& base) {
+    QFont font = base;
+    font.setPointSizeF(base.pointSizeF() * 10.0 / 12.0);
+    return font;
+}
+
+void setTextColor(QWidget& widget, const QColor& color) {
+    QPalette palette = widget.palette();
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::Text, color);
+    widget.setPalette(palette);
+}
+
+QLabel* captionLabel(const QString& text, QWidget* parent, bool wrap) {
+    auto* label = ViewStyle::plainLabel(parent, wrap);
+    label->setText(text);
+    label->setFont(caption(label->font()));
+    setTextColor(*label, color(SettingsViewModel::Tone::secondary, label->palette()));
+    return label;
+}
+
+std::optional<SettingsViewModel::Outcome> writeOutcome(const AppModelInterface& model, bool withProgress) {
+    if (model.progress() && !withProgress) return std::nullopt;
+    std::optional<SettingsViewModel::Message> message;
+    if (model.message()) message = SettingsViewModel::Message{model.message()->text, model.message()->isError};
+    return SettingsViewModel::outcome(model.progress(), message);
+}
+
+QMessageBox* confirm(QWidget* parent, const SettingsViewModel::Confirmation& confirmation, bool destructive,
+                     std::function<void()> accepted) {
+    auto* box = new QMessageBox(parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    box->setWindowTitle(qtText(confirmation.title));
+    box->setTextFormat(Qt::PlainText);
+    box->setText(qtText(confirmation.title));
+    box->setInformativeText(qtText(confirmation.message));
+    QPushButton* action =
+        box->addButton(qtText(confirmation.button), destructive ? QMessageBox::DestructiveRole : QMessageBox::AcceptRole);
+    box->addButton(QMessageBox::Cancel);
+    box->setDefaultButton(action);
+    QObject::connect(box, &QMessageBox::buttonClicked, box,
+                     [action, accepted = std::move(accepted)](QAbstractButton* button) {
+                         if (button == action) accepted();
+                     });
+    box->open();
+    return box;
+}
+
+}  // namespace SettingsWidgets
+
+// ---- OutcomeLine ------------------------------------------------------------------
+
+OutcomeLine::OutcomeLine(QWidget* parent)
+    : QWidget(parent), spinner_(new QProgressBar(this)), symbol_(ViewStyle::plainLabel(this)),
+      text_(ViewStyle::plainLabel(this, true)) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    spinner_->setRange(0, 0);
+    spinner_->setTextVisible(false);
+    spinner_->setFixedSize(48, 8);
+    symbol_->setFixedSize(16, 16);
+    row->addWidget(spinner_);
+    row->addWidget(symbol_);
+    row->addWidget(text_, 1);
+    hide();
+}
+
+void OutcomeLine::apply(const std::optional<SettingsViewModel::Outcome>& outcome) {
+    if (outcome == shown_) return;
+    shown_ = outcome;
+    setVisible(outcome.has_value());
+    if (!outcome) return;
+    const QColor tone = SettingsWidgets::color(outcome->tone, palette());
+    spinner_->setVisible(outcome->inProgress);
+    symbol_->setVisible(!outcome->inProgress);
+    if (!outcome->inProgress)
+        symbol_->setPixmap(SettingsWidgets::symbol(outcome->symbol, tone).pixmap(QSize(16, 16), devicePixelRatioF()));
+    text_->setText(qtText(outcome->text));
+    SettingsWidgets::setTextColor(*text_, tone);
+}
+
+QString OutcomeLine::text() const {
+    return isVisibleTo(parentWidget()) ? text_->text() : QString();
+}
+
+// ---- Dot ------------------------------------------------------------------------------
+
+Dot::Dot(int side, QWidget* parent) : QWidget(parent) {
+    setFixedSize(side, side);
+}
+
+void Dot::setColor(const QColor& color) {
+    color_ = color;
+    update();
+}
+
+void Dot::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color_);
+    painter.drawEllipse(QRectF(rect()));
+}
+
+// ---- FormSection ------------------------------------------------------------------------
+
+FormSection::FormSection(const QString& title, QWidget* parent, QStringList selectable)
+    : QGroupBox(title, parent), form_(new QFormLayout(this)), selectable_(std::move(selectable)) {
+    form_->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    form_->setLabelAlignment(Qt::AlignLeft);
+    form_->setHorizontalSpacing(16);
+}
+
+void FormSection::apply(const std::vector<SettingsViewModel::Row>& rows) {
+    if (rows == rows_) return;
+    rows_ = rows;
+    while (form_->rowCount() > 0) form_->removeRow(0);
+    for (const auto& row : rows_) {
+        const QString label = qtText(row.label);
+        if (label.isEmpty()) {
+            form_->addRow(SettingsWidgets::captionLabel(qtText(row.value), this));
+            continue;
+        }
+        auto* name = ViewStyle::plainLabel(this);
+        name->setText(label);
+        auto* value = ViewStyle::plainLabel(this, true);
+        value->setText(qtText(row.value));
+        value->setAlignment(Qt::AlignRight | Qt::AlignTop);
+        value->setObjectName(label);
+        if (selectable_.contains(label)) value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        form_->addRow(name, value);
+    }
+}
+
+QString FormSection::value(const QString& label) const {
+    const auto* value = findChild<QLabel*>(label, Qt::FindDirectChildrenOnly);
+    return value ? value->text() : QString();
+}
