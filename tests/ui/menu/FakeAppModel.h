@@ -44,6 +44,8 @@ public:
     std::vector<Problem> problemsValue;
     std::vector<CheckItem> checklistValue;
     std::vector<RouteRow> rowsValue;
+    // When set, setOpenAtLogin fails with this sentence and changes nothing.
+    std::optional<std::string> loginRefusal;
 
     // Every operation and setter called, in order: "perform:restartSoundSwitch", "refreshPlan", …
     std::vector<std::string> calls;
@@ -124,13 +126,23 @@ public:
     void refreshPlan() override { calls.push_back("refreshPlan"); }
     void refreshBackups() override { calls.push_back("refreshBackups"); }
     void refreshOpenAtLogin() override { calls.push_back("refreshOpenAtLogin"); }
-    void setOpenAtLogin(bool) override { calls.push_back("setOpenAtLogin"); }
+    void setOpenAtLogin(bool on) override {
+        calls.push_back("setOpenAtLogin:" + std::to_string(on));
+        if (loginRefusal) {
+            loginErrorValue = loginRefusal;
+        } else {
+            openAtLoginValue = on;
+            loginErrorValue.reset();
+        }
+    }
     void perform(Problem::Action action) override {
         calls.push_back("perform:" + std::string(Problem::title(action)));
     }
     void listRoutesInUse() override { calls.push_back("listRoutesInUse"); }
     void setDevices(const std::vector<std::string>&) override { calls.push_back("setDevices"); }
-    void setRoute(const std::string&, bool) override { calls.push_back("setRoute"); }
+    void setRoute(const std::string& device, bool enabled) override {
+        calls.push_back("setRoute:" + device + ":" + std::to_string(enabled));
+    }
     void startServer() override { calls.push_back("startServer"); }
     void openSoundSwitch() override { calls.push_back("openSoundSwitch"); }
     bool openAudioMIDISetup() override {
@@ -138,8 +150,12 @@ public:
         return false;
     }
     void restartSoundSwitch() override { calls.push_back("restartSoundSwitch"); }
-    void installNow(bool) override { calls.push_back("installNow"); }
-    void restoreNow(const MappingInstaller::Backup&, bool) override { calls.push_back("restoreNow"); }
+    void installNow(bool closingApproved) override {
+        calls.push_back("installNow:" + std::to_string(closingApproved));
+    }
+    void restoreNow(const MappingInstaller::Backup& backup, bool closingApproved) override {
+        calls.push_back("restoreNow:" + backup.url.string() + ":" + std::to_string(closingApproved));
+    }
     void revealBackups() override { calls.push_back("revealBackups"); }
     void appendLog(const std::string&) override { calls.push_back("appendLog"); }
 };
