@@ -3,6 +3,7 @@
 #include "ui/menu/RestoreSheet.h"
 #include "ui/menu/SettingsViewModel.h"
 #include "ui/menu/SettingsWidgets.h"
+#include "ui/menu/Symbols.h"
 #include "ui/menu/ViewStyle.h"
 
 #include <QCheckBox>
@@ -65,7 +66,7 @@ RouteRowView::RouteRowView(const AppModelInterface::RouteRow& row, std::function
     if (look.install) {
         const QColor tone = SettingsWidgets::color(look.install->tone, palette());
         auto* symbol = ViewStyle::plainLabel(this);
-        symbol->setPixmap(SettingsWidgets::symbol(look.install->symbol, tone).pixmap(QSize(14, 14), devicePixelRatioF()));
+        symbol->setPixmap(Symbols::icon(look.install->symbol, tone).pixmap(QSize(14, 14), devicePixelRatioF()));
         line->addWidget(symbol);
         install_ = ViewStyle::plainLabel(this);
         install_->setText(qtText(look.install->text));

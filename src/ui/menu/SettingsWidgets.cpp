@@ -8,60 +8,10 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
-#include <QPainterPath>
-#include <QPainterPathStroker>
 #include <QProgressBar>
 #include <QPushButton>
 
-#include <cmath>
-
 using ViewStyle::qtText;
-
-namespace {
-
-QPainterPath stroked(const QPainterPath& path, double width) {
-    QPainterPathStroker stroker;
-    stroker.setWidth(width);
-    stroker.setCapStyle(Qt::RoundCap);
-    stroker.setJoinStyle(Qt::RoundJoin);
-    return stroker.createStroke(path);
-}
-
-void fill(QPainter& painter, const QColor& color, const QPainterPath& path) {
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(color);
-    painter.drawPath(path);
-}
-
-// Both symbols sit in a 20 × 20 box like the panel's.
-void xmarkOctagonFill(QPainter& painter, const QColor& color) {
-    QPolygonF corners;
-    for (int i = 0; i < 8; ++i) {
-        const double angle = (22.5 + 45.0 * i) * M_PI / 180.0;
-        corners << QPointF(10 + 9.4 * std::cos(angle), 10 + 9.4 * std::sin(angle));
-    }
-    QPainterPath octagon;
-    octagon.addPolygon(corners);
-    octagon.closeSubpath();
-    QPainterPath cross(QPointF(6.8, 6.8));
-    cross.lineTo(13.2, 13.2);
-    cross.moveTo(13.2, 6.8);
-    cross.lineTo(6.8, 13.2);
-    fill(painter, color, octagon.subtracted(stroked(cross, 2.0)));
-}
-
-void arrowDownCircle(QPainter& painter, const QColor& color) {
-    QPainterPath ring;
-    ring.addEllipse(QPointF(10, 10), 8.75, 8.75);
-    QPainterPath arrow(QPointF(10, 5.5));
-    arrow.lineTo(10, 14.2);
-    arrow.moveTo(6.4, 10.8);
-    arrow.lineTo(10, 14.4);
-    arrow.lineTo(13.6, 10.8);
-    fill(painter, color, stroked(ring, 1.5).united(stroked(arrow, 1.6)));
-}
-
-}  // namespace
 
 namespace SettingsWidgets {
 
@@ -75,14 +25,6 @@ QColor color(SettingsViewModel::Tone tone, const QPalette& palette) {
     case Tone::faint: return ViewStyle::primary(palette, 0.55 * 0.5);
     }
     return palette.color(QPalette::WindowText);
-}
-
-QIcon symbol(std::string_view name, const QColor& color) {
-    static const Symbols::Art octagon{QSizeF(20, 20), xmarkOctagonFill};
-    static const Symbols::Art arrow{QSizeF(20, 20), arrowDownCircle};
-    if (name == "xmark.octagon.fill") return Symbols::icon(octagon, color);
-    if (name == "arrow.down.circle") return Symbols::icon(arrow, color);
-    return Symbols::icon(name, color);
 }
 
 QFont caption(const QFont& base) {
@@ -163,7 +105,7 @@ void OutcomeLine::apply(const std::optional<SettingsViewModel::Outcome>& outcome
     spinner_->setVisible(outcome->inProgress);
     symbol_->setVisible(!outcome->inProgress);
     if (!outcome->inProgress)
-        symbol_->setPixmap(SettingsWidgets::symbol(outcome->symbol, tone).pixmap(QSize(16, 16), devicePixelRatioF()));
+        symbol_->setPixmap(Symbols::icon(outcome->symbol, tone).pixmap(QSize(16, 16), devicePixelRatioF()));
     text_->setText(qtText(outcome->text));
     SettingsWidgets::setTextColor(*text_, tone);
 }

@@ -19,8 +19,6 @@ class QProgressBar;
 namespace SettingsWidgets {
 
 QColor color(SettingsViewModel::Tone tone, const QPalette& palette);
-// A drawn symbol by name, in one colour.
-QIcon symbol(std::string_view name, const QColor& color);
 QFont caption(const QFont& base);
 // A plain-text label in the caption font and the secondary colour.
 QLabel* captionLabel(const QString& text, QWidget* parent, bool wrap = true);

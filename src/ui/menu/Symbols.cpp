@@ -9,6 +9,7 @@
 #include <QPixmap>
 
 #include <array>
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -106,10 +107,39 @@ void exclamationmarkTriangleFill(QPainter& painter, const QColor& color) {
     fill(painter, color, triangle.subtracted(mark));
 }
 
-constexpr std::array<std::pair<std::string_view, Symbols::Art>, 3> table{{
+void xmarkOctagonFill(QPainter& painter, const QColor& color) {
+    QPolygonF corners;
+    for (int i = 0; i < 8; ++i) {
+        const double angle = (22.5 + 45.0 * i) * M_PI / 180.0;
+        corners << QPointF(10 + 9.4 * std::cos(angle), 10 + 9.4 * std::sin(angle));
+    }
+    QPainterPath octagon;
+    octagon.addPolygon(corners);
+    octagon.closeSubpath();
+    QPainterPath cross(QPointF(6.8, 6.8));
+    cross.lineTo(13.2, 13.2);
+    cross.moveTo(13.2, 6.8);
+    cross.lineTo(6.8, 13.2);
+    fill(painter, color, octagon.subtracted(stroked(cross, 2.0)));
+}
+
+void arrowDownCircle(QPainter& painter, const QColor& color) {
+    QPainterPath ring;
+    ring.addEllipse(QPointF(10, 10), 8.75, 8.75);
+    QPainterPath arrow(QPointF(10, 5.5));
+    arrow.lineTo(10, 14.2);
+    arrow.moveTo(6.4, 10.8);
+    arrow.lineTo(10, 14.4);
+    arrow.lineTo(13.6, 10.8);
+    fill(painter, color, stroked(ring, 1.5).united(stroked(arrow, 1.6)));
+}
+
+constexpr std::array<std::pair<std::string_view, Symbols::Art>, 5> table{{
     {"circle", {symbolBox, circle}},
     {"checkmark.circle.fill", {symbolBox, checkmarkCircleFill}},
     {"exclamationmark.triangle.fill", {symbolBox, exclamationmarkTriangleFill}},
+    {"xmark.octagon.fill", {symbolBox, xmarkOctagonFill}},
+    {"arrow.down.circle", {symbolBox, arrowDownCircle}},
 }};
 
 }  // namespace
