@@ -48,7 +48,7 @@ std::optional<AppBundle::Info> AppBundle::readInfo(const std::filesystem::path& 
     if (!root || plist_get_node_type(root) != PLIST_DICT)
         return std::nullopt;
     return Info{stringValue(root, "CFBundleIdentifier"), stringValue(root, "CFBundleShortVersionString"),
-                stringValue(root, teamKey)};
+                stringValue(root, teamKey), stringValue(root, "CFBundleVersion")};
 }
 
 std::optional<ReleaseVersion> AppBundle::version(const std::filesystem::path& bundle) {

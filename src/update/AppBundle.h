@@ -26,6 +26,7 @@ struct Info {
     std::optional<std::string> identifier;    // CFBundleIdentifier
     std::optional<std::string> version;       // CFBundleShortVersionString
     std::optional<std::string> team;          // teamKey
+    std::optional<std::string> build;         // CFBundleVersion
 };
 std::optional<Info> readInfo(const std::filesystem::path& bundle);
 

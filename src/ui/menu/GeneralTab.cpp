@@ -3,11 +3,9 @@
 #include "ui/menu/SettingsViewModel.h"
 #include "ui/menu/SettingsWidgets.h"
 #include "ui/menu/ViewStyle.h"
+#include "update/AppBundle.h"
 
 #include <QCheckBox>
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -16,40 +14,16 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-#include <plist/plist.h>
-
-#include <cstdlib>
-#include <memory>
-
 using ViewStyle::qtText;
 
 namespace {
 
-// The application's version and build as its Contents/Info.plist gives them.
+// The version and build of the application directory this process runs from.
 std::string bundleVersion() {
-    QFile file(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../Info.plist")));
-    std::optional<std::string> shortVersion;
-    std::optional<std::string> build;
-    if (file.open(QIODevice::ReadOnly)) {
-        const QByteArray bytes = file.readAll();
-        plist_t root = nullptr;
-        plist_from_memory(bytes.constData(), static_cast<uint32_t>(bytes.size()), &root);
-        const std::unique_ptr<void, void (*)(plist_t)> owner(root, plist_free);
-        const auto text = [root](const char* key) -> std::optional<std::string> {
-            if (!root || plist_get_node_type(root) != PLIST_DICT) return std::nullopt;
-            plist_t node = plist_dict_get_item(root, key);
-            if (!node || plist_get_node_type(node) != PLIST_STRING) return std::nullopt;
-            char* value = nullptr;
-            plist_get_string_val(node, &value);
-            if (!value) return std::nullopt;
-            std::string result(value);
-            std::free(value);
-            return result;
-        };
-        shortVersion = text("CFBundleShortVersionString");
-        build = text("CFBundleVersion");
-    }
-    return SettingsViewModel::versionText(shortVersion, build);
+    const auto bundle = AppBundle::running();
+    const auto info = bundle ? AppBundle::readInfo(*bundle) : std::nullopt;
+    if (!info) return SettingsViewModel::versionText(std::nullopt, std::nullopt);
+    return SettingsViewModel::versionText(info->version, info->build);
 }
 
 // A toggle with a second line of explanation under its title.
