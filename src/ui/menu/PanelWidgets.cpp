@@ -38,9 +38,10 @@ void paintRoundedBox(QWidget& widget, const QColor& fill, std::optional<QColor> 
 
 // ---- StatusHeader -------------------------------------------------------------
 
+// The 8 × 8 status dot, centred on one text line of `lineHeight`.
 class StatusHeader::Dot : public QWidget {
 public:
-    explicit Dot(QWidget* parent) : QWidget(parent) { setFixedSize(8, 8); }
+    Dot(int lineHeight, QWidget* parent) : QWidget(parent) { setFixedSize(8, std::max(8, lineHeight)); }
     void setColor(const QColor& color) {
         color_ = color;
         update();
@@ -52,14 +53,15 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
         painter.setBrush(color_);
-        painter.drawEllipse(QRectF(rect()));
+        painter.drawEllipse(QRectF(0, (height() - 8) / 2.0, 8, 8));
     }
 
 private:
     QColor color_;
 };
 
-StatusHeader::StatusHeader(QWidget* parent) : QWidget(parent), dot_(new Dot(this)), sentence_(plainLabel(this, true)) {
+StatusHeader::StatusHeader(QWidget* parent)
+    : QWidget(parent), dot_(new Dot(QFontMetrics(callout(font())).height(), this)), sentence_(plainLabel(this, true)) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
@@ -83,12 +85,8 @@ StatusHeader::StatusHeader(QWidget* parent) : QWidget(parent), dot_(new Dot(this
     secondary.setColor(QPalette::WindowText, color(Tone::secondary, palette()));
     sentence_->setPalette(secondary);
     // The dot stands beside the sentence's first line, however many it wraps to.
-    auto* dotColumn = new QVBoxLayout;
-    dotColumn->setContentsMargins(0, (sentence_->fontMetrics().height() - dot_->height()) / 2, 0, 0);
-    dotColumn->addWidget(dot_);
-    dotColumn->addStretch();
-    line->addLayout(dotColumn);
-    line->addWidget(sentence_, 1);
+    line->addWidget(dot_, 0, Qt::AlignTop);
+    line->addWidget(sentence_, 1, Qt::AlignTop);
     texts->addLayout(line);
     row->addLayout(texts, 1);
 }
