@@ -22,3 +22,35 @@ function(ostrel_test name)
     PROPERTIES ${properties}
     DISCOVERY_TIMEOUT 60)
 endfunction()
+
+# ostrel_test_folder(<prefix> LINKS ... [EXCLUDE file ...] [AVAHI_MATCH regex])
+# One test program per *Test.cpp of the calling folder, named <prefix>_<file>,
+# globbed so that several pieces can add theirs. A file named *SystemTest.cpp is
+# labelled "system" (real processes, sockets and daemons), *UiTest.cpp "ui"
+# (offscreen widgets), any other "unit". Programs whose name matches AVAHI_MATCH
+# share the one avahi-daemon, which some of them restart, so they never run at
+# once. The targets made are left in OSTREL_FOLDER_TESTS.
+function(ostrel_test_folder prefix)
+  cmake_parse_arguments(ARG "" "AVAHI_MATCH" "LINKS;EXCLUDE" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
+  foreach(excluded IN LISTS ARG_EXCLUDE)
+    list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${excluded})
+  endforeach()
+  set(targets "")
+  foreach(source IN LISTS sources)
+    get_filename_component(name ${source} NAME_WE)
+    set(label unit)
+    if(name MATCHES "SystemTest$")
+      set(label system)
+    elseif(name MATCHES "UiTest$")
+      set(label ui)
+    endif()
+    set(lock "")
+    if(ARG_AVAHI_MATCH AND name MATCHES "${ARG_AVAHI_MATCH}")
+      set(lock avahi)
+    endif()
+    ostrel_test(${prefix}_${name} SOURCES ${source} LINKS ${ARG_LINKS} LABEL ${label} RESOURCE_LOCK ${lock})
+    list(APPEND targets ${prefix}_${name})
+  endforeach()
+  set(OSTREL_FOLDER_TESTS ${targets} PARENT_SCOPE)
+endfunction()
