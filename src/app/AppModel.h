@@ -9,7 +9,9 @@
 #include <QCoro/QCoroTask>
 #include <QPointer>
 
+#include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -115,6 +117,8 @@ public:
     void restartSoundSwitch() override;
     void installNow(bool closingApproved) override;
     void restoreNow(const MappingInstaller::Backup& backup, bool closingApproved) override;
+    // Asks the running SoundSwitch to quit; does not wait.
+    void quitSoundSwitch();
 
     // At most this many log lines are kept.
     static constexpr std::size_t logLimit = 200;
@@ -145,8 +149,19 @@ private:
     void storeLocalNetworkAsked(bool asked);
     void storeOpenAtLoginChosen(bool chosen);
 
-    // Runs `body` with SoundSwitch closed, or refuses (AppModelFlows.cpp).
-    QCoro::Task<> withSoundSwitchClosed(bool closingApproved, std::function<QCoro::Task<>()> body);
+    // Runs `body` with SoundSwitch closed, or refuses (AppModelFlows.cpp). The
+    // body is taken by reference: g++ 12 destroys temporaries of a co_await
+    // expression twice, so callers hand in a named one.
+    QCoro::Task<> withSoundSwitchClosed(bool closingApproved, const std::function<QCoro::Task<>()>& body);
+    // The pieces of the write flows (AppModelFlows.cpp).
+    QCoro::Task<> install(bool closingApproved);
+    QCoro::Task<> restore(MappingInstaller::Backup backup, bool closingApproved);
+    QCoro::Task<> restart(Platform::RunningApplication app, std::filesystem::path reopen);
+    QCoro::Task<bool> quitSoundSwitchAndWait(const Platform::RunningApplication& app);
+    QCoro::Task<> delay(std::chrono::milliseconds interval);
+    bool openSoundSwitch(const std::filesystem::path& application);
+    std::filesystem::path reopenPath(const Platform::RunningApplication& app) const;
+    bool isOpenInSoundSwitch(const std::filesystem::path& project) const;
 
     const MappingInstaller::Environment& installer() const { return services_.installer; }
 

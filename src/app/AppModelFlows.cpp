@@ -1,16 +1,266 @@
 #include "app/AppModel.h"
 
-// The write flows: opening and restarting SoundSwitch, and installs and
-// restores with SoundSwitch closed. Not built yet: each does nothing.
+#include "app/CoordinatorTexts.h"
+#include "platform/TimeStyle.h"
 
-void AppModel::openSoundSwitch() {}
+#include <coroutine>
+#include <exception>
+#include <system_error>
 
-void AppModel::restartSoundSwitch() {}
+// The write flows: opening, quitting and restarting SoundSwitch, and installs
+// and restores with SoundSwitch closed. SoundSwitch rewrites its project while
+// it runs, so the files are written only while it is closed. Every flow runs
+// on the main thread and suspends only while it waits for SoundSwitch to quit;
+// `busy` and `restartingSoundSwitch` are set before that first suspension, and
+// they are all that keeps a second write, restart or opening out meanwhile.
 
-void AppModel::installNow(bool /*closingApproved*/) {}
+namespace {
 
-void AppModel::restoreNow(const MappingInstaller::Backup& /*backup*/, bool /*closingApproved*/) {}
+namespace T = CoordinatorTexts;
+using namespace std::chrono_literals;
 
-QCoro::Task<> AppModel::withSoundSwitchClosed(bool /*closingApproved*/, std::function<QCoro::Task<>()> /*body*/) {
-    co_return;
+// SoundSwitch gets 60 waits of half a second to quit after the request.
+constexpr auto quitCheckInterval = 500ms;
+constexpr int quitWaits = 60;
+
+// Where SoundSwitch lives when nothing better is known.
+const std::filesystem::path defaultApplication = "/Applications/SoundSwitch.app";
+
+std::string str(std::string_view text) { return std::string(text); }
+
+// The folder without ".", ".." and a trailing separator, so that two spellings compare equal.
+std::filesystem::path standardized(const std::filesystem::path& folder) {
+    std::filesystem::path normal = folder.lexically_normal();
+    if (!normal.has_filename() && normal.has_relative_path()) normal = normal.parent_path();
+    return normal;
+}
+
+}  // namespace
+
+// ---- Opening, quitting, restarting ---------------------------------------------
+
+void AppModel::openSoundSwitch() {
+    if (busy_ || restartingSoundSwitch_) return;
+    const auto application = services_.opener->soundSwitchApplication();
+    if (!application) {
+        appendLog(str(T::soundSwitchNotInstalled));
+        return;
+    }
+    // A running SoundSwitch is left alone: here a second launch would start a
+    // second copy writing the same project.
+    if (MappingInstaller::runningSoundSwitch(installer())) return;
+    openSoundSwitch(*application);
+}
+
+bool AppModel::openSoundSwitch(const std::filesystem::path& application) {
+    if (const auto error = services_.opener->openApplication(application)) {
+        appendLog(str(T::couldntOpen) + *error);
+        return false;
+    }
+    return true;
+}
+
+std::filesystem::path AppModel::reopenPath(const Platform::RunningApplication& app) const {
+    std::error_code error;
+    if (app.executable && std::filesystem::exists(*app.executable, error)) return *app.executable;
+    if (auto application = services_.opener->soundSwitchApplication()) return *application;
+    return defaultApplication;
+}
+
+void AppModel::quitSoundSwitch() {
+    if (const auto running = MappingInstaller::runningSoundSwitch(installer()))
+        installer().processes->terminate(*running);
+}
+
+QCoro::Task<> AppModel::delay(std::chrono::milliseconds interval) {
+    // Resumes the flow from a fresh main-thread task once the timer fires, not
+    // from inside the timer, which goes with the finished wait. Once the model
+    // is gone the flow is never resumed.
+    struct Wait {
+        AppModel* model;
+        std::chrono::milliseconds interval;
+        Platform::Timer* timer;
+
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> flow) {
+            timer->start(interval, false, [flow, alive = QPointer<AppModel>(model)] {
+                later(alive, [flow](AppModel&) { flow.resume(); });
+            });
+        }
+        void await_resume() const noexcept {}
+    };
+    // The timer stays in this frame; the awaiter is kept trivial, as g++ 12
+    // mishandles temporaries with destructors in a co_await expression.
+    const std::unique_ptr<Platform::Timer> timer = services_.timers();
+    co_await Wait{this, interval, timer.get()};
+}
+
+QCoro::Task<bool> AppModel::quitSoundSwitchAndWait(const Platform::RunningApplication& app) {
+    const Platform::SoundSwitchProcesses& processes = *installer().processes;
+    // One polite request (SIGTERM); SoundSwitch may be asking the user to save,
+    // so it is never forced.
+    processes.terminate(app);
+    const auto gone = [&] {
+        return processes.hasEnded(app) && !MappingInstaller::soundSwitchIsRunning(installer());
+    };
+    if (gone()) co_return true;
+    for (int wait = 1; wait <= quitWaits; ++wait) {
+        co_await delay(quitCheckInterval);
+        if (wait < quitWaits && gone()) co_return true;
+    }
+    co_return false;
+}
+
+void AppModel::restartSoundSwitch() {
+    const auto running = MappingInstaller::runningSoundSwitch(installer());
+    if (!running || restartingSoundSwitch_ || busy_) return;
+    const std::filesystem::path reopen = reopenPath(*running);
+    restartingSoundSwitch_ = true;
+    appendLog(str(T::restarting));
+    [[maybe_unused]] const auto task = restart(*running, reopen);
+}
+
+QCoro::Task<> AppModel::restart(Platform::RunningApplication app, std::filesystem::path reopen) {
+    // Awaited outside the condition: g++ 12 resumes a destroyed frame otherwise.
+    const bool quit = co_await quitSoundSwitchAndWait(app);
+    if (quit)
+        openSoundSwitch(reopen);
+    else
+        appendLog(str(T::didntQuit));
+    restartingSoundSwitch_ = false;
+    announceChange();
+}
+
+// ---- Writing with SoundSwitch closed -------------------------------------------
+
+bool AppModel::isOpenInSoundSwitch(const std::filesystem::path& project) const {
+    const auto active = MappingInstaller::activeProject(installer());
+    return active && standardized(*active) == standardized(project);
+}
+
+QCoro::Task<> AppModel::withSoundSwitchClosed(bool closingApproved, const std::function<QCoro::Task<>()>& body) {
+    const auto running = MappingInstaller::runningSoundSwitch(installer());
+    if (!running) {
+        co_await body();
+        co_return;
+    }
+    if (!closingApproved) {
+        soundSwitchRunning_ = true;
+        setMessage(Message{str(T::openedBeforeWriting), true});
+        appendLog(str(T::openedBeforeWritingLog));
+        co_return;
+    }
+
+    const std::filesystem::path reopen = reopenPath(*running);
+    restartingSoundSwitch_ = true;
+    progress_ = str(T::closingProgress);
+    appendLog(str(T::closingLog));
+    const bool quit = co_await quitSoundSwitchAndWait(*running);
+    if (!quit) {
+        setMessage(Message{str(T::didntClose), true});
+        appendLog(str(T::didntCloseLog));
+        restartingSoundSwitch_ = false;
+        co_return;
+    }
+
+    co_await body();
+    progress_ = str(T::openingProgress);
+    announceChange();
+    if (!openSoundSwitch(reopen)) {
+        // The body's outcome comes first.
+        const std::string outcome = message_ ? message_->text + " " : std::string();
+        setMessage(Message{outcome + str(T::didntOpenAgain), true});
+    }
+    restartingSoundSwitch_ = false;
+    announceChange();
+}
+
+void AppModel::installNow(bool closingApproved) {
+    [[maybe_unused]] const auto task = install(closingApproved);
+}
+
+QCoro::Task<> AppModel::install(bool closingApproved) {
+    const auto folder = project();
+    if (!folder || !plan_ || !plan_->needsWrite() || busy_ || restartingSoundSwitch_) co_return;
+    const std::vector<std::string> devices = devices_;
+    const std::string names = connectionNames(devices);
+    busy_ = true;
+    setMessage(std::nullopt);
+
+    const std::function<QCoro::Task<>()> body = [this, folder = *folder, devices, names]() -> QCoro::Task<> {
+        if (!isOpenInSoundSwitch(folder)) {
+            setMessage(Message{str(T::installSwitchedProject), true});
+            appendLog(str(T::installStoppedLog));
+            co_return;
+        }
+        MappingInstaller::Plan fresh;
+        try {
+            fresh = MappingInstaller::plan(folder, devices);
+        } catch (const std::exception& error) {
+            setMessage(Message{error.what(), true});
+            co_return;
+        }
+        if (!fresh.needsWrite()) {
+            setMessage(Message{str(T::alreadyInstalled), false});
+            co_return;
+        }
+        progress_ = str(T::installingProgress);
+        try {
+            const std::filesystem::path backup = MappingInstaller::apply(fresh, installer());
+            setMessage(Message{str(T::installed) + (names.empty() ? "" : str(T::installedForNames) + names) +
+                                   str(T::installedEnd),
+                               false});
+            std::string planned;
+            for (const auto& device : fresh.devices) planned += (planned.empty() ? "" : ", ") + device.name;
+            appendLog(str(T::installedForLog) + planned + str(T::backupLog) + standardized(backup).filename().string());
+        } catch (const std::exception& error) {
+            setMessage(Message{error.what(), true});
+            appendLog(str(T::installFailedLog) + error.what());
+        }
+        refreshPlan();
+        refreshBackups();
+    };
+    co_await withSoundSwitchClosed(closingApproved, body);
+
+    busy_ = false;
+    progress_.reset();
+    announceChange();
+}
+
+void AppModel::restoreNow(const MappingInstaller::Backup& backup, bool closingApproved) {
+    [[maybe_unused]] const auto task = restore(backup, closingApproved);
+}
+
+QCoro::Task<> AppModel::restore(MappingInstaller::Backup backup, bool closingApproved) {
+    const auto folder = project();
+    if (!folder || !backup.belongs(*folder) || busy_ || restartingSoundSwitch_) co_return;
+    const std::vector<std::string> devices = devices_;
+    busy_ = true;
+    setMessage(std::nullopt);
+
+    const std::function<QCoro::Task<>()> body = [this, folder = *folder, devices, &backup]() -> QCoro::Task<> {
+        if (!isOpenInSoundSwitch(folder)) {
+            setMessage(Message{str(T::restoreSwitchedProject), true});
+            appendLog(str(T::restoreStoppedLog));
+            co_return;
+        }
+        progress_ = str(T::restoringProgress);
+        try {
+            const std::filesystem::path previous = MappingInstaller::restore(backup, folder, devices, installer());
+            setMessage(Message{str(T::restoredStart) + Platform::abbreviatedDateTime(backup.date) + str(T::restoredEnd),
+                               false});
+            appendLog(str(T::restoredLog) + standardized(backup.url).filename().string() + str(T::previousStateLog) +
+                      standardized(previous).filename().string());
+        } catch (const std::exception& error) {
+            setMessage(Message{error.what(), true});
+            appendLog(str(T::restoreFailedLog) + error.what());
+        }
+        refreshPlan();
+        refreshBackups();
+    };
+    co_await withSoundSwitchClosed(closingApproved, body);
+
+    busy_ = false;
+    progress_.reset();
+    announceChange();
 }

@@ -133,4 +133,43 @@ inline constexpr std::string_view openingAudioMIDISetup = "Opening Audio MIDI Se
 inline constexpr std::string_view loginErrorStart = "Couldn't change it: ";
 inline constexpr std::string_view loginErrorEnd = ". Move Ostrel Bridge to Applications and try again.";
 
+// Opening, restarting and writing with SoundSwitch closed.
+inline constexpr std::string_view soundSwitchNotInstalled = "SoundSwitch isn’t installed on this Mac.";
+inline constexpr std::string_view couldntOpen = "Couldn’t open SoundSwitch: ";
+inline constexpr std::string_view restarting = "Restarting SoundSwitch…";
+inline constexpr std::string_view didntQuit =
+    "SoundSwitch didn’t quit (it may be asking something). Quit it and open it again by hand.";
+inline constexpr std::string_view openedBeforeWriting =
+    "SoundSwitch just opened. Writing its files closes it and opens it again: nothing was written, so try "
+    "again to go ahead.";
+inline constexpr std::string_view openedBeforeWritingLog = "SoundSwitch opened before writing: nothing written.";
+inline constexpr std::string_view closingProgress = "Closing SoundSwitch…";
+inline constexpr std::string_view closingLog = "Closing SoundSwitch to write its files…";
+inline constexpr std::string_view didntClose =
+    "SoundSwitch didn’t close within 30 s (it may be asking something). Nothing was written. If it closes "
+    "later, open it again and try again.";
+inline constexpr std::string_view didntCloseLog = "SoundSwitch didn’t close: nothing written.";
+inline constexpr std::string_view openingProgress = "Opening SoundSwitch…";
+inline constexpr std::string_view didntOpenAgain = "SoundSwitch didn’t open again: open it by hand.";
+inline constexpr std::string_view installSwitchedProject =
+    "SoundSwitch switched project meanwhile. Nothing was written: check the project and install again.";
+inline constexpr std::string_view installStoppedLog = "Install stopped: the project changed.";
+inline constexpr std::string_view alreadyInstalled = "Already installed.";
+inline constexpr std::string_view installingProgress = "Installing…";
+inline constexpr std::string_view installFailedLog = "Install failed: ";
+inline constexpr std::string_view installed = "Installed";
+inline constexpr std::string_view installedForNames = " for ";
+inline constexpr std::string_view installedEnd = ". A backup was saved first.";
+inline constexpr std::string_view installedForLog = "Installed for ";
+inline constexpr std::string_view backupLog = ". Backup: ";
+inline constexpr std::string_view restoreSwitchedProject =
+    "SoundSwitch switched project meanwhile. Nothing was restored.";
+inline constexpr std::string_view restoreStoppedLog = "Restore stopped: the project changed.";
+inline constexpr std::string_view restoringProgress = "Restoring…";
+inline constexpr std::string_view restoreFailedLog = "Restore failed: ";
+inline constexpr std::string_view restoredStart = "Restored the backup from ";
+inline constexpr std::string_view restoredEnd = ". What it replaced was backed up too.";
+inline constexpr std::string_view restoredLog = "Restored ";
+inline constexpr std::string_view previousStateLog = ". Previous state: ";
+
 }  // namespace CoordinatorTexts

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 
 namespace Platform {
 
@@ -18,6 +19,9 @@ public:
     virtual bool openLocalNetworkSettings() = 0;
     // Shows a folder in the file manager; whether that worked.
     virtual bool revealFolder(const std::filesystem::path& folder) = 0;
+    // Starts an application: a desktop entry, an "….app" folder or an
+    // executable. None when it started, else why not.
+    virtual std::optional<std::string> openApplication(const std::filesystem::path& application) = 0;
 };
 
 // This desktop: SoundSwitch by its desktop entry "com.soundswitch.SoundSwitch.desktop",
@@ -29,6 +33,9 @@ public:
     bool openAudioMIDISetup() override { return false; }
     bool openLocalNetworkSettings() override { return false; }
     bool revealFolder(const std::filesystem::path& folder) override;
+    // A desktop entry runs its Exec line, split into an argument list with
+    // its field codes left out; nothing goes through a shell.
+    std::optional<std::string> openApplication(const std::filesystem::path& application) override;
 };
 
 }  // namespace Platform

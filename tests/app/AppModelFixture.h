@@ -145,6 +145,9 @@ struct OpenerRecord {
     int audioMIDISetupOpenings = 0;
     int localNetworkOpenings = 0;
     std::vector<fs::path> revealed;
+    std::vector<fs::path> launched;
+    std::optional<std::string> launchError;  // the system's description while launching fails
+    std::function<void()> onLaunch;
 };
 
 class FakeOpener final : public Platform::Opener {
@@ -166,6 +169,11 @@ public:
         record_->revealed.push_back(folder);
         return true;
     }
+    std::optional<std::string> openApplication(const fs::path& application) override {
+        record_->launched.push_back(application);
+        if (record_->onLaunch) record_->onLaunch();
+        return record_->launchError;
+    }
 
 private:
     std::shared_ptr<OpenerRecord> record_;
@@ -176,7 +184,11 @@ struct FakeSoundSwitch final : Platform::SoundSwitchPreferences, Platform::Sound
     std::optional<std::string> path;
     std::vector<std::string> ignored;
     bool preferencesReadable = true;
-    std::optional<Platform::RunningApplication> running;
+    // Mutable so that a quit request can end it at once.
+    mutable std::optional<Platform::RunningApplication> running;
+    mutable int terminations = 0;
+    bool quitsOnTerminate = false;
+    std::function<void()> onProbe;  // called whenever the process list is asked
 
     std::optional<std::string> soundSwitchPath() const override { return path; }
     std::optional<std::int64_t> performanceSceneIndex() const override { return std::nullopt; }
@@ -187,8 +199,15 @@ struct FakeSoundSwitch final : Platform::SoundSwitchPreferences, Platform::Sound
     }
 
     std::optional<Platform::RunningApplication> runningSoundSwitch() const override { return running; }
-    bool soundSwitchIsRunning() const override { return running.has_value(); }
-    bool terminate(const Platform::RunningApplication&) const override { return false; }
+    bool soundSwitchIsRunning() const override {
+        if (onProbe) onProbe();
+        return running.has_value();
+    }
+    bool terminate(const Platform::RunningApplication&) const override {
+        ++terminations;
+        if (quitsOnTerminate) running.reset();
+        return running.has_value();
+    }
     bool hasEnded(const Platform::RunningApplication&) const override { return !running; }
 
     static Platform::RunningApplication process(pid_t pid, std::uint64_t startTime = 1) {

@@ -1,0 +1,303 @@
+#include "app/AppModelFixture.h"
+#include "platform/TimeStyle.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+inline void PrintTo(const AppModelInterface::Message& message, std::ostream* out) {
+    *out << "(" << message.text << ", " << (message.isError ? "error" : "not an error") << ")";
+}
+
+namespace appmodel_test {
+namespace {
+
+using Message = AppModel::Message;
+
+const std::string installedMessage = "Installed for “USB Pad”. A backup was saved first.";
+const std::string didntClose =
+    "SoundSwitch didn’t close within 30 s (it may be asking something). Nothing was written. If it closes later, "
+    "open it again and try again.";
+
+class AppModelFlowsTest : public AppModelTest {
+protected:
+    // A model whose open project lacks the mappings of the one ticked device.
+    void startWithProject(const std::string& name = "Club") {
+        project = makeProject(name);
+        soundSwitch->path = project.string();
+        start();
+        model->setDevices({"USB Pad"});
+        ASSERT_TRUE(model->plan() && model->plan()->needsWrite());
+    }
+
+    std::vector<std::uint8_t> mappingsBytes() const {
+        return installer_test::readBytes(project / "recordable" / installer_test::kMappingsName);
+    }
+
+    // One half-second wait passes; false when no flow was waiting.
+    bool advance() {
+        if (!timers->fire(500ms)) return false;
+        runQueuedTasks();
+        return true;
+    }
+
+    void expectIdle() const {
+        EXPECT_FALSE(model->busy());
+        EXPECT_FALSE(model->restartingSoundSwitch());
+        EXPECT_EQ(model->progress(), std::nullopt);
+    }
+
+    // Notes the progress each time SoundSwitch's process is looked at or it is
+    // launched, so the steps a flow went through can be read afterwards.
+    void followProgress() {
+        auto trail = std::make_shared<std::vector<std::string>>();
+        auto note = [this, trail] {
+            if (!model) return;  // while it is made or let go
+            const std::string step = model->progress().value_or("");
+            if (!step.empty() && (trail->empty() || trail->back() != step)) trail->push_back(step);
+        };
+        soundSwitch->onProbe = note;
+        opener->onLaunch = note;
+        trail_ = trail;
+    }
+    std::vector<std::string> progressTrail() const { return trail_ ? *trail_ : std::vector<std::string>{}; }
+
+    fs::path project;
+    std::shared_ptr<std::vector<std::string>> trail_;
+};
+
+// installNow, restartSoundSwitch and openSoundSwitch at once: the first holds
+// the flags before it waits, so the others do nothing.
+TEST_F(AppModelFlowsTest, ASecondFlowWhileOneWaitsDoesNothing) {
+    startWithProject();
+    soundSwitch->running = FakeSoundSwitch::process(42);
+
+    model->installNow(true);
+    EXPECT_TRUE(model->busy());
+    EXPECT_TRUE(model->restartingSoundSwitch());
+    model->restartSoundSwitch();
+    model->openSoundSwitch();
+    model->installNow(true);
+    runQueuedTasks();
+
+    EXPECT_EQ(soundSwitch->terminations, 1);
+    EXPECT_TRUE(opener->launched.empty());
+    EXPECT_EQ(model->progress(), "Closing SoundSwitch…");
+    EXPECT_EQ(logSince(0), (std::vector<std::string>{"Closing SoundSwitch to write its files…"}));
+
+    soundSwitch->running.reset();
+    ASSERT_TRUE(advance());
+    EXPECT_EQ(opener->launched, std::vector<fs::path>{"/Applications/SoundSwitch.app"});
+    EXPECT_EQ(model->message(), (Message{installedMessage, false}));
+    expectIdle();
+    EXPECT_FALSE(advance());
+}
+
+// SoundSwitch has 60 half-second waits to quit, checked right after the
+// request and after each of the first 59 waits.
+TEST_F(AppModelFlowsTest, SoundSwitchMustQuitWithinThirtySeconds) {
+    struct Row {
+        std::optional<double> quitsAt;  // seconds after the request; none: never
+        int waits;
+        bool writes;
+    };
+    const std::vector<Row> rows{
+        {0.0, 0, true}, {10.0, 20, true}, {29.5, 59, true}, {29.75, 60, false}, {std::nullopt, 60, false},
+    };
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const Row& row = rows[i];
+        SCOPED_TRACE(row.quitsAt ? std::to_string(*row.quitsAt) + " s" : "never");
+        model.reset();
+        opener->launched.clear();
+        soundSwitch->terminations = 0;
+        startWithProject("Club " + std::to_string(i));
+        const auto before = mappingsBytes();
+        const std::size_t backups = model->backups().size();
+        soundSwitch->running = FakeSoundSwitch::process(42);
+        soundSwitch->quitsOnTerminate = row.quitsAt == 0.0;
+
+        model->installNow(true);
+        int waits = 0;
+        for (int k = 1; k <= 61; ++k) {
+            if (row.quitsAt && *row.quitsAt > (k - 1) * 0.5 && *row.quitsAt <= k * 0.5) soundSwitch->running.reset();
+            if (!advance()) break;
+            ++waits;
+        }
+
+        EXPECT_EQ(waits, row.waits);
+        EXPECT_EQ(soundSwitch->terminations, 1);
+        expectIdle();
+        if (row.writes) {
+            EXPECT_EQ(model->message(), (Message{installedMessage, false}));
+            EXPECT_NE(mappingsBytes(), before);
+            EXPECT_FALSE(model->plan()->needsWrite());
+            EXPECT_EQ(model->backups().size(), backups + 1);
+            EXPECT_EQ(opener->launched.size(), 1U);
+        } else {
+            EXPECT_EQ(model->message(), (Message{didntClose, true}));
+            EXPECT_EQ(mappingsBytes(), before);
+            EXPECT_EQ(model->backups().size(), backups);
+            EXPECT_TRUE(opener->launched.empty());
+            EXPECT_EQ(logTexts().back(), "SoundSwitch didn’t close: nothing written.");
+        }
+        soundSwitch->quitsOnTerminate = false;
+    }
+}
+
+TEST_F(AppModelFlowsTest, InstallStepsAndOutcomes) {
+    struct Row {
+        std::string name;
+        bool running;
+        std::optional<std::string> launchError;
+        std::vector<std::string> progress;
+        Message message;
+        std::vector<std::string> log;
+    };
+    const std::vector<Row> rows{
+        {"closes and reopens SoundSwitch",
+         true,
+         std::nullopt,
+         {"Closing SoundSwitch…", "Installing…", "Opening SoundSwitch…"},
+         {installedMessage, false},
+         {"Closing SoundSwitch to write its files…", "Installed for USB Pad. Backup: "}},
+        {"reopening fails",
+         true,
+         "No such file or directory",
+         {"Closing SoundSwitch…", "Installing…", "Opening SoundSwitch…"},
+         {installedMessage + " SoundSwitch didn’t open again: open it by hand.", true},
+         {"Closing SoundSwitch to write its files…", "Installed for USB Pad. Backup: ",
+          "Couldn’t open SoundSwitch: No such file or directory"}},
+        {"SoundSwitch already closed", false, std::nullopt, {"Installing…"}, {installedMessage, false},
+         {"Installed for USB Pad. Backup: "}},
+    };
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const Row& row = rows[i];
+        SCOPED_TRACE(row.name);
+        model.reset();
+        opener->launched.clear();
+        opener->launchError = row.launchError;
+        startWithProject("Club " + std::to_string(i));
+        followProgress();
+        if (row.running) {
+            soundSwitch->running = FakeSoundSwitch::process(42);
+            soundSwitch->quitsOnTerminate = true;
+        }
+
+        model->installNow(true);
+        runQueuedTasks();
+
+        EXPECT_EQ(progressTrail(), row.progress);
+        EXPECT_EQ(model->message(), row.message);
+        EXPECT_EQ(opener->launched.size(), row.running ? 1U : 0U);
+        EXPECT_EQ(soundSwitch->terminations > 0, row.running);
+        expectIdle();
+        const auto log = logTexts();
+        ASSERT_EQ(log.size(), row.log.size());
+        for (std::size_t line = 0; line < log.size(); ++line) EXPECT_EQ(log[line].rfind(row.log[line], 0), 0U) << log[line];
+        soundSwitch->terminations = 0;
+    }
+}
+
+TEST_F(AppModelFlowsTest, RunningSoundSwitchWithoutApprovalWritesNothing) {
+    startWithProject();
+    const auto before = mappingsBytes();
+    soundSwitch->running = FakeSoundSwitch::process(42);
+
+    model->installNow(false);
+    runQueuedTasks();
+
+    EXPECT_EQ(model->message(),
+              (Message{"SoundSwitch just opened. Writing its files closes it and opens it again: nothing was written, "
+                       "so try again to go ahead.",
+                       true}));
+    EXPECT_TRUE(model->soundSwitchRunning());
+    EXPECT_EQ(soundSwitch->terminations, 0);
+    EXPECT_EQ(mappingsBytes(), before);
+    EXPECT_EQ(logTexts(), std::vector<std::string>{"SoundSwitch opened before writing: nothing written."});
+    expectIdle();
+}
+
+TEST_F(AppModelFlowsTest, RestoreStepsAndOutcome) {
+    startWithProject();
+    const auto before = mappingsBytes();
+    model->installNow(true);
+    runQueuedTasks();
+    ASSERT_EQ(model->backups().size(), 1U);
+    const MappingInstaller::Backup backup = model->backups().front();
+    now += 1min;
+
+    followProgress();
+    soundSwitch->running = FakeSoundSwitch::process(42);
+    soundSwitch->quitsOnTerminate = true;
+    const std::size_t logged = logTexts().size();
+    model->restoreNow(backup, true);
+    runQueuedTasks();
+
+    EXPECT_EQ(progressTrail(), (std::vector<std::string>{"Closing SoundSwitch…", "Restoring…", "Opening SoundSwitch…"}));
+    EXPECT_EQ(model->message(), (Message{"Restored the backup from " + Platform::abbreviatedDateTime(backup.date) +
+                                             ". What it replaced was backed up too.",
+                                         false}));
+    EXPECT_EQ(mappingsBytes(), before);
+    EXPECT_EQ(model->backups().size(), 2U);
+    EXPECT_EQ(opener->launched.size(), 1U);
+    const auto log = logSince(logged);
+    ASSERT_EQ(log.size(), 2U);
+    EXPECT_EQ(log[1], "Restored " + backup.url.filename().string() + ". Previous state: " +
+                          model->backups().front().url.filename().string());
+    expectIdle();
+}
+
+TEST_F(AppModelFlowsTest, BackupOfAnotherProjectIsNotRestored) {
+    startWithProject();
+    soundSwitch->running = FakeSoundSwitch::process(42);
+    const MappingInstaller::Backup other{root() / "backups/Other 2026-01-02 03.04.05", "Other", now,
+                                         (root() / "shows/Other").string()};
+
+    model->restoreNow(other, true);
+    runQueuedTasks();
+
+    EXPECT_EQ(soundSwitch->terminations, 0);
+    EXPECT_EQ(model->message(), std::nullopt);
+    EXPECT_TRUE(logTexts().empty());
+    expectIdle();
+}
+
+TEST_F(AppModelFlowsTest, RestartQuitsAndReopensTheRunningCopy) {
+    fs::create_directories(root() / "SoundSwitch.app/Contents/MacOS");
+    const fs::path executable = root() / "SoundSwitch.app/Contents/MacOS/SoundSwitch";
+    installer_test::writeBytes(executable, {});
+    start();
+    auto running = FakeSoundSwitch::process(42);
+    running.executable = executable;
+    soundSwitch->running = running;
+
+    model->restartSoundSwitch();
+    EXPECT_TRUE(model->restartingSoundSwitch());
+    model->openSoundSwitch();
+    EXPECT_TRUE(opener->launched.empty());
+    soundSwitch->running.reset();
+    ASSERT_TRUE(advance());
+
+    EXPECT_EQ(opener->launched, std::vector<fs::path>{executable});
+    EXPECT_FALSE(model->restartingSoundSwitch());
+    EXPECT_EQ(logTexts(), std::vector<std::string>{"Restarting SoundSwitch…"});
+}
+
+TEST_F(AppModelFlowsTest, OpeningLeavesARunningSoundSwitchAlone) {
+    start();
+    soundSwitch->running = FakeSoundSwitch::process(42);
+    model->openSoundSwitch();
+    EXPECT_TRUE(opener->launched.empty());
+
+    soundSwitch->running.reset();
+    model->openSoundSwitch();
+    EXPECT_EQ(opener->launched, std::vector<fs::path>{"/Applications/SoundSwitch.app"});
+
+    opener->soundSwitchInstalled = false;
+    model->openSoundSwitch();
+    EXPECT_EQ(opener->launched.size(), 1U);
+    EXPECT_EQ(logTexts().back(), "SoundSwitch isn’t installed on this Mac.");
+}
+
+}  // namespace
+}  // namespace appmodel_test
