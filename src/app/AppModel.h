@@ -11,12 +11,14 @@
 
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The application's one model: it owns the updater, the bridge server and the
@@ -153,7 +155,10 @@ private:
     // body is taken by reference: g++ 12 destroys temporaries of a co_await
     // expression twice, so callers hand in a named one.
     QCoro::Task<> withSoundSwitchClosed(bool closingApproved, const std::function<QCoro::Task<>()>& body);
-    // The pieces of the write flows (AppModelFlows.cpp).
+    // The pieces of the write flows (AppModelFlows.cpp). write() holds `busy`
+    // around the body run with SoundSwitch closed.
+    QCoro::Task<> write(bool closingApproved, const std::function<QCoro::Task<>()>& body);
+    void writeFailed(std::string_view logStart, const std::exception& error);
     QCoro::Task<> install(bool closingApproved);
     QCoro::Task<> restore(MappingInstaller::Backup backup, bool closingApproved);
     QCoro::Task<> restart(Platform::RunningApplication app, std::filesystem::path reopen);

@@ -175,6 +175,20 @@ QCoro::Task<> AppModel::withSoundSwitchClosed(bool closingApproved, const std::f
     announceChange();
 }
 
+QCoro::Task<> AppModel::write(bool closingApproved, const std::function<QCoro::Task<>()>& body) {
+    busy_ = true;
+    setMessage(std::nullopt);
+    co_await withSoundSwitchClosed(closingApproved, body);
+    busy_ = false;
+    progress_.reset();
+    announceChange();
+}
+
+void AppModel::writeFailed(std::string_view logStart, const std::exception& error) {
+    setMessage(Message{error.what(), true});
+    appendLog(str(logStart) + error.what());
+}
+
 void AppModel::installNow(bool closingApproved) {
     [[maybe_unused]] const auto task = install(closingApproved);
 }
@@ -184,9 +198,6 @@ QCoro::Task<> AppModel::install(bool closingApproved) {
     if (!folder || !plan_ || !plan_->needsWrite() || busy_ || restartingSoundSwitch_) co_return;
     const std::vector<std::string> devices = devices_;
     const std::string names = connectionNames(devices);
-    busy_ = true;
-    setMessage(std::nullopt);
-
     const std::function<QCoro::Task<>()> body = [this, folder = *folder, devices, names]() -> QCoro::Task<> {
         if (!isOpenInSoundSwitch(folder)) {
             setMessage(Message{str(T::installSwitchedProject), true});
@@ -214,17 +225,12 @@ QCoro::Task<> AppModel::install(bool closingApproved) {
             for (const auto& device : fresh.devices) planned += (planned.empty() ? "" : ", ") + device.name;
             appendLog(str(T::installedForLog) + planned + str(T::backupLog) + standardized(backup).filename().string());
         } catch (const std::exception& error) {
-            setMessage(Message{error.what(), true});
-            appendLog(str(T::installFailedLog) + error.what());
+            writeFailed(T::installFailedLog, error);
         }
         refreshPlan();
         refreshBackups();
     };
-    co_await withSoundSwitchClosed(closingApproved, body);
-
-    busy_ = false;
-    progress_.reset();
-    announceChange();
+    co_await write(closingApproved, body);
 }
 
 void AppModel::restoreNow(const MappingInstaller::Backup& backup, bool closingApproved) {
@@ -235,9 +241,6 @@ QCoro::Task<> AppModel::restore(MappingInstaller::Backup backup, bool closingApp
     const auto folder = project();
     if (!folder || !backup.belongs(*folder) || busy_ || restartingSoundSwitch_) co_return;
     const std::vector<std::string> devices = devices_;
-    busy_ = true;
-    setMessage(std::nullopt);
-
     const std::function<QCoro::Task<>()> body = [this, folder = *folder, devices, &backup]() -> QCoro::Task<> {
         if (!isOpenInSoundSwitch(folder)) {
             setMessage(Message{str(T::restoreSwitchedProject), true});
@@ -252,15 +255,10 @@ QCoro::Task<> AppModel::restore(MappingInstaller::Backup backup, bool closingApp
             appendLog(str(T::restoredLog) + standardized(backup.url).filename().string() + str(T::previousStateLog) +
                       standardized(previous).filename().string());
         } catch (const std::exception& error) {
-            setMessage(Message{error.what(), true});
-            appendLog(str(T::restoreFailedLog) + error.what());
+            writeFailed(T::restoreFailedLog, error);
         }
         refreshPlan();
         refreshBackups();
     };
-    co_await withSoundSwitchClosed(closingApproved, body);
-
-    busy_ = false;
-    progress_.reset();
-    announceChange();
+    co_await write(closingApproved, body);
 }
