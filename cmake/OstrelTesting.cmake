@@ -29,9 +29,11 @@ endfunction()
 # labelled "system" (real processes, sockets and daemons), *UiTest.cpp "ui"
 # (offscreen widgets), any other "unit". Programs whose name matches AVAHI_MATCH
 # share the one avahi-daemon, which some of them restart, so they never run at
-# once. The targets made are left in OSTREL_FOLDER_TESTS.
+# once. Programs whose name matches EMULATOR_MATCH are listed and run through
+# the EMULATOR program (a wrapper that must be in place before the program
+# starts). The targets made are left in OSTREL_FOLDER_TESTS.
 function(ostrel_test_folder prefix)
-  cmake_parse_arguments(ARG "" "AVAHI_MATCH" "LINKS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "" "AVAHI_MATCH;EMULATOR;EMULATOR_MATCH" "LINKS;EXCLUDE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
   foreach(excluded IN LISTS ARG_EXCLUDE)
     list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${excluded})
@@ -48,6 +50,10 @@ function(ostrel_test_folder prefix)
     set(lock "")
     if(ARG_AVAHI_MATCH AND name MATCHES "${ARG_AVAHI_MATCH}")
       set(lock avahi)
+    endif()
+    set(CMAKE_CROSSCOMPILING_EMULATOR)
+    if(ARG_EMULATOR_MATCH AND name MATCHES "${ARG_EMULATOR_MATCH}")
+      set(CMAKE_CROSSCOMPILING_EMULATOR ${ARG_EMULATOR})
     endif()
     ostrel_test(${prefix}_${name} SOURCES ${source} LINKS ${ARG_LINKS} LABEL ${label} RESOURCE_LOCK ${lock})
     list(APPEND targets ${prefix}_${name})
