@@ -26,8 +26,8 @@ public:
 };
 
 void writeFile(const fs::path& file, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 struct Project {
@@ -43,11 +43,11 @@ struct Project {
         MappingFile file;
         file.header = {0x01, 0x00, 0x01};
         for (int i = 1; i < 20; ++i) {
-            file.devices.push_back({"Controller " + std::to_string(i), 1, {0, 0, 0, 0},
-                                    MappingInstaller::ostrelPadMappings(), 0});
+            file.devices.push_back(
+                {"Controller " + std::to_string(i), 1, {0, 0, 0, 0}, MappingInstaller::ostrelPadMappings(), 0});
         }
-        file.devices.push_back({"Ostrel Pad", 1, {0, 0, 0, 0},
-                                {{{0, 60, 15}, std::string(SoundSwitchName::prefix) + "TapBPM", 1}}, 0});
+        file.devices.push_back(
+            {"Ostrel Pad", 1, {0, 0, 0, 0}, {{{0, 60, 15}, std::string(SoundSwitchName::prefix) + "TapBPM", 1}}, 0});
         original = file.serialized();
         writeFile(mappings, original);
         // 10 MB of other files: ten of 1 MB, and a few small settings files.
@@ -57,12 +57,14 @@ struct Project {
             for (auto& b : bytes) b = static_cast<std::uint8_t>(random());
             writeFile(folder / "recordable" / "cache" / ("blob" + std::to_string(i) + ".bin"), bytes);
         }
-        for (int i = 0; i < 5; ++i) writeFile(folder / "recordable" / ("settings" + std::to_string(i) + ".dat"), {1, 2, 3});
+        for (int i = 0; i < 5; ++i)
+            writeFile(folder / "recordable" / ("settings" + std::to_string(i) + ".dat"), {1, 2, 3});
     }
     ~Project() { fs::remove_all(root); }
 
     MappingInstaller::Environment env() const {
-        return {nullptr, std::make_shared<NeverRunning>(), root / "Backups", [] { return std::chrono::system_clock::now(); }};
+        return {nullptr, std::make_shared<NeverRunning>(), root / "Backups",
+                [] { return std::chrono::system_clock::now(); }};
     }
 };
 

@@ -12,10 +12,10 @@ std::vector<std::uint8_t> largeFile() {
     std::vector<MappingFile::Mapping> mappings;
     for (const auto& m : MIDIMap::soundSwitchMappings()) {
         const bool isNote = m.message.kind == SoundSwitchMapping::Message::Kind::note;
-        mappings.push_back({{static_cast<std::uint8_t>(isNote ? 0 : 1), m.message.number,
-                             static_cast<std::uint8_t>(m.channel - 1)},
-                            std::string(SoundSwitchName::prefix) + m.control,
-                            static_cast<std::uint8_t>(isNote ? 1 : 0)});
+        mappings.push_back(
+            {{static_cast<std::uint8_t>(isNote ? 0 : 1), m.message.number, static_cast<std::uint8_t>(m.channel - 1)},
+             std::string(SoundSwitchName::prefix) + m.control,
+             static_cast<std::uint8_t>(isNote ? 1 : 0)});
     }
     MappingFile file;
     file.header = {0x01, 0x00, 0x01};

@@ -11,7 +11,8 @@
 // Listening at once, advertised nowhere.
 struct QuietPublisher : ServicePublisher {
     void start(const std::string&, const std::string&, std::uint16_t, Handlers handlers) override {
-        QMetaObject::invokeMethod(&context, [handlers] { handlers.state(State::ready, {}); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &context, [handlers] { handlers.state(State::ready, {}); }, Qt::QueuedConnection);
     }
     QObject context;
 };

@@ -79,7 +79,8 @@ AppModel::AppModel(Services services, QObject* parent) : AppModelInterface(paren
     std::vector<std::string> devices = preferences_->texts(Key::devices).value_or(std::vector<std::string>{});
     if (preferences_->boolean(Key::macRouteChecked) != true) {
         preferences_->setBoolean(Key::macRouteChecked, true);
-        std::erase_if(devices, [](const std::string& name) { return Text::equalIgnoringCase(name, MIDIMap::deviceName); });
+        std::erase_if(devices,
+                      [](const std::string& name) { return Text::equalIgnoringCase(name, MIDIMap::deviceName); });
         preferences_->setTexts(Key::devices, devices);
     }
     devices_ = std::move(devices);
@@ -255,7 +256,8 @@ void AppModel::storeDevices(std::vector<std::string> devices) {
 void AppModel::storeUntickedRoutes(std::set<std::string> routes) {
     untickedRoutes_ = std::move(routes);
     // A set has no order of its own: it is stored sorted.
-    preferences_->setTexts(Key::untickedRoutes, std::vector<std::string>(untickedRoutes_.begin(), untickedRoutes_.end()));
+    preferences_->setTexts(Key::untickedRoutes,
+                           std::vector<std::string>(untickedRoutes_.begin(), untickedRoutes_.end()));
     announceChange();
 }
 
@@ -293,9 +295,7 @@ std::string AppModel::connectionNames(const std::vector<std::string>& names) con
     return Coordinator::connectionNames(state(), names);
 }
 
-std::optional<std::string> AppModel::updateRestartBlocker() const {
-    return Coordinator::updateRestartBlocker(state());
-}
+std::optional<std::string> AppModel::updateRestartBlocker() const { return Coordinator::updateRestartBlocker(state()); }
 
 // ---- Operations ---------------------------------------------------------------
 
@@ -353,8 +353,7 @@ void AppModel::perform(Problem::Action action) {
     case Action::turnOnLocalNetwork: startServer(); break;
     case Action::continueSetup: setSetupStepRequest(SetupView::Step::localNetwork); break;
     case Action::details:
-    case Action::install:
-        break;  // the windows handle these themselves
+    case Action::install: break;  // the windows handle these themselves
     }
 }
 
@@ -420,7 +419,8 @@ void AppModel::checkAfterSleep() {
     const auto same = [](const Platform::RunningApplication& a, const Platform::RunningApplication& b) {
         return a.pid == b.pid && a.startTime == b.startTime;
     };
-    if (running.has_value() == sleptSoundSwitch_.has_value() && (!running || same(*running, *sleptSoundSwitch_))) return;
+    if (running.has_value() == sleptSoundSwitch_.has_value() && (!running || same(*running, *sleptSoundSwitch_)))
+        return;
     soundSwitchNeedsRestart_ = false;
     sleptSoundSwitch_.reset();
     appendLog(std::string(Texts::restartedAfterSleep));

@@ -100,9 +100,7 @@ QCoro::Task<bool> AppModel::quitSoundSwitchAndWait(const Platform::RunningApplic
     // One polite request (SIGTERM); SoundSwitch may be asking the user to save,
     // so it is never forced.
     processes.terminate(app);
-    const auto gone = [&] {
-        return processes.hasEnded(app) && !MappingInstaller::soundSwitchIsRunning(installer());
-    };
+    const auto gone = [&] { return processes.hasEnded(app) && !MappingInstaller::soundSwitchIsRunning(installer()); };
     if (gone()) co_return true;
     for (int wait = 1; wait <= quitWaits; ++wait) {
         co_await delay(quitCheckInterval);
@@ -189,9 +187,7 @@ void AppModel::writeFailed(std::string_view logStart, const std::exception& erro
     appendLog(str(logStart) + error.what());
 }
 
-void AppModel::installNow(bool closingApproved) {
-    [[maybe_unused]] const auto task = install(closingApproved);
-}
+void AppModel::installNow(bool closingApproved) { [[maybe_unused]] const auto task = install(closingApproved); }
 
 QCoro::Task<> AppModel::install(bool closingApproved) {
     const auto folder = project();
@@ -218,9 +214,9 @@ QCoro::Task<> AppModel::install(bool closingApproved) {
         progress_ = str(T::installingProgress);
         try {
             const std::filesystem::path backup = MappingInstaller::apply(fresh, installer());
-            setMessage(Message{str(T::installed) + (names.empty() ? "" : str(T::installedForNames) + names) +
-                                   str(T::installedEnd),
-                               false});
+            setMessage(Message{
+                str(T::installed) + (names.empty() ? "" : str(T::installedForNames) + names) + str(T::installedEnd),
+                false});
             std::string planned;
             for (const auto& device : fresh.devices) planned += (planned.empty() ? "" : ", ") + device.name;
             appendLog(str(T::installedForLog) + planned + str(T::backupLog) + standardized(backup).filename().string());

@@ -40,8 +40,7 @@ AppModelServices AppModelServices::live() {
     services.timers = [] { return std::make_unique<Platform::QtTimer>(); };
     services.wake = std::make_unique<Platform::LogindWakeNotifier>();
     services.loginItem = std::make_unique<Platform::XdgAutostartLoginItem>(
-        Platform::XdgAutostartLoginItem::defaultEntryFile(),
-        QCoreApplication::applicationFilePath().toStdString());
+        Platform::XdgAutostartLoginItem::defaultEntryFile(), QCoreApplication::applicationFilePath().toStdString());
     services.opener = std::make_unique<Platform::DesktopOpener>();
     services.bridgeVersion = applicationVersion();
     return services;

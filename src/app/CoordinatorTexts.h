@@ -19,13 +19,11 @@ inline constexpr std::string_view macOffline = "Ostrel Pad isn’t open on this 
 inline constexpr std::string_view notConnected = "Not connected";
 inline constexpr std::string_view pluggedNotEnabled = "Plugged in, not enabled";
 inline constexpr std::string_view sessionEmpty = "Session on, nobody connected";
-inline constexpr std::string_view closedToOstrelPad =
-    "Ostrel Pad can’t join: “Who may connect to me” isn’t Anyone";
+inline constexpr std::string_view closedToOstrelPad = "Ostrel Pad can’t join: “Who may connect to me” isn’t Anyone";
 inline constexpr std::string_view ignoredSuffix = " · ignored by SoundSwitch";
 
 // Problem cards.
-inline constexpr std::string_view noProjectInstalled =
-    "Open SoundSwitch once so Ostrel Bridge can find your project.";
+inline constexpr std::string_view noProjectInstalled = "Open SoundSwitch once so Ostrel Bridge can find your project.";
 inline constexpr std::string_view noProjectNotInstalled =
     "SoundSwitch isn’t on this Mac. Install it and open it once so Ostrel Bridge can find your project.";
 inline constexpr std::string_view unreadablePlan =

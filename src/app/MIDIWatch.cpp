@@ -53,7 +53,8 @@ const std::string& firstName(const MIDIWatch::Source& source) {
 }  // namespace
 
 bool MIDIWatch::Source::matches(std::string_view name) const {
-    return std::any_of(names.begin(), names.end(), [name](const std::string& own) { return Text::equalIgnoringCase(own, name); });
+    return std::any_of(names.begin(), names.end(),
+                       [name](const std::string& own) { return Text::equalIgnoringCase(own, name); });
 }
 
 MIDIWatch::Services MIDIWatch::systemServices() {

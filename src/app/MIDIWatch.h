@@ -23,9 +23,9 @@ class MIDIWatch : public QObject {
 public:
     // One online MIDI source.
     struct Source {
-        std::vector<std::string> names;  // display name, then name, each once; NFC
+        std::vector<std::string> names;                          // display name, then name, each once; NFC
         std::optional<std::vector<std::string>> connectedPeers;  // present only for a network session
-        std::optional<std::int64_t> joinPolicy;                 // the session's join policy, passed on as given
+        std::optional<std::int64_t> joinPolicy;                  // the session's join policy, passed on as given
 
         // Whether one of the names equals `name`, ignoring case.
         bool matches(std::string_view name) const;

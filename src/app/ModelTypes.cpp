@@ -22,9 +22,7 @@ int RouteRow::rank(Kind kind) {
     return 3;
 }
 
-std::string RouteRow::id() const {
-    return std::string(rawValue(kind)) + ":" + device;
-}
+std::string RouteRow::id() const { return std::string(rawValue(kind)) + ":" + device; }
 
 std::string RouteRow::title() const {
     switch (kind) {

@@ -70,7 +70,7 @@ struct Problem {
             noProject,
             unreadableProject,
             localNetwork,
-            ignored,        // text: the route row's id
+            ignored,  // text: the route row's id
             mappings,
             usbNotEnabled,  // text: the iPad's USB product name
             sessionClosed,  // text: the session row's device

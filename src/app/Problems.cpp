@@ -83,8 +83,8 @@ std::optional<Problem> mappingsProblem(const ModelState& state, const RouteRows&
         const bool cableOnline = std::any_of(missing.begin(), missing.end(), [](const RouteRow& r) {
             return r.kind == Kind::usb && r.live == Live::online;
         });
-        const bool usbInUse = !inUse || std::any_of(inUse->begin(), inUse->end(),
-                                                     [](const RouteRow& r) { return r.kind == Kind::usb; });
+        const bool usbInUse =
+            !inUse || std::any_of(inUse->begin(), inUse->end(), [](const RouteRow& r) { return r.kind == Kind::usb; });
         if (cableOnline && usbInUse) message += T::cableSentence;
     } else if (!outdated.empty()) {
         message = str(T::outdatedStart) + cardNames(outdated) + str(T::outdatedEnd);
@@ -118,17 +118,17 @@ std::vector<Problem> problems(const ModelState& state) {
                                 str(T::usbNotEnabledStart) + name + ".", Action::openAudioMIDISetup});
 
     RouteRows closed;
-    std::copy_if(rows.begin(), rows.end(), std::back_inserter(closed), [](const RouteRow& r) {
-        return r.kind == Kind::wifi && r.enabled && r.admitsAnyone == false;
-    });
+    std::copy_if(rows.begin(), rows.end(), std::back_inserter(closed),
+                 [](const RouteRow& r) { return r.kind == Kind::wifi && r.enabled && r.admitsAnyone == false; });
     for (const auto& row : closed)
-        cards.push_back(Problem{Problem::Kind::sessionClosed(row.device), Severity::advice,
-                                closed.size() == 1 ? str(T::oneSessionClosed) : row.device + str(T::sessionClosedAfterName),
-                                Action::openAudioMIDISetup});
+        cards.push_back(
+            Problem{Problem::Kind::sessionClosed(row.device), Severity::advice,
+                    closed.size() == 1 ? str(T::oneSessionClosed) : row.device + str(T::sessionClosedAfterName),
+                    Action::openAudioMIDISetup});
 
     if (state.soundSwitchNeedsRestart)
-        cards.push_back(Problem{Problem::Kind::macSlept(), Severity::blocking, str(T::macSlept),
-                                Action::restartSoundSwitch});
+        cards.push_back(
+            Problem{Problem::Kind::macSlept(), Severity::blocking, str(T::macSlept), Action::restartSoundSwitch});
     return cards;
 }
 
@@ -178,8 +178,8 @@ std::string connectionNames(const RouteRows& rows, const std::vector<std::string
 
     std::vector<std::string> labels;
     for (const auto& entry : entries) {
-        const auto sameKind = std::count_if(entries.begin(), entries.end(),
-                                            [&](const Entry& e) { return e.kind == entry.kind; });
+        const auto sameKind =
+            std::count_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.kind == entry.kind; });
         const std::string quoted = "“" + entry.name + "”";
         if (entry.kind == Kind::mac)
             labels.push_back(str(T::thisMac));

@@ -234,9 +234,7 @@ std::string trimmedSpaces(std::string_view text) {
 
 }  // namespace
 
-RouteRows routeRows(const ModelState& state) {
-    return RowBuilder(state).build();
-}
+RouteRows routeRows(const ModelState& state) { return RowBuilder(state).build(); }
 
 bool isReady(const RouteRow& row, bool planKnown) {
     if (row.live != Live::online || !row.enabled || row.ignoredName) return false;
@@ -244,9 +242,7 @@ bool isReady(const RouteRow& row, bool planKnown) {
     return *row.install == Install::installed || *row.install == Install::outOfDate;
 }
 
-bool reaches(const ModelState& state, const RouteRow& row) {
-    return isReady(row, state.plan.has_value());
-}
+bool reaches(const ModelState& state, const RouteRow& row) { return isReady(row, state.plan.has_value()); }
 
 BridgeStatus::RouteStatus routeStatus(const ModelState& state, const RouteRow& row) {
     using Wire = BridgeStatus::RouteStatus;
@@ -313,8 +309,9 @@ RouteRows heardRoutes(const ModelState& state) {
                      [](const RouteRow& r) { return r.enabled || !r.inProject; });
     }
     std::erase_if(heard, [](const RouteRow& r) { return r.live != Live::online; });
-    std::stable_sort(heard.begin(), heard.end(),
-                     [](const RouteRow& a, const RouteRow& b) { return RouteRow::rank(a.kind) < RouteRow::rank(b.kind); });
+    std::stable_sort(heard.begin(), heard.end(), [](const RouteRow& a, const RouteRow& b) {
+        return RouteRow::rank(a.kind) < RouteRow::rank(b.kind);
+    });
     return heard;
 }
 

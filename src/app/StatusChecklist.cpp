@@ -132,8 +132,6 @@ int64_t pendingMappings(const ModelState& state) {
     return total;
 }
 
-bool mappingsUpToDate(const ModelState& state) {
-    return state.plan && !state.plan->needsWrite();
-}
+bool mappingsUpToDate(const ModelState& state) { return state.plan && !state.plan->needsWrite(); }
 
 }  // namespace Coordinator

@@ -25,8 +25,7 @@ bool contains(const std::vector<std::string>& names, const std::string& name) {
 
 }  // namespace
 
-BridgeStatus bridgeStatus(const ModelState& state,
-                          std::optional<std::chrono::system_clock::time_point> launched,
+BridgeStatus bridgeStatus(const ModelState& state, std::optional<std::chrono::system_clock::time_point> launched,
                           std::optional<std::string> bridgeVersion) {
     BridgeStatus status;
     status.soundSwitchRunning = state.soundSwitchRunning;

@@ -15,8 +15,7 @@ constexpr std::array<std::uint8_t, 3> valueTag{0x03, 0x38, 0x01};
 }  // namespace
 
 FormatError::FormatError(std::string message, std::size_t offset)
-    : message_(std::move(message)), offset_(offset),
-      description_(message_ + " at byte " + std::to_string(offset)) {}
+    : message_(std::move(message)), offset_(offset), description_(message_ + " at byte " + std::to_string(offset)) {}
 
 ByteReader::ByteReader(std::span<const std::uint8_t> data) : bytes_(data.begin(), data.end()) {}
 
@@ -64,7 +63,8 @@ std::string ByteReader::string() {
     const std::string_view text(reinterpret_cast<const char*>(begin), static_cast<std::size_t>(end - begin));
     position_ += text.size() + 1;
     // Control and device names are nearly always ASCII, which needs no repair.
-    const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    const bool ascii =
+        std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     return ascii ? std::string(text) : Text::repairedUtf8(text);
 }
 

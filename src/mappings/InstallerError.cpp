@@ -47,13 +47,12 @@ InstallerError InstallerError::writeFailed(std::string errorText, std::filesyste
 }
 
 InstallerError InstallerError::verifyFailed(std::filesystem::path backup) {
-    std::string text = "The mappings file doesn't read back as expected. Restore the backup at " + backup.string() + ".";
+    std::string text =
+        "The mappings file doesn't read back as expected. Restore the backup at " + backup.string() + ".";
     return {Kind::verifyFailed, std::move(text), std::move(backup)};
 }
 
-InstallerError InstallerError::noProject() {
-    return {Kind::noProject, "No SoundSwitch project found."};
-}
+InstallerError InstallerError::noProject() { return {Kind::noProject, "No SoundSwitch project found."}; }
 
 InstallerError InstallerError::soundSwitchRunning() {
     return {Kind::soundSwitchRunning, "SoundSwitch is running. Quit it first: it rewrites these files while open."};

@@ -8,9 +8,9 @@ struct PadGroupInfo {
     std::string_view displayName;
     int bankCount;
     int slotCount;
-    int noteOffset;       // the note of slot 0 in bank 0
+    int noteOffset;  // the note of slot 0 in bank 0
     int channelOffset;
-    int firstBankNote;    // -1: no bank buttons
+    int firstBankNote;  // -1: no bank buttons
     std::string_view control;
     std::string_view bankControl;
     std::optional<ButtonMode> defaultMode;
@@ -88,9 +88,7 @@ const auto& info(const Table& table, E value) {
     return table.at(static_cast<std::size_t>(value));
 }
 
-std::string numbered(std::string_view name, int number) {
-    return std::string(name) + std::to_string(number);
-}
+std::string numbered(std::string_view name, int number) { return std::string(name) + std::to_string(number); }
 
 }  // namespace
 
@@ -173,8 +171,8 @@ std::vector<SoundSwitchMapping> soundSwitchMappings() {
                                 soundSwitchControl(group, bank, slot),
                                 bankTitle + " slot " + std::to_string(slot + 1)});
             }
-            list.push_back({Message::note(*bankNote(group, bank)), baseChannel,
-                            *soundSwitchBankControl(group, bank), bankTitle + " button"});
+            list.push_back({Message::note(*bankNote(group, bank)), baseChannel, *soundSwitchBankControl(group, bank),
+                            bankTitle + " button"});
         }
     }
     for (const PadGroup group : {PadGroup::color, PadGroup::position}) {

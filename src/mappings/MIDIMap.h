@@ -75,8 +75,8 @@ enum class EffectParam { movementRate, movementSize, strobeRate, color, smoke };
 
 template <>
 struct RawValues<EffectParam> {
-    static constexpr std::array cases{EffectParam::movementRate, EffectParam::movementSize,
-                                      EffectParam::strobeRate, EffectParam::color, EffectParam::smoke};
+    static constexpr std::array cases{EffectParam::movementRate, EffectParam::movementSize, EffectParam::strobeRate,
+                                      EffectParam::color, EffectParam::smoke};
     static constexpr std::array<int, 5> raws{0, 1, 2, 3, 4};
 };
 
@@ -89,20 +89,29 @@ int defaultValue(EffectParam param);
 
 // The eleven autoloop trigger buttons; notes on channel 16.
 enum class TriggerControl {
-    previous, next, sequential, random, playAllBanks, repeatAutoloop,
-    autoloopsOnly, tapBPM, link, playPause, cueBeat
+    previous,
+    next,
+    sequential,
+    random,
+    playAllBanks,
+    repeatAutoloop,
+    autoloopsOnly,
+    tapBPM,
+    link,
+    playPause,
+    cueBeat
 };
 
 template <>
 struct RawValues<TriggerControl> {
     static constexpr std::array cases{
-        TriggerControl::previous,      TriggerControl::next,           TriggerControl::sequential,
-        TriggerControl::random,        TriggerControl::playAllBanks,   TriggerControl::repeatAutoloop,
-        TriggerControl::autoloopsOnly, TriggerControl::tapBPM,         TriggerControl::link,
+        TriggerControl::previous,      TriggerControl::next,         TriggerControl::sequential,
+        TriggerControl::random,        TriggerControl::playAllBanks, TriggerControl::repeatAutoloop,
+        TriggerControl::autoloopsOnly, TriggerControl::tapBPM,       TriggerControl::link,
         TriggerControl::playPause,     TriggerControl::cueBeat};
-    static constexpr std::array<std::string_view, 11> raws{
-        "previous", "next", "sequential", "random", "playAllBanks", "repeatAutoloop",
-        "autoloopsOnly", "tapBPM", "link", "playPause", "cueBeat"};
+    static constexpr std::array<std::string_view, 11> raws{"previous",     "next",           "sequential",    "random",
+                                                           "playAllBanks", "repeatAutoloop", "autoloopsOnly", "tapBPM",
+                                                           "link",         "playPause",      "cueBeat"};
 };
 
 std::string_view id(TriggerControl trigger);
@@ -142,11 +151,11 @@ inline constexpr int firstGroupFader = 2;
 
 // The six faders, in parallel: fader k sends control change faderCCs[k] on
 // channel 16 and drives faderSoundSwitchControls[k].
-inline constexpr std::array<std::string_view, 6> faderTitles{
-    "Autoloops", "Scripted", "Group 1", "Group 2", "Group 3", "Group 4"};
-inline constexpr std::array<std::string_view, 6> faderSoundSwitchNames{
-    "Autoloop Intensity", "Scripted Track Intensity", "Group 1 Intensity",
-    "Group 2 Intensity",  "Group 3 Intensity",        "Group 4 Intensity"};
+inline constexpr std::array<std::string_view, 6> faderTitles{"Autoloops", "Scripted", "Group 1",
+                                                             "Group 2",   "Group 3",  "Group 4"};
+inline constexpr std::array<std::string_view, 6> faderSoundSwitchNames{"Autoloop Intensity", "Scripted Track Intensity",
+                                                                       "Group 1 Intensity",  "Group 2 Intensity",
+                                                                       "Group 3 Intensity",  "Group 4 Intensity"};
 inline constexpr std::array<std::uint8_t, 6> faderCCs{1, 2, 3, 4, 5, 6};
 inline constexpr std::array<std::string_view, 6> faderSoundSwitchControls{
     "AutoLoopMasterIntensity", "ScriptMasterIntensity",   "GroupIntensityOverride1",

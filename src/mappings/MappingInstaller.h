@@ -44,11 +44,11 @@ bool soundSwitchIsRunning(const Environment& env = Environment::live());
 
 // What an install does to the device record of one MIDI device name.
 struct DevicePlan {
-    std::string name;              // as requested
-    bool exists = false;           // a record of that name is in the file (cleared ones count)
-    std::int64_t currentCount = 0;  // distinct addresses among its mappings
-    std::int64_t alreadyRight = 0;  // wanted mappings it already has
-    std::int64_t newCount = 0;      // mappings after the install
+    std::string name;                  // as requested
+    bool exists = false;               // a record of that name is in the file (cleared ones count)
+    std::int64_t currentCount = 0;     // distinct addresses among its mappings
+    std::int64_t alreadyRight = 0;     // wanted mappings it already has
+    std::int64_t newCount = 0;         // mappings after the install
     std::vector<std::string> dropped;  // "note 60 ch16 → TapBPM", in address order
 
     std::int64_t changes() const { return newCount - alreadyRight + static_cast<std::int64_t>(dropped.size()); }

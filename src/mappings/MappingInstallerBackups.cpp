@@ -59,7 +59,8 @@ std::optional<system_clock::time_point> parseTime(std::string_view text) {
     local.tm_min = number(14, 2);
     local.tm_sec = number(17, 2);
     local.tm_isdst = -1;
-    if (local.tm_mon < 0 || local.tm_mon > 11 || local.tm_mday < 1 || local.tm_hour > 23 || local.tm_min > 59 || local.tm_sec > 59) {
+    if (local.tm_mon < 0 || local.tm_mon > 11 || local.tm_mday < 1 || local.tm_hour > 23 || local.tm_min > 59 ||
+        local.tm_sec > 59) {
         return std::nullopt;
     }
     const std::tm asWritten = local;
@@ -171,8 +172,7 @@ std::vector<Backup> listBackups(const Environment& env) {
         backups.push_back(Backup{url, parts->first, *date, readProjectPath(url)});
     }
     if (error) return {};
-    std::stable_sort(backups.begin(), backups.end(),
-                     [](const Backup& a, const Backup& b) { return a.date > b.date; });
+    std::stable_sort(backups.begin(), backups.end(), [](const Backup& a, const Backup& b) { return a.date > b.date; });
     return backups;
 }
 

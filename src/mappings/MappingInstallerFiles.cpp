@@ -29,9 +29,7 @@ std::string projectName(const fs::path& project) {
     return name;
 }
 
-std::string errorText(const std::exception& error) {
-    return error.what();
-}
+std::string errorText(const std::exception& error) { return error.what(); }
 
 void throwErrno(const char* what, const fs::path& path) {
     throw fs::filesystem_error(what, path, std::error_code(errno, std::system_category()));

@@ -32,8 +32,8 @@ DevicePlan planDevice(const std::string& name, const MappingFile::Device& record
     std::map<Address, std::string> existing;  // the first control of each address wins
     for (const MappingFile::Mapping& mapping : record.mappings) existing.emplace(mapping.address, mapping.control);
 
-    DevicePlan device{name, true, static_cast<std::int64_t>(existing.size()), 0,
-                      static_cast<std::int64_t>(wanted.size()), {}};
+    DevicePlan device{
+        name, true, static_cast<std::int64_t>(existing.size()), 0, static_cast<std::int64_t>(wanted.size()), {}};
     for (const auto& [address, control] : existing) {  // in address order
         const auto want = wanted.find(address);
         if (want != wanted.end() && Text::equal(want->second, control)) {
@@ -140,9 +140,7 @@ Plan plan(const fs::path& project, const std::vector<std::string>& devices) {
 
 std::string describe(const std::vector<std::uint8_t>& address) {
     const auto byte = [&](std::size_t i) { return i < address.size() ? address[i] : 0; };
-    const std::string kind = byte(0) == 0   ? "note"
-                             : byte(0) == 1 ? "CC"
-                                            : "type " + std::to_string(byte(0));
+    const std::string kind = byte(0) == 0 ? "note" : byte(0) == 1 ? "CC" : "type " + std::to_string(byte(0));
     return kind + " " + std::to_string(byte(1)) + " ch" + std::to_string(byte(2) + 1);
 }
 

@@ -63,8 +63,6 @@ std::optional<Platform::RunningApplication> runningSoundSwitch(const Environment
     return env.processes->runningSoundSwitch();
 }
 
-bool soundSwitchIsRunning(const Environment& env) {
-    return env.processes->soundSwitchIsRunning();
-}
+bool soundSwitchIsRunning(const Environment& env) { return env.processes->soundSwitchIsRunning(); }
 
 }  // namespace MappingInstaller

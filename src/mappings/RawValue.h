@@ -47,14 +47,14 @@ constexpr std::optional<E> fromRawValue(const Raw& raw) {
 // JSON (nlohmann) encoding as the raw text alone, for the text-valued
 // enumerations that declare it with OSTREL_RAW_VALUE_JSON. Decoding an unknown
 // raw value throws std::invalid_argument.
-#define OSTREL_RAW_VALUE_JSON(E)                                              \
-    template <typename Json>                                                  \
-    void to_json(Json& json, const E& value) {                                \
-        json = std::string(rawValue(value));                                  \
-    }                                                                         \
-    template <typename Json>                                                  \
-    void from_json(const Json& json, E& value) {                              \
+#define OSTREL_RAW_VALUE_JSON(E)                                                \
+    template <typename Json>                                                    \
+    void to_json(Json& json, const E& value) {                                  \
+        json = std::string(rawValue(value));                                    \
+    }                                                                           \
+    template <typename Json>                                                    \
+    void from_json(const Json& json, E& value) {                                \
         const auto decoded = fromRawValue<E>(json.template get<std::string>()); \
-        if (!decoded) throw std::invalid_argument("unknown value for " #E);   \
-        value = *decoded;                                                     \
+        if (!decoded) throw std::invalid_argument("unknown value for " #E);     \
+        value = *decoded;                                                       \
     }

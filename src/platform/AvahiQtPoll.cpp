@@ -57,7 +57,8 @@ void watchUpdate(AvahiWatch* w, AvahiWatchEvent events) {
     if (w->write) w->write->setEnabled(wantWrite);
 }
 
-AvahiWatch* watchNew(const AvahiPoll* api, int fd, AvahiWatchEvent events, AvahiWatchCallback callback, void* userdata) {
+AvahiWatch* watchNew(const AvahiPoll* api, int fd, AvahiWatchEvent events, AvahiWatchCallback callback,
+                     void* userdata) {
     auto* w = new AvahiWatch;
     w->fd = fd;
     w->callback = callback;
@@ -89,7 +90,8 @@ void timeoutUpdate(AvahiTimeout* t, const struct timeval* tv) {
     t->timer->start(std::max(wait, std::chrono::milliseconds(0)));
 }
 
-AvahiTimeout* timeoutNew(const AvahiPoll* api, const struct timeval* tv, AvahiTimeoutCallback callback, void* userdata) {
+AvahiTimeout* timeoutNew(const AvahiPoll* api, const struct timeval* tv, AvahiTimeoutCallback callback,
+                         void* userdata) {
     auto* t = new AvahiTimeout;
     t->callback = callback;
     t->userdata = userdata;

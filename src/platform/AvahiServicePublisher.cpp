@@ -59,7 +59,8 @@ private:
         name_ = requestedName_;
         int error = 0;
         // NO_FAIL: while avahi-daemon is absent the client waits for it.
-        client_ = avahi_client_new(poll_.api(), AVAHI_CLIENT_NO_FAIL, &AvahiServicePublisher::clientChanged, this, &error);
+        client_ =
+            avahi_client_new(poll_.api(), AVAHI_CLIENT_NO_FAIL, &AvahiServicePublisher::clientChanged, this, &error);
         if (client_ == nullptr) fail(error);
     }
 
@@ -114,21 +115,16 @@ private:
 
     void onGroup(AvahiEntryGroup* group, AvahiEntryGroupState state) {
         switch (state) {
-        case AVAHI_ENTRY_GROUP_ESTABLISHED:
-            setRegistered(true);
-            break;
+        case AVAHI_ENTRY_GROUP_ESTABLISHED: setRegistered(true); break;
         case AVAHI_ENTRY_GROUP_COLLISION:
             setRegistered(false);
             rename();
             avahi_entry_group_reset(group);
             addService();
             break;
-        case AVAHI_ENTRY_GROUP_FAILURE:
-            fail(avahi_client_errno(avahi_entry_group_get_client(group)));
-            break;
+        case AVAHI_ENTRY_GROUP_FAILURE: fail(avahi_client_errno(avahi_entry_group_get_client(group))); break;
         case AVAHI_ENTRY_GROUP_UNCOMMITED:
-        case AVAHI_ENTRY_GROUP_REGISTERING:
-            break;
+        case AVAHI_ENTRY_GROUP_REGISTERING: break;
         }
     }
 
@@ -168,6 +164,4 @@ private:
 
 }  // namespace
 
-std::unique_ptr<ServicePublisher> makeAvahiPublisher() {
-    return std::make_unique<AvahiServicePublisher>();
-}
+std::unique_ptr<ServicePublisher> makeAvahiPublisher() { return std::make_unique<AvahiServicePublisher>(); }

@@ -78,7 +78,9 @@ std::string XdgAutostartLoginItem::entry(const std::filesystem::path& executable
     return "[Desktop Entry]\n"
            "Type=Application\n"
            "Name=Ostrel Bridge\n"
-           "Exec=" + execValue({executable.string()}) + "\n"
+           "Exec=" +
+           execValue({executable.string()}) +
+           "\n"
            "Terminal=false\n"
            "X-GNOME-Autostart-enabled=true\n";
 }

@@ -4,8 +4,8 @@
 
 #include <alsa/asoundlib.h>
 
-#include <cerrno>
 #include <poll.h>
+#include <cerrno>
 
 struct AlsaMIDISources::State {
     snd_seq_t* seq = nullptr;
@@ -26,8 +26,8 @@ struct AlsaMIDISources::State {
     // Announcements (clients and ports appearing, going, changing) come from
     // the system client's announce port to a hidden port of our own.
     void listenForAnnouncements() {
-        const int port = snd_seq_create_simple_port(seq, "Announcements",
-            SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_NO_EXPORT, SND_SEQ_PORT_TYPE_APPLICATION);
+        const int port = snd_seq_create_simple_port(
+            seq, "Announcements", SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_NO_EXPORT, SND_SEQ_PORT_TYPE_APPLICATION);
         if (port < 0) return;
         if (snd_seq_connect_from(seq, port, SND_SEQ_CLIENT_SYSTEM, SND_SEQ_PORT_SYSTEM_ANNOUNCE) < 0) return;
 

@@ -28,10 +28,8 @@ QString qText(const std::string& text) { return QString::fromUtf8(text.data(), s
 
 QVariant toVariant(const Json& value) {
     switch (value.type()) {
-    case Json::value_t::boolean:
-        return value.get<bool>();
-    case Json::value_t::number_integer:
-        return QVariant::fromValue(value.get<qint64>());
+    case Json::value_t::boolean: return value.get<bool>();
+    case Json::value_t::number_integer: return QVariant::fromValue(value.get<qint64>());
     case Json::value_t::number_unsigned: {
         const auto number = value.get<std::uint64_t>();
         if (number <= static_cast<std::uint64_t>(std::numeric_limits<qint64>::max())) {
@@ -39,10 +37,8 @@ QVariant toVariant(const Json& value) {
         }
         return static_cast<double>(number);
     }
-    case Json::value_t::number_float:
-        return value.get<double>();
-    case Json::value_t::string:
-        return qText(value.get_ref<const std::string&>());
+    case Json::value_t::number_float: return value.get<double>();
+    case Json::value_t::string: return qText(value.get_ref<const std::string&>());
     case Json::value_t::array: {
         QVariantList list;
         for (const auto& element : value) list.append(toVariant(element));
@@ -58,29 +54,23 @@ QVariant toVariant(const Json& value) {
         for (const auto& [key, member] : value.items()) map.insert(qText(key), toVariant(member));
         return map;
     }
-    default:
-        return {};
+    default: return {};
     }
 }
 
 Json toJson(const QVariant& value) {
     switch (value.metaType().id()) {
-    case QMetaType::Bool:
-        return value.toBool();
+    case QMetaType::Bool: return value.toBool();
     case QMetaType::Int:
     case QMetaType::LongLong:
-    case QMetaType::Short:
-        return value.toLongLong();
+    case QMetaType::Short: return value.toLongLong();
     case QMetaType::UInt:
     case QMetaType::ULongLong:
-    case QMetaType::UShort:
-        return value.toULongLong();
+    case QMetaType::UShort: return value.toULongLong();
     case QMetaType::Double:
-    case QMetaType::Float:
-        return value.toDouble();
+    case QMetaType::Float: return value.toDouble();
     case QMetaType::QDateTime:
-        return Json::object(
-            {{dateMember, value.toDateTime().toUTC().toString(Qt::ISODateWithMs).toStdString()}});
+        return Json::object({{dateMember, value.toDateTime().toUTC().toString(Qt::ISODateWithMs).toStdString()}});
     case QMetaType::QStringList:
     case QMetaType::QVariantList: {
         Json list = Json::array();
@@ -93,10 +83,8 @@ Json toJson(const QVariant& value) {
         for (auto it = map.begin(); it != map.end(); ++it) object[it.key().toStdString()] = toJson(it.value());
         return object;
     }
-    case QMetaType::UnknownType:
-        return nullptr;
-    default:
-        return value.toString().toStdString();
+    case QMetaType::UnknownType: return nullptr;
+    default: return value.toString().toStdString();
     }
 }
 
@@ -184,18 +172,15 @@ std::optional<Preferences::Date> Preferences::date(const std::string& key) const
 bool Preferences::flag(const std::string& key) const {
     const QVariant value = settings_->value(qText(key));
     switch (value.metaType().id()) {
-    case QMetaType::Bool:
-        return value.toBool();
+    case QMetaType::Bool: return value.toBool();
     case QMetaType::LongLong:
     case QMetaType::Int:
-    case QMetaType::Double:
-        return value.toDouble() != 0;
+    case QMetaType::Double: return value.toDouble() != 0;
     case QMetaType::QString: {
         const std::string text = value.toString().trimmed().toLower().toStdString();
         return text == "true" || text == "yes" || wholeNumberOtherThanZero(text);
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 

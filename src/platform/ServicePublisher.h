@@ -28,8 +28,7 @@ public:
 
     virtual ~ServicePublisher() = default;
 
-    virtual void start(const std::string& name, const std::string& type, std::uint16_t port,
-                       Handlers handlers) = 0;
+    virtual void start(const std::string& name, const std::string& type, std::uint16_t port, Handlers handlers) = 0;
 };
 
 using ServicePublisherFactory = std::function<std::unique_ptr<ServicePublisher>()>;

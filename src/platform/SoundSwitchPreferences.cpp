@@ -49,11 +49,9 @@ std::filesystem::path soundSwitchPreferencesFile() {
     return std::filesystem::path(config.toStdString()) / "com.soundswitch.SoundSwitch.plist";
 }
 
-PlistSoundSwitchPreferences::PlistSoundSwitchPreferences()
-    : file_(soundSwitchPreferencesFile()) {}
+PlistSoundSwitchPreferences::PlistSoundSwitchPreferences() : file_(soundSwitchPreferencesFile()) {}
 
-PlistSoundSwitchPreferences::PlistSoundSwitchPreferences(std::filesystem::path file)
-    : file_(std::move(file)) {}
+PlistSoundSwitchPreferences::PlistSoundSwitchPreferences(std::filesystem::path file) : file_(std::move(file)) {}
 
 std::optional<std::string> PlistSoundSwitchPreferences::soundSwitchPath() const {
     const PlistPtr dict = readDictionary(file_);

@@ -6,9 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <csignal>
-#include <charconv>
 #include <sstream>
 #include <string>
 #include <string_view>

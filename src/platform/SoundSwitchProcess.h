@@ -13,8 +13,8 @@ namespace Platform {
 // identity: a later process that reuses the pid is a different one.
 struct RunningApplication {
     pid_t pid = 0;
-    std::uint64_t startTime = 0;  // in clock ticks after boot, as the kernel counts it
-    std::optional<std::filesystem::path> bundle;      // nearest enclosing "….app" folder
+    std::uint64_t startTime = 0;                  // in clock ticks after boot, as the kernel counts it
+    std::optional<std::filesystem::path> bundle;  // nearest enclosing "….app" folder
     std::optional<std::filesystem::path> executable;
     std::optional<std::chrono::system_clock::time_point> launchDate;
 

@@ -38,9 +38,7 @@ icu::UnicodeString normalized(const icu::Normalizer2& n, const icu::UnicodeStrin
 
 namespace Text {
 
-std::string nfc(std::string_view utf8) {
-    return toUtf8(normalized(nfcNormalizer(), fromUtf8(utf8)));
-}
+std::string nfc(std::string_view utf8) { return toUtf8(normalized(nfcNormalizer(), fromUtf8(utf8))); }
 
 bool equal(std::string_view a, std::string_view b) {
     if (a == b) return true;

@@ -11,9 +11,9 @@
 // "SoundSwitchAutoLoopsEx.bin"), parsed strictly: every count, every marker
 // and the exact end are checked, and anything else throws a ReadError.
 struct AutoloopFile {
-    std::vector<std::string> bankNames;                 // 1 to 16, file order
-    std::unordered_map<uint32_t, std::string> names;    // autoloop id -> name
-    std::vector<std::vector<uint32_t>> slots;           // per bank, autoloop ids in slot order
+    std::vector<std::string> bankNames;               // 1 to 16, file order
+    std::unordered_map<uint32_t, std::string> names;  // autoloop id -> name
+    std::vector<std::vector<uint32_t>> slots;         // per bank, autoloop ids in slot order
 
     explicit AutoloopFile(std::span<const uint8_t> contents);
 };

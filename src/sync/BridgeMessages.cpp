@@ -16,17 +16,15 @@ namespace {
 // The route kind a Pad's route stands for; none for "none" and unknown text.
 std::optional<RouteStatus::Kind> kindOf(const AppHello& hello) {
     switch (hello.appRoute().value_or(AppHello::Route::notConnected)) {
-        case AppHello::Route::usb: return RouteStatus::Kind::usb;
-        case AppHello::Route::wifi: return RouteStatus::Kind::wifi;
-        case AppHello::Route::mac: return RouteStatus::Kind::mac;
-        case AppHello::Route::notConnected: break;
+    case AppHello::Route::usb: return RouteStatus::Kind::usb;
+    case AppHello::Route::wifi: return RouteStatus::Kind::wifi;
+    case AppHello::Route::mac: return RouteStatus::Kind::mac;
+    case AppHello::Route::notConnected: break;
     }
     return std::nullopt;
 }
 
-bool isOnline(const RouteStatus& route, RouteStatus::Kind kind) {
-    return route.online && route.routeKind() == kind;
-}
+bool isOnline(const RouteStatus& route, RouteStatus::Kind kind) { return route.online && route.routeKind() == kind; }
 
 Json routeJson(const RouteStatus& route) {
     Json out = Json::object();
@@ -128,9 +126,9 @@ bool RouteStatus::lists(std::string_view peer) const {
 }
 
 bool operator==(const RouteStatus& a, const RouteStatus& b) {
-    return same(a.kind, b.kind) && same(a.device, b.device) && a.online == b.online &&
-           same(a.installed, b.installed) && same(a.peers, b.peers) && same(a.admitsOstrelPad, b.admitsOstrelPad) &&
-           same(a.devices, b.devices) && same(a.ignored, b.ignored);
+    return same(a.kind, b.kind) && same(a.device, b.device) && a.online == b.online && same(a.installed, b.installed) &&
+           same(a.peers, b.peers) && same(a.admitsOstrelPad, b.admitsOstrelPad) && same(a.devices, b.devices) &&
+           same(a.ignored, b.ignored);
 }
 
 // ---- BridgeStatus
@@ -146,27 +144,27 @@ std::optional<std::size_t> BridgeStatus::routeIndex(const AppHello& hello, const
     if (candidates.empty()) return std::nullopt;
 
     switch (*kind) {
-        case RouteStatus::Kind::usb: {
-            // One device in all: with two iPads behind USB, neither can be told apart.
-            std::int64_t total = 0;
-            for (std::size_t i : candidates) {
-                if (__builtin_add_overflow(total, routes[i].devices.value_or(1), &total)) return std::nullopt;
-            }
-            if (total != 1) return std::nullopt;
-            return candidates.front();
+    case RouteStatus::Kind::usb: {
+        // One device in all: with two iPads behind USB, neither can be told apart.
+        std::int64_t total = 0;
+        for (std::size_t i : candidates) {
+            if (__builtin_add_overflow(total, routes[i].devices.value_or(1), &total)) return std::nullopt;
         }
-        case RouteStatus::Kind::wifi: {
-            if (hello.session && !hello.session->empty()) {
-                for (std::size_t i : candidates) {
-                    if (routes[i].lists(*hello.session)) return i;
-                }
-                return std::nullopt;
+        if (total != 1) return std::nullopt;
+        return candidates.front();
+    }
+    case RouteStatus::Kind::wifi: {
+        if (hello.session && !hello.session->empty()) {
+            for (std::size_t i : candidates) {
+                if (routes[i].lists(*hello.session)) return i;
             }
-            if (candidates.size() == 1) return candidates.front();
             return std::nullopt;
         }
-        case RouteStatus::Kind::mac: return candidates.front();
-        case RouteStatus::Kind::other: break;
+        if (candidates.size() == 1) return candidates.front();
+        return std::nullopt;
+    }
+    case RouteStatus::Kind::mac: return candidates.front();
+    case RouteStatus::Kind::other: break;
     }
     return std::nullopt;
 }
@@ -203,9 +201,8 @@ bool BridgeStatus::hasOnlineRoute(const AppHello& hello, const std::vector<Route
 bool BridgeStatus::hasOnlineRoute(const AppHello& hello) const { return hasOnlineRoute(hello, routes); }
 
 bool BridgeStatus::anySessionLists(std::string_view peer) const {
-    return std::any_of(routes.begin(), routes.end(), [&](const RouteStatus& r) {
-        return isOnline(r, RouteStatus::Kind::wifi) && r.lists(peer);
-    });
+    return std::any_of(routes.begin(), routes.end(),
+                       [&](const RouteStatus& r) { return isOnline(r, RouteStatus::Kind::wifi) && r.lists(peer); });
 }
 
 std::string BridgeStatus::encodedLine() const {

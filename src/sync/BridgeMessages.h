@@ -21,7 +21,7 @@ struct AppHello {
     static constexpr std::string_view typeName = "hello";
 
     std::string type{typeName};
-    std::string route;                   // raw value of a Route; other text is kept as sent
+    std::string route;  // raw value of a Route; other text is kept as sent
     std::string app;
     std::optional<std::string> session;
 
@@ -53,8 +53,8 @@ struct BridgeStatus {
         enum class Kind { mac, usb, wifi, other };
         enum class Install { installed, outOfDate, missing, unknown };
 
-        std::string kind;       // raw value of a Kind; other text is kept as sent
-        std::string device;     // the MIDI device name SoundSwitch knows the route by
+        std::string kind;    // raw value of a Kind; other text is kept as sent
+        std::string device;  // the MIDI device name SoundSwitch knows the route by
         bool online = false;
         std::string installed;  // raw value of an Install
         std::optional<std::vector<std::string>> peers;

@@ -128,8 +128,8 @@ private:
             retryListenerLater();
             return;
         }
-        listener_ = std::make_unique<Listener>(
-            Listener{++listenerGenerations_, name, std::move(tcp), services_.publisher()});
+        listener_ =
+            std::make_unique<Listener>(Listener{++listenerGenerations_, name, std::move(tcp), services_.publisher()});
         const auto generation = listener_->generation;
         connect(listener_->tcp.get(), &QTcpServer::newConnection, this, [this] { acceptPending(); });
         listener_->publisher->start(
@@ -155,7 +155,8 @@ private:
         listener_->tcp->close();
         listener_->tcp->disconnect(this);
         std::shared_ptr<Listener> retired = std::move(listener_);
-        QMetaObject::invokeMethod(this, [retired] {}, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [retired] {}, Qt::QueuedConnection);
     }
 
     void listenerChanged(ServicePublisher::State state, const ServicePublisher::Error& error) {
@@ -202,8 +203,7 @@ private:
             if (clients_.size() >= tuning_.maxPads) {
                 if (!turningAway_) {
                     turningAway_ = true;
-                    log("Too many Ostrel Pads: connections beyond " + std::to_string(tuning_.maxPads) +
-                        " are closed.");
+                    log("Too many Ostrel Pads: connections beyond " + std::to_string(tuning_.maxPads) + " are closed.");
                 }
                 abandon(socket);
                 continue;
@@ -237,7 +237,8 @@ private:
     }
 
     void cancel(std::int64_t id) {
-        QMetaObject::invokeMethod(this, [this, id] { end(id); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, id] { end(id); }, Qt::QueuedConnection);
     }
 
     void end(std::int64_t id) {
@@ -379,13 +380,16 @@ BridgeServer::~BridgeServer() {
 }
 
 void BridgeServer::start() {
-    QMetaObject::invokeMethod(queue_, [queue = queue_] { queue->start(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        queue_, [queue = queue_] { queue->start(); }, Qt::QueuedConnection);
 }
 
 void BridgeServer::stop() {
-    QMetaObject::invokeMethod(queue_, [queue = queue_] { queue->stop(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        queue_, [queue = queue_] { queue->stop(); }, Qt::QueuedConnection);
 }
 
 void BridgeServer::setStatus(const BridgeStatus& status) {
-    QMetaObject::invokeMethod(queue_, [queue = queue_, status] { queue->setStatus(status); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        queue_, [queue = queue_, status] { queue->setStatus(status); }, Qt::QueuedConnection);
 }

@@ -34,9 +34,9 @@ public:
 
     // One connected Pad.
     struct Client {
-        std::int64_t id = 0;                // counts up from 1 over the server's life, never reused
-        std::string address;                // as clientName() gives it
-        std::optional<AppHello> hello;      // the Pad's last valid hello line
+        std::int64_t id = 0;            // counts up from 1 over the server's life, never reused
+        std::string address;            // as clientName() gives it
+        std::optional<AppHello> hello;  // the Pad's last valid hello line
 
         // The address, and with a hello its route and app version.
         std::string summary() const;
@@ -81,11 +81,11 @@ public:
         std::function<std::unique_ptr<IdleInhibitor>()> inhibitor;  // logind, made on the server thread
         std::function<std::string()> hostName;                      // localizedHostName()
         std::function<Date()> now;                                  // stamps each status sent and each library change
-        std::function<std::chrono::steady_clock::time_point()> steadyNow;  // spaces the hello log lines
+        std::function<std::chrono::steady_clock::time_point()> steadyNow;     // spaces the hello log lines
         std::shared_ptr<const Platform::SoundSwitchPreferences> preferences;  // SoundSwitch's plist file
         std::function<FileStamp(const std::filesystem::path&)> fileStamp;     // the file's modification time
         std::function<LibraryReader::Result(const std::filesystem::path&, std::optional<std::int64_t> venueIndex)>
-            readProject;                                                      // LibraryReader::read
+            readProject;  // LibraryReader::read
     };
 
     explicit BridgeServer(std::optional<std::filesystem::path> fixedProject = std::nullopt);

@@ -18,15 +18,12 @@ std::string BridgeServer::describe(const AppHello& hello) {
     const auto route = hello.appRoute();
     if (!route) return "\xE2\x80\x9C" + printable(hello.route) + "\xE2\x80\x9D";
     switch (*route) {
-    case AppHello::Route::usb:
-        return "USB-C";
+    case AppHello::Route::usb: return "USB-C";
     case AppHello::Route::wifi:
         if (!hello.session) return "Wi-Fi";
         return "Wi-Fi (as \xE2\x80\x9C" + printable(*hello.session) + "\xE2\x80\x9D)";
-    case AppHello::Route::mac:
-        return "this Mac\xE2\x80\x99s port";
-    case AppHello::Route::notConnected:
-        return "no connection yet";
+    case AppHello::Route::mac: return "this Mac\xE2\x80\x99s port";
+    case AppHello::Route::notConnected: return "no connection yet";
     }
     return {};
 }

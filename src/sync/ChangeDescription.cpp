@@ -82,9 +82,8 @@ void positionItems(const SoundSwitchLibrary& from, const SoundSwitchLibrary& to,
 std::string joined(const std::vector<std::string>& items, const SoundSwitchLibrary& from) {
     if (items.empty()) return from.looks ? "names changed" : "static looks read";
     if (items.size() == 1) return items.front();
-    const auto effect = std::find_if(items.begin(), items.end(), [](const std::string& item) {
-        return item.starts_with(movementEffectPrefix);
-    });
+    const auto effect = std::find_if(items.begin(), items.end(),
+                                     [](const std::string& item) { return item.starts_with(movementEffectPrefix); });
     const std::size_t others = items.size() - 1;
     if (effect != items.end()) {
         return *effect + ", " + std::to_string(others) + " other change" + (others == 1 ? "" : "s");

@@ -48,9 +48,7 @@ Json numberJson(double value) {
     return value;
 }
 
-Json dateJson(Date value) {
-    return numberJson(duration<double>(value - referenceDate).count());
-}
+Json dateJson(Date value) { return numberJson(duration<double>(value - referenceDate).count()); }
 
 Json optionalTextsJson(const OptionalTexts& values) {
     Json out = Json::array();

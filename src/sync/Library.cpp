@@ -63,7 +63,8 @@ SoundSwitchLibrary::Movement movementFromJson(const Json& value) {
 
 std::map<std::string, std::string> modesFromJson(const Json& value) {
     std::map<std::string, std::string> modes;
-    for (const auto& [control, mode] : JsonLine::object(value).items()) modes[Text::nfc(control)] = JsonLine::text(mode);
+    for (const auto& [control, mode] : JsonLine::object(value).items())
+        modes[Text::nfc(control)] = JsonLine::text(mode);
     return modes;
 }
 
@@ -82,8 +83,16 @@ std::vector<std::string_view> captionLines(LightCategory category) {
 // ---- Movement and GroupCategory
 
 const std::array<std::string_view, 10> SoundSwitchLibrary::Movement::effectNames = {
-    "Circle",          "Scan Horizontal",    "Scan Vertical",       "Oval Horizontal",     "Oval Vertical",
-    "Figure 8 Horizontal", "Figure 8 Vertical", "Square", "Triple 8 Horizontal", "Triple 8 Vertical",
+    "Circle",
+    "Scan Horizontal",
+    "Scan Vertical",
+    "Oval Horizontal",
+    "Oval Vertical",
+    "Figure 8 Horizontal",
+    "Figure 8 Vertical",
+    "Square",
+    "Triple 8 Horizontal",
+    "Triple 8 Vertical",
 };
 
 std::optional<std::string_view> SoundSwitchLibrary::Movement::effectName() const {

@@ -32,9 +32,9 @@ enum class LightCategory {
 template <>
 struct RawValues<LightCategory> {
     using C = LightCategory;
-    static constexpr std::array cases{C::standard,         C::washPrimary,  C::washSecondary,  C::washTertiary,
-                                      C::spotPrimary,      C::spotSecondary, C::spotTertiary,  C::strobe,
-                                      C::multiCellPrimary, C::multiCellSecondary, C::moverPrimary, C::moverSecondary,
+    static constexpr std::array cases{C::standard,         C::washPrimary,        C::washSecondary, C::washTertiary,
+                                      C::spotPrimary,      C::spotSecondary,      C::spotTertiary,  C::strobe,
+                                      C::multiCellPrimary, C::multiCellSecondary, C::moverPrimary,  C::moverSecondary,
                                       C::moverTertiary};
     static constexpr std::array<std::int64_t, 13> raws{1, 2, 3, 4, 8, 9, 10, 15, 11, 12, 5, 6, 7};
 };
@@ -65,7 +65,7 @@ struct SoundSwitchLibrary {
         std::optional<LightCategory> category;  // none for a code that names no category
         std::int64_t lights = 0;
 
-        std::string_view title() const;                  // "Other" without a category
+        std::string_view title() const;  // "Other" without a category
         std::vector<std::string_view> captionLines() const;
 
         friend bool operator==(const GroupCategory&, const GroupCategory&) = default;
@@ -87,7 +87,7 @@ struct SoundSwitchLibrary {
     std::optional<Movement> movement;
     std::optional<std::vector<std::vector<std::int64_t>>> groupLights;  // category codes per light
     std::optional<std::string> venue;
-    std::optional<std::map<std::string, std::string>> buttonModes;     // control name → "press"/"toggle"
+    std::optional<std::map<std::string, std::string>> buttonModes;  // control name → "press"/"toggle"
 
     std::string encodedLine() const;
     static std::optional<SoundSwitchLibrary> decode(std::string_view line);

@@ -91,9 +91,7 @@ const std::set<std::string, std::less<>>& modeControls() {
     return controls;
 }
 
-LibraryReader::ColorGrid emptyGrid() {
-    return LibraryReader::ColorGrid(4, SoundSwitchLibrary::OptionalTexts(32));
-}
+LibraryReader::ColorGrid emptyGrid() { return LibraryReader::ColorGrid(4, SoundSwitchLibrary::OptionalTexts(32)); }
 
 }  // namespace
 
@@ -124,7 +122,8 @@ Palette readPalette(std::span<const uint8_t> contents) {
     // Every string search stops at the next 0 byte, and each int value 9 holds
     // 0 bytes itself, so the strings read from successive occurrences overlap
     // by at most nine values: the search stays linear in the file.
-    for (int64_t x = LittleEndian::find(contents, from, intNine); x >= 0; x = LittleEndian::find(contents, x + 1, intNine)) {
+    for (int64_t x = LittleEndian::find(contents, from, intNine); x >= 0;
+         x = LittleEndian::find(contents, x + 1, intNine)) {
         auto texts = positionTexts(contents, x + static_cast<int64_t>(sizeof intNine));
         if (texts.size() == 9) {
             palette.positionGUIDs = std::move(texts);
@@ -167,10 +166,9 @@ ControlSettings readControlSettings(const std::filesystem::path& project) {
 
         for (const auto& entry : settings.entries) {
             const std::string_view name = std::string_view(entry.control).substr(SoundSwitchName::prefix.size());
-            if (priority && result.modes &&
-                (padNumber(name, "StaticOverride") || modeControls().contains(name))) {
-                (*result.modes)[std::string(name)] = std::string(rawValue(entry.mode == 1 ? ButtonMode::toggle
-                                                                                            : ButtonMode::press));
+            if (priority && result.modes && (padNumber(name, "StaticOverride") || modeControls().contains(name))) {
+                (*result.modes)[std::string(name)] =
+                    std::string(rawValue(entry.mode == 1 ? ButtonMode::toggle : ButtonMode::press));
             }
 
             ColorGrid* grid = nullptr;
@@ -184,8 +182,8 @@ ControlSettings readControlSettings(const std::filesystem::path& project) {
             }
             if (!grid || !n || entry.rgba.size() != 4) continue;
             const auto& c = entry.rgba;
-            const bool none = (c[0] == 0xFF && c[1] == 0xFF && c[2] == 0xFF && c[3] == 0xFF) ||
-                              (c[0] == 0 && c[1] == 0 && c[2] == 0);
+            const bool none =
+                (c[0] == 0xFF && c[1] == 0xFF && c[2] == 0xFF && c[3] == 0xFF) || (c[0] == 0 && c[1] == 0 && c[2] == 0);
             (*grid)[static_cast<size_t>(*n / 32)][static_cast<size_t>(*n % 32)] =
                 none ? std::nullopt : std::optional(colorText(c.data()));
         }

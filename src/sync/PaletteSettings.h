@@ -26,9 +26,9 @@ inline constexpr std::array<std::string_view, 2> settingsFiles{
 inline constexpr std::string_view paletteFile = "recordable/01bede4d8ea57b3b58574d71826dc1f5.dat";
 
 struct Palette {
-    std::vector<std::string> colors;                     // 9 colour texts "#RRGGBB"
+    std::vector<std::string> colors;                       // 9 colour texts "#RRGGBB"
     std::optional<SoundSwitchLibrary::Movement> movement;  // absent when the block is unusable
-    std::vector<std::string> positionGUIDs;               // 9 texts, empty for none
+    std::vector<std::string> positionGUIDs;                // 9 texts, empty for none
 };
 
 // Reads the palette file by byte pattern. Throws ReadError: "not a SoundSwitch

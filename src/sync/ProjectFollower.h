@@ -57,8 +57,8 @@ private:
     std::optional<std::filesystem::path> fixedProject_;
     BridgeServer::Services services_;
 
-    std::vector<Stamp> stamps_;            // of the last accepted read; empty: read at the next tick
+    std::vector<Stamp> stamps_;              // of the last accepted read; empty: read at the next tick
     std::optional<std::int64_t> readVenue_;  // the venue of the last accepted read
-    int retries_ = 0;                      // partial reads in a row that were not used
+    int retries_ = 0;                        // partial reads in a row that were not used
     bool loggedNoProject_ = false;
 };

@@ -30,7 +30,8 @@ public:
     explicit LookRecords(std::span<const uint8_t> bytes) : bytes(bytes) {
         const auto size = static_cast<int64_t>(bytes.size());
         LittleEndian::UnitScanner controls(bytes, [](uint16_t unit) { return isControlUnit(unit); });
-        for (int64_t r = LittleEndian::find(bytes, 0, lookHeader); r >= 0; r = LittleEndian::find(bytes, r + 1, lookHeader)) {
+        for (int64_t r = LittleEndian::find(bytes, 0, lookHeader); r >= 0;
+             r = LittleEndian::find(bytes, r + 1, lookHeader)) {
             // A record: the header, then a non-empty name string (count 1 to
             // 1024, terminated) without control characters.
             const auto count = LittleEndian::u32At(bytes, r + 8);
@@ -112,15 +113,16 @@ LookNames readLooks(std::span<const uint8_t> venueFile, const std::optional<std:
         throw ReadError("not a SoundSwitch file");
 
     std::array<uint8_t, 16> needle{};
-    if (venue) needle = *venue;
-    else std::copy_n(venueFile.begin() + 28, needle.size(), needle.begin());
+    if (venue)
+        needle = *venue;
+    else
+        std::copy_n(venueFile.begin() + 28, needle.size(), needle.begin());
 
     const LookRecords records(venueFile);
     std::optional<std::vector<std::optional<std::string>>> bank1;
     std::optional<std::vector<std::optional<std::string>>> banks2to4;
     for (int64_t i = LittleEndian::find(venueFile, 0, needle); i >= 0 && i + 32 <= size;
          i = LittleEndian::find(venueFile, i + 1, needle)) {
-
         if (u32Is(venueFile, i + 16, 1) && u32Is(venueFile, i + 20, 32) && records.at(i + 24)) {
             if (bank1) throw ReadError("two Bank 1 look lists");
             bank1 = records.walk(i + 24, 32, 1);
@@ -132,8 +134,7 @@ LookNames readLooks(std::span<const uint8_t> venueFile, const std::optional<std:
     if (!bank1 || !banks2to4) throw ReadError("look lists not found");
 
     LookNames looks{std::move(*bank1)};
-    for (size_t b = 0; b < 3; ++b)
-        looks.emplace_back(banks2to4->begin() + 32 * b, banks2to4->begin() + 32 * (b + 1));
+    for (size_t b = 0; b < 3; ++b) looks.emplace_back(banks2to4->begin() + 32 * b, banks2to4->begin() + 32 * (b + 1));
     return looks;
 }
 
@@ -152,8 +153,8 @@ std::optional<std::vector<std::string>> readLookBankNames(std::span<const uint8_
         if (!u32Is(venueFile, i + 16, 2)) continue;
         const auto count = bankNameCount(venueFile, i + 28);
         if (!count) continue;
-        const bool named33 = *count == 3 && LittleEndian::u16(data + i + 32) == '3' &&
-                             LittleEndian::u16(data + i + 34) == '3';
+        const bool named33 =
+            *count == 3 && LittleEndian::u16(data + i + 32) == '3' && LittleEndian::u16(data + i + 34) == '3';
         if (!named33 && !LittleEndian::matches(venueFile, i, anchorNeedle)) continue;
         const uint32_t before = LittleEndian::u32(data + i - 4);
         if (before < 2 || before > 256) continue;

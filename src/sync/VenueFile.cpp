@@ -57,8 +57,8 @@ VenueFile::VenueFile(std::vector<uint8_t> contents) : bytes(std::move(contents))
 
     std::vector<const Str*> names;
     for (const auto& s : strings) {
-        if (s.offset >= 24 && u32Is(data, s.offset - 24, 4) && u32Is(data, s.offset - 4, 1) &&
-            u32Is(data, s.end, 15) && u32Is(data, s.end + 4, 2) && u32Is(data, s.end + 8, 1))
+        if (s.offset >= 24 && u32Is(data, s.offset - 24, 4) && u32Is(data, s.offset - 4, 1) && u32Is(data, s.end, 15) &&
+            u32Is(data, s.end + 4, 2) && u32Is(data, s.end + 8, 1))
             names.push_back(&s);
     }
     for (size_t k = 0; k < names.size(); ++k) {
@@ -94,8 +94,7 @@ std::optional<VenueFile::GroupLights> VenueFile::groupLights(const Venue& venue)
     std::vector<size_t> run(count + 1, 0);
     for (size_t j = 0; j < count; ++j)
         serial[j] = LittleEndian::u32(data.data() + fixtures[j]->offset - 16) - static_cast<uint32_t>(j);
-    for (size_t j = count; j-- > 0;)
-        run[j] = 1 + (j + 1 < count && serial[j + 1] == serial[j] ? run[j + 1] : 0);
+    for (size_t j = count; j-- > 0;) run[j] = 1 + (j + 1 < count && serial[j + 1] == serial[j] ? run[j + 1] : 0);
 
     GroupLights result;
     for (size_t i = 0; i < count; ++i) {
@@ -132,13 +131,14 @@ std::optional<std::string> positionName(std::string_view guid, std::span<const u
     uint8_t b[16];
     for (size_t i = 0; i < 16; ++i) b[i] = static_cast<uint8_t>(std::stoi(hex.substr(2 * i, 2), nullptr, 16));
     // Stored as a GUID: the first three groups byte-reversed.
-    const uint8_t needle[16] = {b[3], b[2], b[1], b[0], b[5], b[4], b[7], b[6],
+    const uint8_t needle[16] = {b[3], b[2], b[1],  b[0],  b[5],  b[4],  b[7],  b[6],
                                 b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]};
 
     const auto size = static_cast<int64_t>(venueFile.size());
     if (size < 32) return std::nullopt;
     const uint8_t* data = venueFile.data();
-    for (int64_t p = LittleEndian::find(venueFile, 16, needle); p >= 0; p = LittleEndian::find(venueFile, p + 1, needle)) {
+    for (int64_t p = LittleEndian::find(venueFile, 16, needle); p >= 0;
+         p = LittleEndian::find(venueFile, p + 1, needle)) {
         if (data[p - 6] != 0 || data[p - 5] != 0) continue;
 
         const int64_t longest = std::min<int64_t>((p - 16) / 2 + 2, 128);

@@ -23,10 +23,10 @@ std::filesystem::path infoPlist(const std::filesystem::path& bundle);
 // The text values of Info.plist that the updater reads; each none when the
 // file can't be read as a dictionary or the value isn't a text.
 struct Info {
-    std::optional<std::string> identifier;    // CFBundleIdentifier
-    std::optional<std::string> version;       // CFBundleShortVersionString
-    std::optional<std::string> team;          // teamKey
-    std::optional<std::string> build;         // CFBundleVersion
+    std::optional<std::string> identifier;  // CFBundleIdentifier
+    std::optional<std::string> version;     // CFBundleShortVersionString
+    std::optional<std::string> team;        // teamKey
+    std::optional<std::string> build;       // CFBundleVersion
 };
 std::optional<Info> readInfo(const std::filesystem::path& bundle);
 

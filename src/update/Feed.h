@@ -12,8 +12,8 @@
 // The feed, its redirects and the disk image must share one origin; an address
 // that spells out a port is not the origin of one that leaves it out.
 struct Origin {
-    std::string scheme;                 // lower-case
-    std::string host;                   // lower-case
+    std::string scheme;  // lower-case
+    std::string host;    // lower-case
     std::optional<std::uint16_t> port;
 
     // The origin of an absolute address; none when the address doesn't parse

@@ -20,26 +20,20 @@ namespace {
 
 using Components = std::vector<std::string>;
 
-[[noreturn]] void refuse() {
-    throw UpdateError(UpdateMessages::imageUnopenable);
-}
+[[noreturn]] void refuse() { throw UpdateError(UpdateMessages::imageUnopenable); }
 
 // The entry's path as components; "." and empty components dropped. None for
 // an absolute path or one with "..".
 std::optional<Components> componentsOf(const char* name) {
-    if (!name || name[0] == '\0' || name[0] == '/')
-        return std::nullopt;
+    if (!name || name[0] == '\0' || name[0] == '/') return std::nullopt;
     Components components;
     std::string_view rest(name);
     while (!rest.empty()) {
         const std::size_t slash = rest.find('/');
         const std::string_view piece = rest.substr(0, slash);
-        if (piece == "..")
-            return std::nullopt;
-        if (!piece.empty() && piece != ".")
-            components.emplace_back(piece);
-        if (slash == std::string_view::npos)
-            break;
+        if (piece == "..") return std::nullopt;
+        if (!piece.empty() && piece != ".") components.emplace_back(piece);
+        if (slash == std::string_view::npos) break;
         rest.remove_prefix(slash + 1);
     }
     return components;
@@ -48,29 +42,26 @@ std::optional<Components> componentsOf(const char* name) {
 std::string joined(const Components& components, std::size_t count) {
     std::string path;
     for (std::size_t i = 0; i < count; ++i) {
-        if (i > 0)
-            path += '/';
+        if (i > 0) path += '/';
         path += components[i];
     }
     return path;
 }
 
-bool isInApp(const Components& components) {
-    return !components.empty() && components[0] == AppBundle::bundleName;
-}
+bool isInApp(const Components& components) { return !components.empty() && components[0] == AppBundle::bundleName; }
 
 struct Entry {
     Components components;
     mode_t type = 0;
-    std::string target;   // symbolic links only
+    std::string target;  // symbolic links only
 };
 
 using ArchivePointer = std::unique_ptr<archive, decltype(&archive_read_free)>;
 
 ArchivePointer openArchive(std::span<const std::uint8_t> bytes) {
     ArchivePointer reader(archive_read_new(), archive_read_free);
-    if (!reader || archive_read_support_format_tar(reader.get()) != ARCHIVE_OK
-        || archive_read_open_memory(reader.get(), bytes.data(), bytes.size()) != ARCHIVE_OK)
+    if (!reader || archive_read_support_format_tar(reader.get()) != ARCHIVE_OK ||
+        archive_read_open_memory(reader.get(), bytes.data(), bytes.size()) != ARCHIVE_OK)
         refuse();
     return reader;
 }
@@ -78,10 +69,8 @@ ArchivePointer openArchive(std::span<const std::uint8_t> bytes) {
 // Reads the next header; false at the end; refuses a damaged archive.
 bool nextHeader(archive* reader, archive_entry** entry) {
     const int result = archive_read_next_header(reader, entry);
-    if (result == ARCHIVE_EOF)
-        return false;
-    if (result < ARCHIVE_WARN)
-        refuse();
+    if (result == ARCHIVE_EOF) return false;
+    if (result < ARCHIVE_WARN) refuse();
     return true;
 }
 
@@ -89,25 +78,21 @@ bool nextHeader(archive* reader, archive_entry** entry) {
 // application, resolving it lexically. A target that walks through another
 // link of the archive is refused: only the file system knows where that leads.
 bool staysInApp(const Components& link, const std::string& target, const std::set<std::string>& links) {
-    if (target.empty() || target[0] == '/')
-        return false;
+    if (target.empty() || target[0] == '/') return false;
     Components resolved(link.begin(), link.end() - 1);
     std::string_view rest(target);
     while (!rest.empty()) {
         const std::size_t slash = rest.find('/');
         const std::string_view piece = rest.substr(0, slash);
         rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
-        if (piece.empty() || piece == ".")
-            continue;
+        if (piece.empty() || piece == ".") continue;
         if (piece == "..") {
-            if (resolved.size() <= 1)
-                return false;
+            if (resolved.size() <= 1) return false;
             resolved.pop_back();
             continue;
         }
         resolved.emplace_back(piece);
-        if (!rest.empty() && links.count(joined(resolved, resolved.size())))
-            return false;
+        if (!rest.empty() && links.count(joined(resolved, resolved.size()))) return false;
     }
     return true;
 }
@@ -119,9 +104,9 @@ std::vector<Entry> checkedEntries(std::span<const std::uint8_t> bytes) {
     while (nextHeader(reader.get(), &header)) {
         auto components = componentsOf(archive_entry_pathname(header));
         const mode_t type = archive_entry_filetype(header);
-        if (!components || archive_entry_hardlink(header)
-            || (type != AE_IFREG && type != AE_IFDIR && type != AE_IFLNK)
-            || (archive_entry_perm(header) & (S_ISUID | S_ISGID)) != 0)
+        if (!components || archive_entry_hardlink(header) ||
+            (type != AE_IFREG && type != AE_IFDIR && type != AE_IFLNK) ||
+            (archive_entry_perm(header) & (S_ISUID | S_ISGID)) != 0)
             refuse();
         Entry entry{std::move(*components), type, {}};
         if (type == AE_IFLNK) {
@@ -138,28 +123,22 @@ std::vector<Entry> checkedEntries(std::span<const std::uint8_t> bytes) {
     }
     bool hasApp = false;
     for (const Entry& entry : entries) {
-        if (!isInApp(entry.components))
-            continue;
+        if (!isInApp(entry.components)) continue;
         hasApp = true;
-        if (entry.components.size() == 1 && entry.type != AE_IFDIR)
-            refuse();
+        if (entry.components.size() == 1 && entry.type != AE_IFDIR) refuse();
         for (std::size_t length = 1; length < entry.components.size(); ++length) {
-            if (links.count(joined(entry.components, length)))
-                refuse();
+            if (links.count(joined(entry.components, length))) refuse();
         }
-        if (entry.type == AE_IFLNK && !staysInApp(entry.components, entry.target, links))
-            refuse();
+        if (entry.type == AE_IFLNK && !staysInApp(entry.components, entry.target, links)) refuse();
     }
-    if (!hasApp)
-        throw UpdateError(UpdateMessages::imageWithoutApp);
+    if (!hasApp) throw UpdateError(UpdateMessages::imageWithoutApp);
     return entries;
 }
 
 class Descriptor {
 public:
     explicit Descriptor(int value) : value_(value) {
-        if (value_ < 0)
-            refuse();
+        if (value_ < 0) refuse();
     }
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
@@ -176,11 +155,9 @@ int openParent(int root, const Components& components) {
     int current = dup(root);
     for (std::size_t i = 1; i + 1 < components.size(); ++i) {
         const Descriptor parent(current);
-        if (mkdirat(parent.get(), components[i].c_str(), 0755) != 0 && errno != EEXIST)
-            refuse();
+        if (mkdirat(parent.get(), components[i].c_str(), 0755) != 0 && errno != EEXIST) refuse();
         current = openat(parent.get(), components[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (current < 0)
-            refuse();
+        if (current < 0) refuse();
     }
     return current;
 }
@@ -189,19 +166,15 @@ void writeData(archive* reader, int file, std::size_t& budget) {
     std::vector<char> buffer(1 << 16);
     while (true) {
         const la_ssize_t count = archive_read_data(reader, buffer.data(), buffer.size());
-        if (count < 0)
-            refuse();
-        if (count == 0)
-            return;
+        if (count < 0) refuse();
+        if (count == 0) return;
         // An uncompressed archive can't hold more than its own size; a sparse
         // entry that claims more is refused rather than filling the disk.
-        if (static_cast<std::size_t>(count) > budget)
-            refuse();
+        if (static_cast<std::size_t>(count) > budget) refuse();
         budget -= static_cast<std::size_t>(count);
         for (la_ssize_t done = 0; done < count;) {
             const ssize_t written = write(file, buffer.data() + done, static_cast<std::size_t>(count - done));
-            if (written <= 0)
-                refuse();
+            if (written <= 0) refuse();
             done += written;
         }
     }
@@ -212,16 +185,14 @@ void writeData(archive* reader, int file, std::size_t& budget) {
 void ImageExtraction::extractApp(std::span<const std::uint8_t> archiveBytes, const std::filesystem::path& destination) {
     checkedEntries(archiveBytes);
 
-    if (mkdir(destination.c_str(), 0755) != 0)
-        refuse();
+    if (mkdir(destination.c_str(), 0755) != 0) refuse();
     const Descriptor root(open(destination.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     std::size_t budget = archiveBytes.size();
     const ArchivePointer reader = openArchive(archiveBytes);
     archive_entry* header = nullptr;
     while (nextHeader(reader.get(), &header)) {
         const auto components = componentsOf(archive_entry_pathname(header));
-        if (!components || !isInApp(*components) || components->size() == 1)
-            continue;
+        if (!components || !isInApp(*components) || components->size() == 1) continue;
         const Descriptor parent(openParent(root.get(), *components));
         const char* name = components->back().c_str();
         const mode_t permissions = archive_entry_perm(header) & 0777;
@@ -229,14 +200,13 @@ void ImageExtraction::extractApp(std::span<const std::uint8_t> archiveBytes, con
         case AE_IFDIR:
             if (mkdirat(parent.get(), name, permissions | 0700) != 0) {
                 struct stat existing {};
-                if (errno != EEXIST || fstatat(parent.get(), name, &existing, AT_SYMLINK_NOFOLLOW) != 0
-                    || !S_ISDIR(existing.st_mode))
+                if (errno != EEXIST || fstatat(parent.get(), name, &existing, AT_SYMLINK_NOFOLLOW) != 0 ||
+                    !S_ISDIR(existing.st_mode))
                     refuse();
             }
             break;
         case AE_IFLNK:
-            if (symlinkat(archive_entry_symlink(header), parent.get(), name) != 0)
-                refuse();
+            if (symlinkat(archive_entry_symlink(header), parent.get(), name) != 0) refuse();
             break;
         default: {
             const Descriptor file(

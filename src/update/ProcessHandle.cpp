@@ -15,9 +15,7 @@ extern char** environ;
 
 namespace {
 
-int pidfdOpen(pid_t pid) {
-    return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-}
+int pidfdOpen(pid_t pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0)); }
 
 std::system_error systemError(int number, const char* what) {
     return std::system_error(number, std::generic_category(), what);
@@ -26,11 +24,9 @@ std::system_error systemError(int number, const char* what) {
 }  // namespace
 
 std::optional<ProcessHandle> ProcessHandle::open(pid_t pid) {
-    if (pid <= 0)
-        return std::nullopt;
+    if (pid <= 0) return std::nullopt;
     const int descriptor = pidfdOpen(pid);
-    if (descriptor < 0)
-        return std::nullopt;
+    if (descriptor < 0) return std::nullopt;
     return ProcessHandle(pid, descriptor);
 }
 
@@ -51,16 +47,14 @@ ProcessHandle ProcessHandle::spawn(const std::filesystem::path& executable, cons
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
     std::vector<char*> argv;
-    for (const auto& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
+    for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
 
     pid_t pid = 0;
     const int result = posix_spawn(&pid, executable.c_str(), &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
-    if (result != 0)
-        throw systemError(result, "posix_spawn");
+    if (result != 0) throw systemError(result, "posix_spawn");
     // Our own child keeps its pid until we reap it, so this pidfd is surely its.
     const int descriptor = pidfdOpen(pid);
     if (descriptor < 0) {
@@ -78,8 +72,7 @@ ProcessHandle::ProcessHandle(ProcessHandle&& other) noexcept : pid_(other.pid_),
 
 ProcessHandle& ProcessHandle::operator=(ProcessHandle&& other) noexcept {
     if (this != &other) {
-        if (descriptor_ >= 0)
-            close(descriptor_);
+        if (descriptor_ >= 0) close(descriptor_);
         pid_ = other.pid_;
         descriptor_ = other.descriptor_;
         other.descriptor_ = -1;
@@ -88,16 +81,13 @@ ProcessHandle& ProcessHandle::operator=(ProcessHandle&& other) noexcept {
 }
 
 ProcessHandle::~ProcessHandle() {
-    if (descriptor_ >= 0)
-        close(descriptor_);
+    if (descriptor_ >= 0) close(descriptor_);
 }
 
 bool ProcessHandle::isAlive() {
-    if (descriptor_ < 0)
-        return false;
+    if (descriptor_ < 0) return false;
     pollfd entry{descriptor_, POLLIN, 0};
-    if (poll(&entry, 1, 0) == 0)
-        return true;
+    if (poll(&entry, 1, 0) == 0) return true;
     // Ended: reap it when it is our child (others are reaped by their parent).
     siginfo_t info{};
     waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(descriptor_), &info, WEXITED | WNOHANG);
@@ -112,7 +102,6 @@ std::optional<std::filesystem::path> ProcessHandle::executable() const {
     std::error_code error;
     auto path = std::filesystem::read_symlink("/proc/" + std::to_string(pid_) + "/exe", error);
     // The pid may have been handed on since we read it; the pidfd tells.
-    if (error || !signal(0))
-        return std::nullopt;
+    if (error || !signal(0)) return std::nullopt;
     return path;
 }

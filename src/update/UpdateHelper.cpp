@@ -30,18 +30,14 @@ std::optional<std::int32_t> parseProcessID(std::string_view text) {
         negative = digits[0] == '-';
         digits.remove_prefix(1);
     }
-    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos)
-        return std::nullopt;
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
     std::int64_t value = 0;
     for (const char c : digits) {
         value = value * 10 + (c - '0');
-        if (value > static_cast<std::int64_t>(INT32_MAX) + 1)
-            return std::nullopt;
+        if (value > static_cast<std::int64_t>(INT32_MAX) + 1) return std::nullopt;
     }
-    if (negative)
-        value = -value;
-    if (value > INT32_MAX || value < INT32_MIN)
-        return std::nullopt;
+    if (negative) value = -value;
+    if (value > INT32_MAX || value < INT32_MIN) return std::nullopt;
     return static_cast<std::int32_t>(value);
 }
 
@@ -55,8 +51,7 @@ timespec coarseNow() {
 
 bool isWrittenSince(const fs::path& marker, const timespec& start) {
     struct stat info {};
-    if (stat(marker.c_str(), &info) != 0)
-        return false;
+    if (stat(marker.c_str(), &info) != 0) return false;
     const timespec& written = info.st_mtim;
     return written.tv_sec > start.tv_sec || (written.tv_sec == start.tv_sec && written.tv_nsec >= start.tv_nsec);
 }
@@ -68,25 +63,21 @@ public:
     int run(std::optional<ProcessHandle> parent, const fs::path& installed, const fs::path& old,
             const ReleaseVersion& from, const ReleaseVersion& to, const std::string& token) const {
         const timespec start = coarseNow();
-        while (parent && parent->isAlive())
-            std::this_thread::sleep_for(timing_.parentPoll);
+        while (parent && parent->isAlive()) std::this_thread::sleep_for(timing_.parentPoll);
 
         // A parent that quit without swapping leaves nothing to do.
-        if (AppBundle::version(installed) != to || AppBundle::version(old) != from)
-            return 0;
+        if (AppBundle::version(installed) != to || AppBundle::version(old) != from) return 0;
         UpdateInstaller::touch(old);
 
         std::optional<ProcessHandle> process = runningInstance(installed);
-        if (!process)
-            process = open(installed, {"--updated-from", from.description(), "--update-token", token});
+        if (!process) process = open(installed, {"--updated-from", from.description(), "--update-token", token});
         if (process) {
             if (startSucceeded(*process, start)) {
                 std::error_code error;
                 fs::remove_all(old, error);
                 return 0;
             }
-            if (!stop(*process))
-                return 1;
+            if (!stop(*process)) return 1;
         }
 
         try {
@@ -111,8 +102,7 @@ private:
                 break;
             }
             std::this_thread::sleep_for(timing_.markerPoll);
-            if (Clock::now() >= deadline)
-                break;
+            if (Clock::now() >= deadline) break;
         }
         std::error_code error;
         fs::remove(marker, error);
@@ -137,24 +127,21 @@ private:
     static std::optional<ProcessHandle> runningInstance(const fs::path& installed) {
         std::error_code error;
         const fs::path target = fs::canonical(AppBundle::executable(installed), error);
-        if (error)
-            return std::nullopt;
+        if (error) return std::nullopt;
         for (fs::directory_iterator list("/proc", error), end; !error && list != end; list.increment(error)) {
             const std::string name = list->path().filename().string();
             pid_t pid = 0;
             const auto [last, problem] = std::from_chars(name.data(), name.data() + name.size(), pid);
             struct stat owner {};
-            if (problem != std::errc() || last != name.data() + name.size() || pid == getpid()
-                || stat(list->path().c_str(), &owner) != 0 || owner.st_uid != getuid())
+            if (problem != std::errc() || last != name.data() + name.size() || pid == getpid() ||
+                stat(list->path().c_str(), &owner) != 0 || owner.st_uid != getuid())
                 continue;
             std::error_code linkError;
-            if (fs::read_symlink(list->path() / "exe", linkError) != target)
-                continue;
+            if (fs::read_symlink(list->path() / "exe", linkError) != target) continue;
             // Pinned by its pidfd, the process is checked once more: the pid
             // may have been handed on between the listing and the opening.
             auto process = ProcessHandle::open(pid);
-            if (process && process->executable() == target && process->isAlive())
-                return process;
+            if (process && process->executable() == target && process->isAlive()) return process;
         }
         return std::nullopt;
     }
@@ -162,19 +149,16 @@ private:
     bool waitUntilGone(ProcessHandle& process, std::chrono::milliseconds limit) const {
         const auto deadline = Clock::now() + limit;
         while (process.isAlive()) {
-            if (Clock::now() >= deadline)
-                return false;
+            if (Clock::now() >= deadline) return false;
             std::this_thread::sleep_for(timing_.stopPoll);
         }
         return true;
     }
 
     bool stop(ProcessHandle& process) const {
-        if (!process.isAlive())
-            return true;
+        if (!process.isAlive()) return true;
         process.signal(SIGTERM);
-        if (waitUntilGone(process, timing_.terminateWait))
-            return true;
+        if (waitUntilGone(process, timing_.terminateWait)) return true;
         process.signal(SIGKILL);
         return waitUntilGone(process, timing_.killWait);
     }
@@ -187,31 +171,24 @@ private:
 void UpdateHelper::runIfRequested(int argc, char** argv, const Timing& timing) {
     const std::vector<std::string> arguments(argv, argv + argc);
     for (const auto& argument : arguments) {
-        if (argument == flag)
-            std::exit(runCommandLine(arguments, timing));
+        if (argument == flag) std::exit(runCommandLine(arguments, timing));
     }
 }
 
 int UpdateHelper::runCommandLine(const std::vector<std::string>& arguments, const Timing& timing) {
     constexpr int refused = 2;
-    if (arguments.size() != 8 || arguments[1] != flag)
-        return refused;
+    if (arguments.size() != 8 || arguments[1] != flag) return refused;
     const auto parent = parseProcessID(arguments[2]);
-    if (!parent || *parent < 2)
-        return refused;
+    if (!parent || *parent < 2) return refused;
     const std::string& token = arguments[7];
-    if (!Uuid::isValid(token))
-        return refused;
+    if (!Uuid::isValid(token)) return refused;
     const auto from = ReleaseVersion::parse(arguments[5]);
     const auto to = from ? ReleaseVersion::parse(arguments[6]) : std::nullopt;
-    if (!to)
-        return refused;
-    if (arguments[3].empty() || arguments[4].empty())
-        return refused;
+    if (!to) return refused;
+    if (arguments[3].empty() || arguments[4].empty()) return refused;
     const fs::path installed = fs::absolute(arguments[3]);
     const fs::path old = fs::absolute(arguments[4]);
-    if (!UpdateInstaller::isStagedCopy(old, installed))
-        return refused;
+    if (!UpdateInstaller::isStagedCopy(old, installed)) return refused;
 
     // Followed through its pidfd from here on; none when it has already ended.
     std::optional<ProcessHandle> parentProcess = ProcessHandle::open(*parent);

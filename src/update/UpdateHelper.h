@@ -22,12 +22,12 @@ inline constexpr std::string_view flag = "--update-helper";
 
 // The helper's waits; the defaults are the protocol's own.
 struct Timing {
-    std::chrono::milliseconds parentPoll{200};       // while the parent lives
-    std::chrono::milliseconds markerPoll{200};       // while watching for the started marker
-    std::chrono::milliseconds markerWait{60'000};    // how long the new version has to report its start
-    std::chrono::milliseconds stopPoll{100};         // while a process is being stopped
-    std::chrono::milliseconds terminateWait{10'000}; // after SIGTERM
-    std::chrono::milliseconds killWait{5'000};       // after SIGKILL
+    std::chrono::milliseconds parentPoll{200};        // while the parent lives
+    std::chrono::milliseconds markerPoll{200};        // while watching for the started marker
+    std::chrono::milliseconds markerWait{60'000};     // how long the new version has to report its start
+    std::chrono::milliseconds stopPoll{100};          // while a process is being stopped
+    std::chrono::milliseconds terminateWait{10'000};  // after SIGTERM
+    std::chrono::milliseconds killWait{5'000};        // after SIGKILL
 };
 
 // The first thing main() does, before any Qt object exists: returns at once

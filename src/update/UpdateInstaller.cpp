@@ -41,8 +41,7 @@ public:
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
     ~FileDescriptor() {
-        if (value_ >= 0)
-            close(value_);
+        if (value_ >= 0) close(value_);
     }
     int get() const { return value_; }
     explicit operator bool() const { return value_ >= 0; }
@@ -57,20 +56,16 @@ public:
     explicit MappedFile(const Path& path) {
         const FileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
         struct stat info {};
-        if (!file || fstat(file.get(), &info) != 0)
-            throw lastSystemError(path.string());
+        if (!file || fstat(file.get(), &info) != 0) throw lastSystemError(path.string());
         size_ = static_cast<std::size_t>(info.st_size);
-        if (size_ == 0)
-            return;
+        if (size_ == 0) return;
         data_ = mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, file.get(), 0);
-        if (data_ == MAP_FAILED)
-            throw lastSystemError(path.string());
+        if (data_ == MAP_FAILED) throw lastSystemError(path.string());
     }
     MappedFile(const MappedFile&) = delete;
     MappedFile& operator=(const MappedFile&) = delete;
     ~MappedFile() {
-        if (size_ > 0)
-            munmap(data_, size_);
+        if (size_ > 0) munmap(data_, size_);
     }
     std::span<const std::uint8_t> bytes() const { return {static_cast<const std::uint8_t*>(data_), size_}; }
 
@@ -97,20 +92,16 @@ std::string sha256Hex(std::span<const std::uint8_t> bytes) {
 std::vector<std::uint8_t> readImage(const Path& path) {
     const FileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat info {};
-    if (!file || fstat(file.get(), &info) != 0)
-        throw lastSystemError(path.string());
+    if (!file || fstat(file.get(), &info) != 0) throw lastSystemError(path.string());
     if (!S_ISREG(info.st_mode) || info.st_size > UpdaterConstants::maximumSize)
         throw UpdateError(UpdateMessages::imageUnopenable);
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(info.st_size));
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t count = read(file.get(), bytes.data() + done, bytes.size() - done);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0)
-            throw lastSystemError(path.string());
-        if (count == 0)
-            break;
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0) throw lastSystemError(path.string());
+        if (count == 0) break;
         done += static_cast<std::size_t>(count);
     }
     bytes.resize(done);
@@ -132,16 +123,12 @@ bool isWithin(const Path& path, const Path& root) {
 bool linksStayInside(const Path& root) {
     std::error_code error;
     fs::recursive_directory_iterator walk(root, error);
-    if (error)
-        return false;
+    if (error) return false;
     for (const fs::recursive_directory_iterator end; walk != end; walk.increment(error)) {
-        if (error)
-            return false;
-        if (!walk->is_symlink(error))
-            continue;
+        if (error) return false;
+        if (!walk->is_symlink(error)) continue;
         const Path target = fs::weakly_canonical(walk->path(), error);
-        if (error || !isWithin(target, root))
-            return false;
+        if (error || !isWithin(target, root)) return false;
     }
     return !error;
 }
@@ -159,8 +146,7 @@ Path resolved(const Path& path) {
 
 std::optional<std::chrono::system_clock::time_point> modificationDate(const Path& path) {
     struct stat info {};
-    if (lstat(path.c_str(), &info) != 0)
-        return std::nullopt;
+    if (lstat(path.c_str(), &info) != 0) return std::nullopt;
     return std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
         std::chrono::seconds(info.st_mtim.tv_sec) + std::chrono::nanoseconds(info.st_mtim.tv_nsec)));
 }
@@ -172,28 +158,23 @@ void writeMarker(const Path& marker) {
     fs::create_directories(marker.parent_path(), error);
     const Path temporary = marker.parent_path() / ("." + marker.filename().string() + "." + Uuid::make());
     const FileDescriptor file(open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
-    if (!file)
-        return;
-    if (rename(temporary.c_str(), marker.c_str()) != 0)
-        unlink(temporary.c_str());
+    if (!file) return;
+    if (rename(temporary.c_str(), marker.c_str()) != 0) unlink(temporary.c_str());
 }
 
 void syncItem(const Path& path, int flags) {
     const FileDescriptor item(open(path.c_str(), flags | O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (!item || fsync(item.get()) != 0)
-        throw UpdateError(UpdateMessages::couldNotReplace(std::strerror(errno)));
+    if (!item || fsync(item.get()) != 0) throw UpdateError(UpdateMessages::couldNotReplace(std::strerror(errno)));
 }
 
 // Every file and folder of the copy on disk before it takes the installed place.
 void syncTree(const Path& root) {
     std::error_code error;
     for (fs::recursive_directory_iterator walk(root, error), end; !error && walk != end; walk.increment(error)) {
-        if (walk->is_symlink(error))
-            continue;
+        if (walk->is_symlink(error)) continue;
         syncItem(walk->path(), walk->is_directory(error) ? O_DIRECTORY : 0);
     }
-    if (error)
-        throw UpdateError(UpdateMessages::couldNotReplace(error.message()));
+    if (error) throw UpdateError(UpdateMessages::couldNotReplace(error.message()));
     syncItem(root, O_DIRECTORY);
 }
 
@@ -205,8 +186,7 @@ bool supportsExchange(const Path& folder) {
     const Path first = folder / (probe + " 1");
     const Path second = folder / (probe + " 2");
     const FileDescriptor one(open(first.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-    if (!one)
-        return true;
+    if (!one) return true;
     const FileDescriptor two(open(second.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     bool supported = true;
     if (two && renameat2(AT_FDCWD, first.c_str(), AT_FDCWD, second.c_str(), RENAME_EXCHANGE) != 0)
@@ -223,41 +203,29 @@ void removeOldEntries(const Path& folder, std::chrono::system_clock::time_point 
     for (fs::directory_iterator list(folder, error), end; !error && list != end; list.increment(error))
         entries.push_back(list->path());
     for (const Path& entry : entries) {
-        if (!accepts(entry))
-            continue;
+        if (!accepts(entry)) continue;
         const auto date = modificationDate(entry);
-        if (date && *date < cutoff)
-            fs::remove_all(entry, error);
+        if (date && *date < cutoff) fs::remove_all(entry, error);
     }
 }
 
 }  // namespace
 
 Path UpdateInstaller::userCacheFolder() {
-    if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache && cache[0] == '/')
-        return cache;
-    if (const char* home = std::getenv("HOME"); home && home[0] == '/')
-        return Path(home) / ".cache";
+    if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache && cache[0] == '/') return cache;
+    if (const char* home = std::getenv("HOME"); home && home[0] == '/') return Path(home) / ".cache";
     if (const passwd* user = getpwuid(getuid()); user && user->pw_dir && user->pw_dir[0] == '/')
         return Path(user->pw_dir) / ".cache";
     throw std::system_error(ENOENT, std::generic_category(), "no caches folder");
 }
 
-Path UpdateInstaller::cacheFolder() {
-    return userCacheFolder() / std::string(bundleID) / "Updates";
-}
+Path UpdateInstaller::cacheFolder() { return userCacheFolder() / std::string(bundleID) / "Updates"; }
 
-Path UpdateInstaller::readyFolder() {
-    return userCacheFolder() / std::string(bundleID) / "UpdateReady";
-}
+Path UpdateInstaller::readyFolder() { return userCacheFolder() / std::string(bundleID) / "UpdateReady"; }
 
-Path UpdateInstaller::startedMarker(pid_t pid) {
-    return readyFolder() / ("started-" + std::to_string(pid));
-}
+Path UpdateInstaller::startedMarker(pid_t pid) { return readyFolder() / ("started-" + std::to_string(pid)); }
 
-Path UpdateInstaller::helperMarker(std::string_view token) {
-    return readyFolder() / ("helper-" + std::string(token));
-}
+Path UpdateInstaller::helperMarker(std::string_view token) { return readyFolder() / ("helper-" + std::string(token)); }
 
 std::string UpdateInstaller::stagedName() {
     return std::string(stagedNamePrefix) + Uuid::make() + std::string(bundleExtension);
@@ -269,8 +237,7 @@ void UpdateInstaller::verifyFile(const Path& file, const UpdateRelease& release,
     const auto bytes = mapped.bytes();
     if (release.size && static_cast<std::int64_t>(bytes.size()) != *release.size)
         throw UpdateError(UpdateMessages::incomplete);
-    if (sha256Hex(bytes) != release.sha256)
-        throw UpdateError(UpdateMessages::checksumMismatch);
+    if (sha256Hex(bytes) != release.sha256) throw UpdateError(UpdateMessages::checksumMismatch);
     if (!release.signature || !UpdateSignature::isValid(*release.signature, bytes, testKey))
         throw UpdateError(UpdateMessages::notSigned);
 }
@@ -278,8 +245,7 @@ void UpdateInstaller::verifyFile(const Path& file, const UpdateRelease& release,
 Path UpdateInstaller::stage(const Path& image, const Path& installed, const UpdateRelease& release,
                             std::string_view team) {
     const std::vector<std::uint8_t> bytes = readImage(image);
-    if (sha256Hex(bytes) != release.sha256)
-        throw UpdateError(UpdateMessages::checksumMismatch);
+    if (sha256Hex(bytes) != release.sha256) throw UpdateError(UpdateMessages::checksumMismatch);
 
     const Path staged = withoutTrailingSeparator(installed).parent_path() / stagedName();
     try {
@@ -287,8 +253,7 @@ Path UpdateInstaller::stage(const Path& image, const Path& installed, const Upda
         touch(staged);
         check(staged, team);
         const auto info = AppBundle::readInfo(staged);
-        if (!info || info->identifier != bundleID)
-            throw UpdateError(UpdateMessages::imageHoldsAnotherApp);
+        if (!info || info->identifier != bundleID) throw UpdateError(UpdateMessages::imageHoldsAnotherApp);
         const auto version = info->version ? ReleaseVersion::parse(*info->version) : std::nullopt;
         if (!version || *version != release.version)
             throw UpdateError(UpdateMessages::imageHoldsAnotherVersion(release.version.description()));
@@ -301,27 +266,22 @@ Path UpdateInstaller::stage(const Path& image, const Path& installed, const Upda
 }
 
 void UpdateInstaller::check(const Path& bundle, std::string_view team) {
-    if (!isTeamText(team))
-        throw UpdateError(UpdateMessages::requirementUnreadable);
+    if (!isTeamText(team)) throw UpdateError(UpdateMessages::requirementUnreadable);
     std::error_code error;
     const Path root = fs::canonical(bundle, error);
     struct stat executable {};
-    if (error || lstat(AppBundle::executable(root).c_str(), &executable) != 0 || !S_ISREG(executable.st_mode)
-        || (executable.st_mode & 0111) == 0)
+    if (error || lstat(AppBundle::executable(root).c_str(), &executable) != 0 || !S_ISREG(executable.st_mode) ||
+        (executable.st_mode & 0111) == 0)
         throw UpdateError(UpdateMessages::codeSignatureInvalid(mainExecutableMissing));
-    if (!linksStayInside(root))
-        throw UpdateError(UpdateMessages::codeSignatureInvalid(linkLeavesBundle));
+    if (!linksStayInside(root)) throw UpdateError(UpdateMessages::codeSignatureInvalid(linkLeavesBundle));
     const auto info = AppBundle::readInfo(root);
-    if (!info)
-        throw UpdateError(UpdateMessages::codeSignatureInvalid(infoUnreadable));
-    if (info->identifier != bundleID || info->team != team)
-        throw UpdateError(UpdateMessages::notOstrelDeveloperID);
+    if (!info) throw UpdateError(UpdateMessages::codeSignatureInvalid(infoUnreadable));
+    if (info->identifier != bundleID || info->team != team) throw UpdateError(UpdateMessages::notOstrelDeveloperID);
 }
 
 std::string UpdateInstaller::runningTeam(const Path& bundle) {
     const auto info = AppBundle::readInfo(bundle);
-    if (!info || !info->team || !isTeamText(*info->team))
-        throw UpdateError(UpdateMessages::notBuiltByOstrel);
+    if (!info || !info->team || !isTeamText(*info->team)) throw UpdateError(UpdateMessages::notBuiltByOstrel);
     check(bundle, *info->team);
     return *info->team;
 }
@@ -331,15 +291,11 @@ std::optional<std::string> UpdateInstaller::installBlocker(const Path& bundle, b
         return std::string(UpdateMessages::translocated);
     struct statvfs volume {};
     const bool readable = statvfs(bundle.c_str(), &volume) == 0;
-    if (readable && (volume.f_flag & ST_RDONLY) != 0)
-        return std::string(UpdateMessages::onDiskImage);
+    if (readable && (volume.f_flag & ST_RDONLY) != 0) return std::string(UpdateMessages::onDiskImage);
     const Path folder = withoutTrailingSeparator(bundle).parent_path();
-    if (!readable || !supportsExchange(folder))
-        return std::string(UpdateMessages::cannotSwap);
-    if (access(folder.c_str(), W_OK) != 0)
-        return std::string(UpdateMessages::folderNotWritable);
-    if (!signedByOstrel)
-        return std::string(UpdateMessages::notBuiltByOstrel);
+    if (!readable || !supportsExchange(folder)) return std::string(UpdateMessages::cannotSwap);
+    if (access(folder.c_str(), W_OK) != 0) return std::string(UpdateMessages::folderNotWritable);
+    if (!signedByOstrel) return std::string(UpdateMessages::notBuiltByOstrel);
     return std::nullopt;
 }
 
@@ -348,10 +304,10 @@ void UpdateInstaller::swap(const Path& staged, const Path& installed) {
     if (renameat2(AT_FDCWD, staged.c_str(), AT_FDCWD, installed.c_str(), RENAME_EXCHANGE) != 0)
         throw UpdateError(UpdateMessages::couldNotReplace(std::strerror(errno)));
     // The exchange itself is on disk only once the folders are.
-    for (const Path& folder : {withoutTrailingSeparator(installed).parent_path(), withoutTrailingSeparator(staged).parent_path()}) {
+    for (const Path& folder :
+         {withoutTrailingSeparator(installed).parent_path(), withoutTrailingSeparator(staged).parent_path()}) {
         const FileDescriptor directory(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (directory)
-            fsync(directory.get());
+        if (directory) fsync(directory.get());
     }
 }
 
@@ -364,13 +320,12 @@ bool UpdateInstaller::isStagedCopy(const Path& candidate, const Path& installed)
     const Path copy = withoutTrailingSeparator(candidate);
     const Path app = withoutTrailingSeparator(installed);
     const std::string name = copy.filename().string();
-    if (name.size() < stagedNamePrefix.size() + bundleExtension.size() || !name.starts_with(stagedNamePrefix)
-        || !name.ends_with(bundleExtension))
+    if (name.size() < stagedNamePrefix.size() + bundleExtension.size() || !name.starts_with(stagedNamePrefix) ||
+        !name.ends_with(bundleExtension))
         return false;
     const std::string_view middle = std::string_view(name).substr(
         stagedNamePrefix.size(), name.size() - stagedNamePrefix.size() - bundleExtension.size());
-    if (!Uuid::isValid(middle))
-        return false;
+    if (!Uuid::isValid(middle)) return false;
     return resolved(copy.parent_path()) == resolved(app.parent_path()) && resolved(copy) != resolved(app);
 }
 
@@ -396,17 +351,16 @@ void UpdateInstaller::removeLeftovers(const Path& installed, std::chrono::system
 
 ProcessHandle UpdateInstaller::startHelper(const Path& executable, const Path& installed, const Path& old,
                                            std::string_view from, std::string_view to, std::string_view token) {
-    return ProcessHandle::spawn(executable, {executable.string(), "--update-helper", std::to_string(getpid()),
-                                             installed.string(), old.string(), std::string(from), std::string(to),
-                                             std::string(token)});
+    return ProcessHandle::spawn(
+        executable, {executable.string(), "--update-helper", std::to_string(getpid()), installed.string(), old.string(),
+                     std::string(from), std::string(to), std::string(token)});
 }
 
 bool UpdateInstaller::helperStarted(std::string_view token, const Pause& pause) {
     for (int check = 0; check < helperChecks; ++check) {
         std::error_code error;
         try {
-            if (fs::exists(helperMarker(token), error))
-                return true;
+            if (fs::exists(helperMarker(token), error)) return true;
         } catch (const std::exception&) {
             return false;
         }

@@ -27,17 +27,17 @@ inline constexpr std::string_view bundleID = "app.ostrel.bridge";
 
 // Status numbers of a failed identity check, shown inside "Its code signature isn’t valid (…)."
 enum CheckFault : int {
-    mainExecutableMissing = -1,   // Contents/MacOS/Ostrel Bridge isn't a regular executable file
-    linkLeavesBundle = -2,        // a symbolic link points outside the bundle
-    infoUnreadable = -3,          // Contents/Info.plist can't be read as a dictionary
+    mainExecutableMissing = -1,  // Contents/MacOS/Ostrel Bridge isn't a regular executable file
+    linkLeavesBundle = -2,       // a symbolic link points outside the bundle
+    infoUnreadable = -3,         // Contents/Info.plist can't be read as a dictionary
 };
 
 // Places. Each is built afresh from XDG_CACHE_HOME (else ~/.cache); nothing is created.
 Path userCacheFolder();
-Path cacheFolder();                          // …/app.ostrel.bridge/Updates
-Path readyFolder();                          // …/app.ostrel.bridge/UpdateReady
-Path startedMarker(pid_t pid);               // readyFolder/started-<pid>
-Path helperMarker(std::string_view token);   // readyFolder/helper-<token>
+Path cacheFolder();                         // …/app.ostrel.bridge/Updates
+Path readyFolder();                         // …/app.ostrel.bridge/UpdateReady
+Path startedMarker(pid_t pid);              // readyFolder/started-<pid>
+Path helperMarker(std::string_view token);  // readyFolder/helper-<token>
 
 // A new staged-copy name: ".Ostrel Bridge update " + a new UUID + ".app".
 std::string stagedName();

@@ -13,12 +13,12 @@
 // Qt-free installer and helper can use it.
 struct UpdateRelease {
     ReleaseVersion version;
-    std::string sha256;                        // 64 lower-case hexadecimal digits
-    std::optional<std::int64_t> size;          // 1 to maximumSize bytes
-    std::optional<std::string> signature;      // Base64, never empty
-    std::string url;                           // absolute, within the feed's origin
-    std::optional<std::string> notes;          // at most 20,000 characters, never empty
-    std::optional<std::string> releaseDate;    // carried, never interpreted
+    std::string sha256;                      // 64 lower-case hexadecimal digits
+    std::optional<std::int64_t> size;        // 1 to maximumSize bytes
+    std::optional<std::string> signature;    // Base64, never empty
+    std::string url;                         // absolute, within the feed's origin
+    std::optional<std::string> notes;        // at most 20,000 characters, never empty
+    std::optional<std::string> releaseDate;  // carried, never interpreted
     std::optional<ReleaseVersion> minimumSystem;
 
     friend bool operator==(const UpdateRelease&, const UpdateRelease&) = default;

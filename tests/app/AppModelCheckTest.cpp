@@ -119,8 +119,9 @@ TEST_F(AppModelCheckTest, AnIPadWithoutMIDIOnTwoChecksOpensAudioMIDISetupOncePer
     tick();
     before = model->log().size();
     tick();
-    EXPECT_EQ(logSince(before),
-              Strings{"An iPad is on USB-C but not enabled for MIDI: Audio MIDI Setup → Audio Devices → iPad → Enable."});
+    EXPECT_EQ(
+        logSince(before),
+        Strings{"An iPad is on USB-C but not enabled for MIDI: Audio MIDI Setup → Audio Devices → iPad → Enable."});
     EXPECT_EQ(opener->audioMIDISetupOpenings, 1);
 
     // Unplugged and plugged in again: it may open again.

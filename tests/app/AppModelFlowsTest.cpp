@@ -165,9 +165,13 @@ TEST_F(AppModelFlowsTest, InstallStepsAndOutcomes) {
          "No such file or directory",
          {"Closing SoundSwitch…", "Installing…", "Opening SoundSwitch…"},
          {installedMessage + " SoundSwitch didn’t open again: open it by hand.", true},
-         {"Closing SoundSwitch to write its files…", "Installed for USB Pad. Backup: ",
-          "Couldn’t open SoundSwitch: No such file or directory"}},
-        {"SoundSwitch already closed", false, std::nullopt, {"Installing…"}, {installedMessage, false},
+         {"Closing SoundSwitch to write its files…",
+          "Installed for USB Pad. Backup: ", "Couldn’t open SoundSwitch: No such file or directory"}},
+        {"SoundSwitch already closed",
+         false,
+         std::nullopt,
+         {"Installing…"},
+         {installedMessage, false},
          {"Installed for USB Pad. Backup: "}},
     };
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -193,7 +197,8 @@ TEST_F(AppModelFlowsTest, InstallStepsAndOutcomes) {
         expectIdle();
         const auto log = logTexts();
         ASSERT_EQ(log.size(), row.log.size());
-        for (std::size_t line = 0; line < log.size(); ++line) EXPECT_EQ(log[line].rfind(row.log[line], 0), 0U) << log[line];
+        for (std::size_t line = 0; line < log.size(); ++line)
+            EXPECT_EQ(log[line].rfind(row.log[line], 0), 0U) << log[line];
         soundSwitch->terminations = 0;
     }
 }
@@ -233,7 +238,8 @@ TEST_F(AppModelFlowsTest, RestoreStepsAndOutcome) {
     model->restoreNow(backup, true);
     runQueuedTasks();
 
-    EXPECT_EQ(progressTrail(), (std::vector<std::string>{"Closing SoundSwitch…", "Restoring…", "Opening SoundSwitch…"}));
+    EXPECT_EQ(progressTrail(),
+              (std::vector<std::string>{"Closing SoundSwitch…", "Restoring…", "Opening SoundSwitch…"}));
     EXPECT_EQ(model->message(), (Message{"Restored the backup from " + Platform::abbreviatedDateTime(backup.date) +
                                              ". What it replaced was backed up too.",
                                          false}));
@@ -242,8 +248,8 @@ TEST_F(AppModelFlowsTest, RestoreStepsAndOutcome) {
     EXPECT_EQ(opener->launched.size(), 1U);
     const auto log = logSince(logged);
     ASSERT_EQ(log.size(), 2U);
-    EXPECT_EQ(log[1], "Restored " + backup.url.filename().string() + ". Previous state: " +
-                          model->backups().front().url.filename().string());
+    EXPECT_EQ(log[1], "Restored " + backup.url.filename().string() +
+                          ". Previous state: " + model->backups().front().url.filename().string());
     expectIdle();
 }
 

@@ -30,7 +30,9 @@ TEST_F(AppModelTest, ChangesAreAnnouncedOncePerTurnAndOnEveryCheck) {
 TEST_F(AppModelTest, TheLogKeepsTheLast200LinesEachStampedAndOnOneLine) {
     start();
     const std::string stamp = "[" + Platform::mediumTime(now) + "] ";
-    model->appendLog("a\nb\tc\x7f" "d\u0085e\u00e9");
+    model->appendLog(
+        "a\nb\tc\x7f"
+        "d\u0085e\u00e9");
     EXPECT_EQ(model->log().back(), stamp + "abcde\u00e9");
 
     for (int i = 1; i <= 201; ++i) model->appendLog("line " + std::to_string(i));

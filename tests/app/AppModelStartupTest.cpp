@@ -134,8 +134,8 @@ TEST_F(AppModelStartupTest, StartUpLogsTheIgnoredDevicesAndTheWatchersError) {
     soundSwitch->ignored = {"A", "{B, 2}", "{}"};
     midiSystem.refusal = "-10830";
     start();
-    EXPECT_EQ(logTexts(), (Strings{"CoreMIDI unavailable (-10830)",
-                                   "SoundSwitch ignores the MIDI devices “A” and “B” (2)."}));
+    EXPECT_EQ(logTexts(),
+              (Strings{"CoreMIDI unavailable (-10830)", "SoundSwitch ignores the MIDI devices “A” and “B” (2)."}));
     EXPECT_EQ(model->ignoredDevices().size(), 2u);
 }
 
@@ -158,7 +158,8 @@ TEST_F(AppModelStartupTest, StartUpPlansListsBackupsAndSchedulesTheCheck) {
     std::vector<std::pair<std::chrono::milliseconds, bool>> scheduled;
     for (const auto& timer : timers->running()) scheduled.emplace_back(timer.interval, timer.repeating);
     std::sort(scheduled.begin(), scheduled.end());
-    EXPECT_EQ(scheduled, (std::vector<std::pair<std::chrono::milliseconds, bool>>{{3s, true}, {60s, false}, {1h, true}}));
+    EXPECT_EQ(scheduled,
+              (std::vector<std::pair<std::chrono::milliseconds, bool>>{{3s, true}, {60s, false}, {1h, true}}));
 }
 
 TEST_F(AppModelStartupTest, WithoutAProjectThePlanErrorSaysSo) {

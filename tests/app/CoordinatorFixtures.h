@@ -127,8 +127,6 @@ inline std::ostream& operator<<(std::ostream& out, const CheckItem& c) {
     return out << "}";
 }
 
-inline std::ostream& operator<<(std::ostream& out, const Status& s) {
-    return out << s.sentence();
-}
+inline std::ostream& operator<<(std::ostream& out, const Status& s) { return out << s.sentence(); }
 
 }  // namespace AppModelTypes

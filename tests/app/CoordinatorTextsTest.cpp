@@ -31,7 +31,8 @@ TEST(CoordinatorTexts, EveryFixedTextIsVerbatim) {
         {T::noProjectNotInstalled,
          "SoundSwitch isn’t on this Mac. Install it and open it once so Ostrel Bridge can find your project."},
         {T::unreadablePlan,
-         "Ostrel Pad’s mappings can’t be checked in this project, so installs are paused. SoundSwitch may have updated; Details says why."},
+         "Ostrel Pad’s mappings can’t be checked in this project, so installs are paused. SoundSwitch may have "
+         "updated; Details says why."},
         {T::unreadableProject,
          "This project can’t be read right now, so it doesn’t sync to the iPad; SoundSwitch may have updated."},
         {T::localNetworkNotStarted,

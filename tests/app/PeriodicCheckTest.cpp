@@ -106,9 +106,9 @@ TEST(ProjectCheck, TwoFailedChecksInARowMakeTheProjectUnreadable) {
     run();
     EXPECT_FALSE(state.projectUnreadable);
     EXPECT_EQ(checks, 0);
-    EXPECT_EQ(logged, (std::vector<std::optional<std::string>>{
-                          std::nullopt, "Can’t read the project: Can't read /p/recordable.", std::nullopt,
-                          "The project reads again."}));
+    EXPECT_EQ(logged, (std::vector<std::optional<std::string>>{std::nullopt,
+                                                               "Can’t read the project: Can't read /p/recordable.",
+                                                               std::nullopt, "The project reads again."}));
 
     state.server.readError = "venue file missing";
     state.planError = "plan";

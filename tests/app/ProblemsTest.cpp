@@ -96,7 +96,8 @@ TEST(Problems, LocalNetworkCardFollowsTheServer) {
     const std::string notYet =
         "Ostrel Pad can’t find this Mac yet: Ostrel Bridge needs the local network, and macOS asks you first.";
     const std::vector<Case> cases{
-        {false, true, false, std::nullopt, Problem{Kind::localNetwork(), Severity::advice, notYet, Action::continueSetup}},
+        {false, true, false, std::nullopt,
+         Problem{Kind::localNetwork(), Severity::advice, notYet, Action::continueSetup}},
         {false, false, true, "x", Problem{Kind::localNetwork(), Severity::advice, notYet, Action::turnOnLocalNetwork}},
         {true, true, true, "Permission denied",
          Problem{Kind::localNetwork(), Severity::advice,
@@ -221,7 +222,8 @@ TEST(Problems, UsbIPadsNotEnabledBlockUntilSomeRouteIsOnline) {
     EXPECT_EQ(Coordinator::problems(state),
               (Cards{card("iPad", Severity::blocking), card("iPad Air", Severity::blocking)}));
     state.midiSources = {source({"Ostrel Pad"})};
-    EXPECT_EQ(Coordinator::problems(state), (Cards{card("iPad", Severity::advice), card("iPad Air", Severity::advice)}));
+    EXPECT_EQ(Coordinator::problems(state),
+              (Cards{card("iPad", Severity::advice), card("iPad Air", Severity::advice)}));
 }
 
 TEST(Problems, ClosedSessionsNameTheirDeviceWhenThereAreSeveral) {
@@ -230,10 +232,10 @@ TEST(Problems, ClosedSessionsNameTheirDeviceWhenThereAreSeveral) {
     state.midiSources = {session({"Booth"}, {}, 0), session({"Studio"}, {}, 1), session({"Lounge"}, {}, std::nullopt),
                          session({"Unticked"}, {}, 0)};
     EXPECT_EQ(Coordinator::problems(state),
-              (Cards{{Kind::sessionClosed("Booth"), Severity::advice,
-                      "Booth: set “Who may connect to me” to Anyone.", Action::openAudioMIDISetup},
-                     {Kind::sessionClosed("Studio"), Severity::advice,
-                      "Studio: set “Who may connect to me” to Anyone.", Action::openAudioMIDISetup}}));
+              (Cards{{Kind::sessionClosed("Booth"), Severity::advice, "Booth: set “Who may connect to me” to Anyone.",
+                      Action::openAudioMIDISetup},
+                     {Kind::sessionClosed("Studio"), Severity::advice, "Studio: set “Who may connect to me” to Anyone.",
+                      Action::openAudioMIDISetup}}));
 }
 
 TEST(Problems, ConnectionNamesRankKindsAndQuoteWhenAmbiguous) {

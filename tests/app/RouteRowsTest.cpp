@@ -7,9 +7,9 @@
 namespace {
 
 using namespace Fixtures;
-using Coordinator::RouteRows;
 using AppModelTypes::IgnoredDevice;
 using AppModelTypes::RouteRow;
+using Coordinator::RouteRows;
 using Kind = RouteRow::Kind;
 using Live = RouteRow::Live;
 using Install = RouteRow::Install;
@@ -159,12 +159,12 @@ TEST(RouteRows, IgnoreListInstancesMustCoverEveryPresentDevice) {
         std::optional<std::string> expected;
     };
     const std::vector<Case> cases{
-        {{{"IPAD", std::nullopt}}, 2, "IPAD"},            // the whole device, as the list spells it
-        {{{"iPad", 0}}, 2, std::nullopt},                   // one of two instances
-        {{{"iPad", 1}, {"iPad", 0}}, 2, "iPad"},            // both instances
-        {{{"iPad", 1}}, 1, std::nullopt},                   // counted from 0
-        {{{"iPad", 0}}, 0, "iPad"},                         // offline: one instance
-        {{{"iPad", 0}, {"iPad", std::nullopt}}, 3, "iPad"}, // a whole entry wins
+        {{{"IPAD", std::nullopt}}, 2, "IPAD"},               // the whole device, as the list spells it
+        {{{"iPad", 0}}, 2, std::nullopt},                    // one of two instances
+        {{{"iPad", 1}, {"iPad", 0}}, 2, "iPad"},             // both instances
+        {{{"iPad", 1}}, 1, std::nullopt},                    // counted from 0
+        {{{"iPad", 0}}, 0, "iPad"},                          // offline: one instance
+        {{{"iPad", 0}, {"iPad", std::nullopt}}, 3, "iPad"},  // a whole entry wins
         {{{"Other", std::nullopt}}, 1, std::nullopt},
     };
     for (const auto& c : cases) {
@@ -256,8 +256,8 @@ TEST(RouteRows, WifiHelloMatchesTheSessionListingItsName) {
 
 TEST(RouteRows, HeardRoutesAreOnlineRowsInKindOrder) {
     ModelState state = macAndUSB();
-    state.devices = {"Ostrel Pad"};                     // the iPad is unticked but in the project
-    state.midiSources.push_back(source({"Desk"}));      // unticked, not in the project
+    state.devices = {"Ostrel Pad"};                 // the iPad is unticked but in the project
+    state.midiSources.push_back(source({"Desk"}));  // unticked, not in the project
     state.untickedNames = {"Desk"};
     std::vector<std::string> ids;
     for (const auto& r : Coordinator::heardRoutes(state)) ids.push_back(r.id());

@@ -100,8 +100,8 @@ TEST(Checklist, SoundSwitchLine) {
 TEST(Checklist, MappingsLineGivesWayToItsCard) {
     ModelState state = readyOverUSB();
     state.plan = plan({}, {"iPad"});
-    EXPECT_EQ(Coordinator::checklist(state)[1],
-              (CheckItem{"controls", "Ostrel Pad’s mappings", "no connection ticked", std::nullopt, false, std::nullopt}));
+    EXPECT_EQ(Coordinator::checklist(state)[1], (CheckItem{"controls", "Ostrel Pad’s mappings", "no connection ticked",
+                                                           std::nullopt, false, std::nullopt}));
     state.plan = plan({missingDevice("iPad")}, {});
     for (const auto& item : Coordinator::checklist(state)) EXPECT_NE(item.id, "controls");
 }

@@ -47,7 +47,8 @@ TEST(StatusPush, MidiLinesListConnectionsThenDisconnectionsInIdOrder) {
     after.devices.push_back("Zed");
     EXPECT_EQ(Coordinator::midiChangeLines(Coordinator::routeRows(before), Coordinator::routeRows(after)),
               (Lines{"MIDI: Zed connected", "MIDI: iPad over USB-C (“iPad”) connected",
-                     "MIDI: iPad over Wi-Fi (“Studio”) connected", "MIDI: Ostrel Pad on this Mac disconnected", "MIDI: Desk disconnected"}));
+                     "MIDI: iPad over Wi-Fi (“Studio”) connected", "MIDI: Ostrel Pad on this Mac disconnected",
+                     "MIDI: Desk disconnected"}));
     EXPECT_EQ(Coordinator::midiChangeLines(Coordinator::routeRows(after), Coordinator::routeRows(after)), Lines{});
 }
 

@@ -148,7 +148,8 @@ TEST_F(ApplyRestoreTest, RestorePutsBackTheRequestedRecordsOnly) {
     EXPECT_EQ(MappingFile(readBytes(mappingsOf(project))).serialized(),
               mappingsFile({installed("Kept"), oldUsb}).serialized());
     const auto backupsBefore = backups().size();
-    struct stat beforeStat {}, afterStat {};
+    struct stat beforeStat {
+    }, afterStat{};
     ::stat(mappingsOf(project).c_str(), &beforeStat);
     restore(saved, project, {"USB"}, env());
     ::stat(mappingsOf(project).c_str(), &afterStat);

@@ -129,11 +129,11 @@ TEST_F(BackupsTest, ListsOnlyCompleteBackupsNewestFirst) {
     fakeBackup("Club Night 2025-03-15 08.00.00");
     fakeBackup("Club Night 2025-01-02 23.59.59", "");
     fakeBackup("Caf\xC3\xA9 2025-03-14 21.05.10");
-    fakeBackup(" 2025-03-14 21.05.09");                  // 20 characters
-    fakeBackup("Show 2025-03-14 21.05.09.partial");      // staging
-    fakeBackup("Show 2025-02-30 10.00.00");              // no such day
-    fakeBackup("Show 2025-03-14 21:05:09");              // changed by hand
-    fakeBackup("Show 2025-03-14 21.05.0\xD9\xA9");       // not ASCII digits
+    fakeBackup(" 2025-03-14 21.05.09");                                     // 20 characters
+    fakeBackup("Show 2025-03-14 21.05.09.partial");                         // staging
+    fakeBackup("Show 2025-02-30 10.00.00");                                 // no such day
+    fakeBackup("Show 2025-03-14 21:05:09");                                 // changed by hand
+    fakeBackup("Show 2025-03-14 21.05.0\xD9\xA9");                          // not ASCII digits
     fs::create_directories(root / "backups" / "Show 2025-03-14 21.05.09");  // no recordable
     writeBytes(root / "backups" / ".DS_Store", {1});
 
@@ -166,9 +166,9 @@ TEST_F(BackupsTest, BelongsByRecordedPathElseByName) {
     const Case cases[] = {
         {club.string(), club, true},
         {club.string(), root / "shows" / "x" / ".." / "Club Night.proj", true},  // standardised
-        {club.string(), otherClub, false},                                      // same name, other place
-        {"", club, false},                                                      // an empty record
-        {std::nullopt, otherClub, true},                                        // by name
+        {club.string(), otherClub, false},                                       // same name, other place
+        {"", club, false},                                                       // an empty record
+        {std::nullopt, otherClub, true},                                         // by name
         {std::nullopt, root / "shows" / "Club Night", true},
         {std::nullopt, root / "shows" / "club night.proj", false},
         {std::nullopt, root / "shows" / "Club Night 2.proj", false},

@@ -21,10 +21,10 @@ std::string errorOf(const std::function<void()>& read) {
 
 TEST(ByteReader, ReadsEachValueType) {
     ByteReader reader(Bytes{0x06, 0x03, 0x38, 0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,  //
-                            0x08, 0x03, 0x38, 0x01, 0x02, 0x01, 0, 0, 0, 0, 0, 0,                    //
+                            0x08, 0x03, 0x38, 0x01, 0x02, 0x01, 0,    0,    0,    0,    0,    0,     //
                             0x07, 0x03, 0x38, 0x01, 0x01, 0x44, 0x0F,                                //
                             0x05, 0x03, 0x38, 0x01, 0x00,                                            //
-                            0x05, 0x03, 0x38, 0x01, 'A', 'B', 0x00, 0xAA});
+                            0x05, 0x03, 0x38, 0x01, 'A',  'B',  0x00, 0xAA});
     EXPECT_EQ(reader.integer(), -1);
     EXPECT_EQ(reader.count(), 0x0102);
     EXPECT_EQ(reader.address(), (Bytes{0x01, 0x44, 0x0F}));
@@ -38,7 +38,9 @@ TEST(ByteReader, ReadsEachValueType) {
 
 TEST(ByteReader, InvalidUtf8BecomesReplacementCharacters) {
     ByteReader reader(Bytes{0x05, 0x03, 0x38, 0x01, 'a', 0xFF, 'b', 0xC3, 0x00});
-    EXPECT_EQ(reader.string(), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
+    EXPECT_EQ(reader.string(),
+              "a\xEF\xBF\xBD"
+              "b\xEF\xBF\xBD");
     EXPECT_TRUE(reader.isAtEnd());
 }
 
@@ -53,22 +55,47 @@ TEST(ByteReader, MalformedValuesFailWithMessageAndOffset) {
     };
     const Case cases[] = {
         {"count on an int", intOfMinusOne, [](ByteReader& r) { r.count(); }, "expected value of type 08 at byte 0", 0},
-        {"string on an int", intOfMinusOne, [](ByteReader& r) { r.string(); }, "expected value of type 05 at byte 0", 0},
-        {"wrong tag bytes", {0x06, 0x03, 0x38, 0x02, 0, 0, 0, 0, 0, 0, 0, 0},
-         [](ByteReader& r) { r.integer(); }, "expected value of type 06 at byte 0", 0},
+        {"string on an int", intOfMinusOne, [](ByteReader& r) { r.string(); }, "expected value of type 05 at byte 0",
+         0},
+        {"wrong tag bytes",
+         {0x06, 0x03, 0x38, 0x02, 0, 0, 0, 0, 0, 0, 0, 0},
+         [](ByteReader& r) { r.integer(); },
+         "expected value of type 06 at byte 0",
+         0},
         {"short tag", {0x07, 0x03, 0x38}, [](ByteReader& r) { r.address(); }, "expected value of type 07 at byte 0", 0},
-        {"unterminated", {0x05, 0x03, 0x38, 0x01, 'A', 'B'}, [](ByteReader& r) { r.string(); },
-         "unterminated string at byte 4", 4},
-        {"short int", {0x06, 0x03, 0x38, 0x01, 1, 2, 3}, [](ByteReader& r) { r.integer(); },
-         "unexpected end of file at byte 4", 4},
-        {"short address", {0x07, 0x03, 0x38, 0x01, 1, 2}, [](ByteReader& r) { r.address(); },
-         "unexpected end of file at byte 4", 4},
-        {"raw past the end", {1, 2, 3, 4}, [](ByteReader& r) { r.raw(1); r.raw(4); },
-         "unexpected end of file at byte 1", 1},
-        {"expect mismatch", {0xDE, 0xAD, 0xBE, 0xEF},
-         [](ByteReader& r) { r.expect(fileSignature, "signature"); }, "expected signature at byte 4", 4},
-        {"expect past the end", {0xEF, 0xBE, 0xAD},
-         [](ByteReader& r) { r.expect(fileSignature, "signature"); }, "unexpected end of file at byte 0", 0},
+        {"unterminated",
+         {0x05, 0x03, 0x38, 0x01, 'A', 'B'},
+         [](ByteReader& r) { r.string(); },
+         "unterminated string at byte 4",
+         4},
+        {"short int",
+         {0x06, 0x03, 0x38, 0x01, 1, 2, 3},
+         [](ByteReader& r) { r.integer(); },
+         "unexpected end of file at byte 4",
+         4},
+        {"short address",
+         {0x07, 0x03, 0x38, 0x01, 1, 2},
+         [](ByteReader& r) { r.address(); },
+         "unexpected end of file at byte 4",
+         4},
+        {"raw past the end",
+         {1, 2, 3, 4},
+         [](ByteReader& r) {
+             r.raw(1);
+             r.raw(4);
+         },
+         "unexpected end of file at byte 1",
+         1},
+        {"expect mismatch",
+         {0xDE, 0xAD, 0xBE, 0xEF},
+         [](ByteReader& r) { r.expect(fileSignature, "signature"); },
+         "expected signature at byte 4",
+         4},
+        {"expect past the end",
+         {0xEF, 0xBE, 0xAD},
+         [](ByteReader& r) { r.expect(fileSignature, "signature"); },
+         "unexpected end of file at byte 0",
+         0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -92,8 +119,12 @@ TEST(ByteReader, PeekNeedsTheWholeTag) {
 
 TEST(ByteWriter, EveryValueReadsBackAsWritten) {
     ByteWriter writer;
-    const std::int64_t numbers[] = {0, -1, 1, std::numeric_limits<std::int64_t>::min(),
-                                    std::numeric_limits<std::int64_t>::max(), 0x0102030405060708};
+    const std::int64_t numbers[] = {0,
+                                    -1,
+                                    1,
+                                    std::numeric_limits<std::int64_t>::min(),
+                                    std::numeric_limits<std::int64_t>::max(),
+                                    0x0102030405060708};
     for (const auto n : numbers) {
         writer.integer(n);
         writer.count(n);
@@ -117,8 +148,8 @@ TEST(ByteWriter, WritesTheTaggedLayout) {
     ByteWriter writer;
     writer.integer(-2);
     writer.string(std::string("a\0b", 3));  // unchanged; a reader stops at the zero
-    EXPECT_EQ(writer.bytes(), (Bytes{0x06, 0x03, 0x38, 0x01, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                     0x05, 0x03, 0x38, 0x01, 'a', 0x00, 'b', 0x00}));
+    EXPECT_EQ(writer.bytes(), (Bytes{0x06, 0x03, 0x38, 0x01, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                     0xFF, 0xFF, 0x05, 0x03, 0x38, 0x01, 'a',  0x00, 'b',  0x00}));
     ByteReader reader(writer.bytes());
     reader.integer();
     EXPECT_EQ(reader.string(), "a");

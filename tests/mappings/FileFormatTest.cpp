@@ -69,14 +69,27 @@ TEST(MappingFile, GoldenFileParsesAndSerialisesToTheSameBytes) {
     // Every flag value survives the round trip.
     Bytes manyFlags = cat({text("Flags"), integer(-7), {9, 8, 7, 6}, integer(256)});
     for (int flag = 0; flag < 256; ++flag) {
-        manyFlags = cat({manyFlags, address({1, static_cast<std::uint8_t>(flag & 0x7F), 0}), text(strobe),
+        manyFlags = cat({manyFlags,
+                         address({1, static_cast<std::uint8_t>(flag & 0x7F), 0}),
+                         text(strobe),
                          {static_cast<std::uint8_t>(flag)}});
     }
     manyFlags = cat({manyFlags, integer(42)});
-    const Bytes data = cat({signature, mappingsHeader, {0x00}, count(3),
-                            text("Ostrel Pad"), integer(1), {0, 0, 0, 0}, integer(1), strobeRecord, integer(0),
-                            text("Old controller"), integer(0), integer(5),  // cleared: no reserved, no mappings
-                            manyFlags, signature});
+    const Bytes data = cat({signature,
+                            mappingsHeader,
+                            {0x00},
+                            count(3),
+                            text("Ostrel Pad"),
+                            integer(1),
+                            {0, 0, 0, 0},
+                            integer(1),
+                            strobeRecord,
+                            integer(0),
+                            text("Old controller"),
+                            integer(0),
+                            integer(5),  // cleared: no reserved, no mappings
+                            manyFlags,
+                            signature});
 
     const MappingFile file(data);
     EXPECT_EQ(file.header, (Bytes{0x01, 0x00, 0x01, 0x00}));
@@ -103,8 +116,16 @@ TEST(MappingFile, NewDeviceSerialisesToTheRecordLayout) {
     MappingFile file;
     file.header = mappingsHeader;
     file.devices.push_back({.name = "Ostrel Pad", .mappings = {{{0x00, 0x44, 0x0F}, strobe, 1}}});
-    EXPECT_EQ(file.serialized(), cat({signature, mappingsHeader, count(1), text("Ostrel Pad"), integer(1),
-                                      {0, 0, 0, 0}, integer(1), strobeRecord, integer(0), signature}));
+    EXPECT_EQ(file.serialized(), cat({signature,
+                                      mappingsHeader,
+                                      count(1),
+                                      text("Ostrel Pad"),
+                                      integer(1),
+                                      {0, 0, 0, 0},
+                                      integer(1),
+                                      strobeRecord,
+                                      integer(0),
+                                      signature}));
 }
 
 TEST(MappingFile, SetMappingsTurnsAClearedDeviceIntoANormalOne) {
@@ -113,8 +134,16 @@ TEST(MappingFile, SetMappingsTurnsAClearedDeviceIntoANormalOne) {
     ASSERT_TRUE(device.isCleared());
     device.setMappings({{{0x00, 0x44, 0x0F}, strobe, 1}});
     EXPECT_FALSE(device.isCleared());
-    EXPECT_EQ(file.serialized(), cat({signature, mappingsHeader, count(1), text("Pad"), integer(1), {0, 0, 0, 0},
-                                      integer(1), strobeRecord, integer(9), signature}));
+    EXPECT_EQ(file.serialized(), cat({signature,
+                                      mappingsHeader,
+                                      count(1),
+                                      text("Pad"),
+                                      integer(1),
+                                      {0, 0, 0, 0},
+                                      integer(1),
+                                      strobeRecord,
+                                      integer(9),
+                                      signature}));
 
     // A normal device keeps its own reserved bytes and `first`.
     MappingFile::Device normal{.name = "X", .first = 3, .reserved = {1, 2, 3, 4}, .mappings = {}};
@@ -147,8 +176,16 @@ TEST(MappingFile, LooksLikeChecksOnlyTheOpening) {
 
 TEST(SettingsFile, ParsesAndSerialisesToTheSameBytes) {
     const std::string look = std::string(SoundSwitchName::prefix) + "StaticOverride3";
-    const Bytes data = cat({signature, {0x02, 0x00}, count(2), text(strobe), {0xFF, 0x00, 0x80, 0xFF}, {0x01},
-                            text(look), {1, 2, 3, 4}, {0x00}, signature});
+    const Bytes data = cat({signature,
+                            {0x02, 0x00},
+                            count(2),
+                            text(strobe),
+                            {0xFF, 0x00, 0x80, 0xFF},
+                            {0x01},
+                            text(look),
+                            {1, 2, 3, 4},
+                            {0x00},
+                            signature});
     const SettingsFile file(data);
     EXPECT_EQ(file.header, (Bytes{0x02, 0x00}));
     ASSERT_EQ(file.entries.size(), 2u);
@@ -161,10 +198,10 @@ TEST(SettingsFile, ParsesAndSerialisesToTheSameBytes) {
 }
 
 TEST(FileFormat, MalformedFilesFailWithMessageAndOffset) {
-    const Bytes opening = cat({signature, mappingsHeader, count(1)});  // 19 bytes
-    const Bytes device = cat({text("Pad"), integer(1), {0, 0, 0, 0}});  // ends at 43
+    const Bytes opening = cat({signature, mappingsHeader, count(1)});                       // 19 bytes
+    const Bytes device = cat({text("Pad"), integer(1), {0, 0, 0, 0}});                      // ends at 43
     const Bytes oneMapping = cat({opening, device, integer(1), address({0, 0x44, 0x0F})});  // ends at 62
-    const Bytes settings = cat({signature, {0x02, 0x00}, count(1)});  // 18 bytes
+    const Bytes settings = cat({signature, {0x02, 0x00}, count(1)});                        // 18 bytes
     const std::string x = std::string(SoundSwitchName::prefix) + "X";
 
     struct Case {
@@ -196,8 +233,8 @@ TEST(FileFormat, MalformedFilesFailWithMessageAndOffset) {
          "expected value of type 07 at byte 55"},
         {"control without prefix", cat({oneMapping, text("Strobe"), {1}, integer(0), signature}), false,
          "unexpected control name at byte 73"},
-        {"prefix in other case", cat({oneMapping, text("soundswitch.controls.X"), {1}, integer(0), signature}),
-         false, "unexpected control name at byte 89"},
+        {"prefix in other case", cat({oneMapping, text("soundswitch.controls.X"), {1}, integer(0), signature}), false,
+         "unexpected control name at byte 89"},
         {"flag missing", cat({oneMapping, text(x)}), false, "unexpected end of file at byte 89"},
         {"closing signature missing", cat({signature, mappingsHeader, count(0)}), false,
          "unexpected end of file at byte 19"},

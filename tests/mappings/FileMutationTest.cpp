@@ -4,9 +4,9 @@
 // AddressSanitizer and UndefinedBehaviorSanitizer.
 #include "mappings/ByteCodec.h"
 #include "mappings/MappingFile.h"
+#include "mappings/RoundTripCheck.h"
 #include "mappings/SettingsFile.h"
 #include "mappings/SoundSwitchName.h"
-#include "mappings/RoundTripCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -20,9 +20,9 @@ Bytes mappingsSeed() {
     const std::string prefix(SoundSwitchName::prefix);
     MappingFile file;
     file.header = {0x01, 0x00, 0x01};
-    file.devices.push_back({.name = "Ostrel Pad",
-                            .mappings = {{{0, 68, 15}, prefix + "StrobeOverride", 1},
-                                         {{1, 7, 15}, prefix + "MovementOverrideRate", 0}}});
+    file.devices.push_back(
+        {.name = "Ostrel Pad",
+         .mappings = {{{0, 68, 15}, prefix + "StrobeOverride", 1}, {{1, 7, 15}, prefix + "MovementOverrideRate", 0}}});
     file.devices.push_back({.name = "Old \xC3\xA9", .first = 0, .mappings = {}, .last = 3});
     file.devices.push_back({.name = "Empty", .first = 5, .reserved = {1, 2, 3, 4}, .mappings = {}, .last = -1});
     return file.serialized();
@@ -42,28 +42,26 @@ void mutate(Bytes& data, std::mt19937& random) {
     constexpr std::uint8_t interesting[] = {0x00, 0x01, 0x03, 0x05, 0x06, 0x07, 0x08, 0x38, 0x7F, 0x80, 0xC3, 0xFF};
     const std::size_t at = data.empty() ? 0 : pick(data.size());
     switch (pick(6)) {
-        case 0:
-            if (!data.empty()) data[at] ^= static_cast<std::uint8_t>(1u << pick(8));
-            break;
-        case 1:
-            if (!data.empty()) data[at] = interesting[pick(std::size(interesting))];
-            break;
-        case 2:
-            data.insert(data.begin() + static_cast<std::ptrdiff_t>(at), interesting[pick(std::size(interesting))]);
-            break;
-        case 3:
-            if (!data.empty()) data.erase(data.begin() + static_cast<std::ptrdiff_t>(at));
-            break;
-        case 4:
-            data.resize(at);
-            break;
-        default: {  // copy a run of bytes elsewhere, as a repeated record would
-            if (data.empty()) break;
-            const std::size_t length = 1 + pick(std::min<std::size_t>(32, data.size() - at));
-            const Bytes run(data.begin() + static_cast<std::ptrdiff_t>(at),
-                            data.begin() + static_cast<std::ptrdiff_t>(at + length));
-            data.insert(data.begin() + static_cast<std::ptrdiff_t>(pick(data.size() + 1)), run.begin(), run.end());
-        }
+    case 0:
+        if (!data.empty()) data[at] ^= static_cast<std::uint8_t>(1u << pick(8));
+        break;
+    case 1:
+        if (!data.empty()) data[at] = interesting[pick(std::size(interesting))];
+        break;
+    case 2:
+        data.insert(data.begin() + static_cast<std::ptrdiff_t>(at), interesting[pick(std::size(interesting))]);
+        break;
+    case 3:
+        if (!data.empty()) data.erase(data.begin() + static_cast<std::ptrdiff_t>(at));
+        break;
+    case 4: data.resize(at); break;
+    default: {  // copy a run of bytes elsewhere, as a repeated record would
+        if (data.empty()) break;
+        const std::size_t length = 1 + pick(std::min<std::size_t>(32, data.size() - at));
+        const Bytes run(data.begin() + static_cast<std::ptrdiff_t>(at),
+                        data.begin() + static_cast<std::ptrdiff_t>(at + length));
+        data.insert(data.begin() + static_cast<std::ptrdiff_t>(pick(data.size() + 1)), run.begin(), run.end());
+    }
     }
 }
 

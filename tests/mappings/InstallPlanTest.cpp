@@ -48,24 +48,42 @@ TEST_F(InstallPlanTest, ComparesEachRequestedDeviceWithTheWantedMappings) {
         {"exactly right", {installed("Ostrel Pad")}, {"Ostrel Pad"}, true, 311, 311, 0, {}, false},
         {"same pairs, other order and flags",
          {device("Ostrel Pad", wantedWith([](auto& l) {
-              std::reverse(l.begin(), l.end());
-              l[5].flag ^= 1;
-          }))},
-         {"Ostrel Pad"}, true, 311, 311, 0, {}, true},
+                     std::reverse(l.begin(), l.end());
+                     l[5].flag ^= 1;
+                 }))},
+         {"Ostrel Pad"},
+         true,
+         311,
+         311,
+         0,
+         {},
+         true},
         {"extra mappings, dropped in address order",
          {device("Ostrel Pad", wantedWith([](auto& l) {
-              l.push_back({{1, 20, 15}, control("Blackout"), 0});
-              l.push_back({{0, 60, 15}, control("TapBPM"), 1});
-          }))},
-         {"Ostrel Pad"}, true, 313, 311, 2, {"note 60 ch16 \u2192 TapBPM", "CC 20 ch16 \u2192 Blackout"}, true},
+                     l.push_back({{1, 20, 15}, control("Blackout"), 0});
+                     l.push_back({{0, 60, 15}, control("TapBPM"), 1});
+                 }))},
+         {"Ostrel Pad"},
+         true,
+         313,
+         311,
+         2,
+         {"note 60 ch16 \u2192 TapBPM", "CC 20 ch16 \u2192 Blackout"},
+         true},
         {"note 0 ch16 bound elsewhere, one address listed twice",
          {device("Ostrel Pad", wantedWith([](auto& l) {
-              for (Mapping& m : l) {
-                  if (m.address == Bytes{0, 0, 15}) m.control = control("Blackout");
-              }
-              l.push_back({{0, 0, 15}, control("ColourOverride0"), 1});  // the later duplicate is ignored
-          }))},
-         {"Ostrel Pad"}, true, 311, 310, 2, {"note 0 ch16 \u2192 Blackout"}, true},
+                     for (Mapping& m : l) {
+                         if (m.address == Bytes{0, 0, 15}) m.control = control("Blackout");
+                     }
+                     l.push_back({{0, 0, 15}, control("ColourOverride0"), 1});  // the later duplicate is ignored
+                 }))},
+         {"Ostrel Pad"},
+         true,
+         311,
+         310,
+         2,
+         {"note 0 ch16 \u2192 Blackout"},
+         true},
         {"a cleared record", {cleared}, {"Ostrel Pad"}, true, 0, 0, 311, {}, true},
         {"a lower-case name", {installed("Ostrel Pad")}, {"ostrel pad"}, false, 0, 0, 311, {}, true},
         {"an NFD spelling of an existing name", {installed(cafeNfc)}, {cafeNfd}, true, 311, 311, 0, {}, false},
@@ -92,7 +110,8 @@ TEST_F(InstallPlanTest, ComparesEachRequestedDeviceWithTheWantedMappings) {
             const MappingFile before(readBytes(mappingsOf(project)));
             std::size_t kept = 0;
             for (const Device& record : after.devices) {
-                const bool requested = std::find(c.requested.begin(), c.requested.end(), record.name) != c.requested.end();
+                const bool requested =
+                    std::find(c.requested.begin(), c.requested.end(), record.name) != c.requested.end();
                 if (requested) {
                     EXPECT_EQ(record.mappings, p.newMappings);
                     EXPECT_EQ(record.first, 1);
@@ -102,7 +121,8 @@ TEST_F(InstallPlanTest, ComparesEachRequestedDeviceWithTheWantedMappings) {
                 }
                 kept += requested ? 0 : 1;
             }
-            const auto added = std::count_if(p.devices.begin(), p.devices.end(), [](const auto& entry) { return !entry.exists; });
+            const auto added =
+                std::count_if(p.devices.begin(), p.devices.end(), [](const auto& entry) { return !entry.exists; });
             EXPECT_EQ(after.devices.size(), before.devices.size() + static_cast<std::size_t>(added));
             if (added > 0) {
                 EXPECT_EQ(after.devices.back().name, c.requested.back());  // appended at the end
@@ -161,7 +181,10 @@ TEST_F(InstallPlanTest, RefusesWhatItCannotReadOrWriteBackExactly) {
         {"a file that does not round-trip", [&] { writeBytes(recordable / "m.dat", lossy); },
          "m.dat doesn't round-trip: SoundSwitch's format changed. Nothing written."},
         {"the same device twice",
-         [&] { writeBytes(recordable / "m.dat", mappingsFile({installed("Ostrel Pad"), device("Ostrel Pad", {})}).serialized()); },
+         [&] {
+             writeBytes(recordable / "m.dat",
+                        mappingsFile({installed("Ostrel Pad"), device("Ostrel Pad", {})}).serialized());
+         },
          "Device \"Ostrel Pad\" appears more than once. Nothing written."},
     };
     for (const Case& c : cases) {

@@ -102,8 +102,8 @@ TEST(MIDIMap, RawValuesAreExactAndCaseSensitive) {
 }
 
 TEST(MIDIMap, TextEnumerationsEncodeAsTheirRawValue) {
-    const nlohmann::ordered_json encoded = {{"group", PadGroup::look}, {"mode", ButtonMode::press},
-                                            {"effect", Effect::uv}};
+    const nlohmann::ordered_json encoded = {
+        {"group", PadGroup::look}, {"mode", ButtonMode::press}, {"effect", Effect::uv}};
     EXPECT_EQ(encoded.dump(), R"({"group":"look","mode":"press","effect":"uv"})");
     EXPECT_EQ(encoded["effect"].get<Effect>(), Effect::uv);
     EXPECT_THROW((void)nlohmann::json("Toggle").get<ButtonMode>(), std::invalid_argument);

@@ -52,7 +52,8 @@ inline std::vector<Resolved> browse(const std::string& type) {
     std::vector<Resolved> found;
     for (const QString& line : QString::fromUtf8(browser.readAllStandardOutput()).split('\n')) {
         const QStringList f = line.split(';');
-        if (f.size() >= 9 && f[0] == QStringLiteral("=")) found.push_back({unescaped(f[3]), f[7].toStdString(), f[8].toInt()});
+        if (f.size() >= 9 && f[0] == QStringLiteral("="))
+            found.push_back({unescaped(f[3]), f[7].toStdString(), f[8].toInt()});
     }
     return found;
 }

@@ -95,8 +95,7 @@ TEST_F(IdleInhibitorTest, HoldsTheIdleLockUntilReleasedOrDestroyed) {
         ASSERT_TRUE(inhibitor.take(reason));
         EXPECT_TRUE(inhibitor.take(reason));  // already held: no second lock
         ASSERT_EQ(logind_->calls().size(), 1u);
-        EXPECT_EQ(logind_->calls()[0],
-                  (QStringList{"idle", "Ostrel Bridge", QString::fromStdString(reason), "block"}));
+        EXPECT_EQ(logind_->calls()[0], (QStringList{"idle", "Ostrel Bridge", QString::fromStdString(reason), "block"}));
         EXPECT_FALSE(logind_->released(0));
 
         inhibitor.release();

@@ -20,7 +20,8 @@ std::string contents(const std::filesystem::path& file) {
 TEST(LoginItemTest, ExecQuotesWhatTheDesktopEntryRulesAskFor) {
     const std::vector<std::pair<std::string, std::string>> cases{
         {"/usr/bin/ostrel", "/usr/bin/ostrel"},
-        {"/opt/Ostrel Bridge.app/Contents/MacOS/Ostrel Bridge", "\"/opt/Ostrel Bridge.app/Contents/MacOS/Ostrel Bridge\""},
+        {"/opt/Ostrel Bridge.app/Contents/MacOS/Ostrel Bridge",
+         "\"/opt/Ostrel Bridge.app/Contents/MacOS/Ostrel Bridge\""},
         // Inside quotes ", `, $ and \ take a backslash; the value's own escaping then doubles every backslash.
         {"/a\"b", R"("/a\\"b")"},
         {"/a$b`c", R"("/a\\$b\\`c")"},
@@ -29,7 +30,8 @@ TEST(LoginItemTest, ExecQuotesWhatTheDesktopEntryRulesAskFor) {
         {"/a\nb", "\"/a\\nb\""},
         {"", "\"\""},
     };
-    for (const auto& [argument, exec] : cases) EXPECT_EQ(XdgAutostartLoginItem::execValue({argument}), exec) << argument;
+    for (const auto& [argument, exec] : cases)
+        EXPECT_EQ(XdgAutostartLoginItem::execValue({argument}), exec) << argument;
     EXPECT_EQ(XdgAutostartLoginItem::execValue({"/bin/x", "--flag", "a b"}), "/bin/x --flag \"a b\"");
 }
 

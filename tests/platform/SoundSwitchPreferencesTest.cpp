@@ -19,12 +19,11 @@ namespace {
 
 class SoundSwitchPreferencesTest : public ::testing::Test {
 protected:
-
     void writeXml(const std::string& dictBody) {
         std::ofstream(file) << R"(<?xml version="1.0" encoding="UTF-8"?>
 <!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
-<plist version="1.0"><dict>)" << dictBody
-                            << "</dict></plist>\n";
+<plist version="1.0"><dict>)"
+                            << dictBody << "</dict></plist>\n";
     }
 
     TestTempFolder temp{"prefs"};
@@ -33,9 +32,10 @@ protected:
 };
 
 TEST_F(SoundSwitchPreferencesTest, ReadsEachKeyWhenItHasTheRightType) {
-    writeXml("<key>SoundSwitchPath</key><string>~/Music/SoundSwitch/My Show</string>"
-             "<key>PerformanceSceneIndex</key><integer>-2</integer>"
-             "<key>IgnoredMIDIDeviceList</key><array><string>Cafe\xCC\x81</string><string>{Pad, 2}</string></array>");
+    writeXml(
+        "<key>SoundSwitchPath</key><string>~/Music/SoundSwitch/My Show</string>"
+        "<key>PerformanceSceneIndex</key><integer>-2</integer>"
+        "<key>IgnoredMIDIDeviceList</key><array><string>Cafe\xCC\x81</string><string>{Pad, 2}</string></array>");
     const PlistSoundSwitchPreferences prefs(file);
     EXPECT_EQ(prefs.soundSwitchPath(), "~/Music/SoundSwitch/My Show");
     EXPECT_EQ(prefs.performanceSceneIndex(), -2);
@@ -44,9 +44,10 @@ TEST_F(SoundSwitchPreferencesTest, ReadsEachKeyWhenItHasTheRightType) {
 }
 
 TEST_F(SoundSwitchPreferencesTest, ValuesOfAnotherTypeReadAsAbsent) {
-    writeXml("<key>SoundSwitchPath</key><integer>7</integer>"
-             "<key>PerformanceSceneIndex</key><string>3</string>"
-             "<key>IgnoredMIDIDeviceList</key><array><string>Pad</string><integer>1</integer></array>");
+    writeXml(
+        "<key>SoundSwitchPath</key><integer>7</integer>"
+        "<key>PerformanceSceneIndex</key><string>3</string>"
+        "<key>IgnoredMIDIDeviceList</key><array><string>Pad</string><integer>1</integer></array>");
     const PlistSoundSwitchPreferences prefs(file);
     EXPECT_EQ(prefs.soundSwitchPath(), std::nullopt);
     EXPECT_EQ(prefs.performanceSceneIndex(), std::nullopt);

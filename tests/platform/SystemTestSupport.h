@@ -12,12 +12,12 @@
 
 // A system test whose peer (daemon, program) is missing skips on a developer's
 // machine and fails under CI, where every peer must be there.
-#define OSTREL_REQUIRE_PEER(present, what)                                      \
-    do {                                                                       \
-        if (!(present)) {                                                      \
+#define OSTREL_REQUIRE_PEER(present, what)                                       \
+    do {                                                                         \
+        if (!(present)) {                                                        \
             if (std::getenv("CI") != nullptr) FAIL() << (what) << " is missing"; \
-            GTEST_SKIP() << (what) << " is missing";                           \
-        }                                                                      \
+            GTEST_SKIP() << (what) << " is missing";                             \
+        }                                                                        \
     } while (false)
 
 // The one application object of a test program.
@@ -55,7 +55,8 @@ public:
 
     // Starts the daemon and waits for its address; false when that fails.
     bool start() {
-        daemon_.start(program(), {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
+        daemon_.start(program(),
+                      {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
         if (!daemon_.waitForStarted() || !runUntil([&] { return daemon_.canReadLine(); })) return false;
         address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
         return true;

@@ -4,8 +4,8 @@
 
 namespace {
 
-const std::string precomposed = "Caf\xC3\xA9";     // "Café", é as U+00E9
-const std::string decomposed = "Cafe\xCC\x81";     // "Café", e + U+0301
+const std::string precomposed = "Caf\xC3\xA9";  // "Café", é as U+00E9
+const std::string decomposed = "Cafe\xCC\x81";  // "Café", e + U+0301
 
 TEST(Text, CanonicalEquivalenceIsEquality) {
     EXPECT_TRUE(Text::equal(precomposed, decomposed));
@@ -16,7 +16,10 @@ TEST(Text, CanonicalEquivalenceIsEquality) {
 TEST(Text, IgnoringCaseIsLocaleIndependentAndCanonical) {
     EXPECT_TRUE(Text::equalIgnoringCase("OSTREL pad", "ostrel PAD"));
     EXPECT_TRUE(Text::equalIgnoringCase("CAF\xC3\x89", decomposed));  // É vs e + ◌́
-    EXPECT_TRUE(Text::equalIgnoringCase("Stra\xC3\x9F" "e", "STRASSE"));  // full folding
+    EXPECT_TRUE(
+        Text::equalIgnoringCase("Stra\xC3\x9F"
+                                "e",
+                                "STRASSE"));         // full folding
     EXPECT_TRUE(Text::equalIgnoringCase("I", "i"));  // no Turkish dotless i
     EXPECT_FALSE(Text::equalIgnoringCase("Pad 1", "Pad 2"));
 }
@@ -24,7 +27,10 @@ TEST(Text, IgnoringCaseIsLocaleIndependentAndCanonical) {
 TEST(Text, Utf8RepairPutsOneReplacementPerBadSequence) {
     EXPECT_TRUE(Text::isValidUtf8(precomposed));
     EXPECT_FALSE(Text::isValidUtf8("\xED\xA0\x80"));  // an encoded surrogate
-    EXPECT_EQ(Text::repairedUtf8("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(Text::repairedUtf8("a\xFF"
+                                 "b"),
+              "a\xEF\xBF\xBD"
+              "b");
     EXPECT_EQ(Text::repairedUtf8(std::string("a\0b", 3)), std::string("a\0b", 3));
 }
 

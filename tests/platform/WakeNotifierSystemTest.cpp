@@ -54,8 +54,8 @@ TEST_F(WakeNotifierTest, RunsOnceForEachWakeAndNotWhenGoingToSleep) {
 }
 
 TEST_F(WakeNotifierTest, WithoutABusThereIsNothingToListenTo) {
-    Platform::LogindWakeNotifier notifier(QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent"),
-                                                                        QStringLiteral("client")));
+    Platform::LogindWakeNotifier notifier(
+        QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent"), QStringLiteral("client")));
     EXPECT_FALSE(notifier.start([] {}));
 }
 

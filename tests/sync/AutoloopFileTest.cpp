@@ -45,24 +45,52 @@ TEST(AutoloopFile, RefusesEachMalformationWithItsTextAndOffset) {
         return [=](const Bytes&) { return std::string(phrase) + " at byte " + std::to_string(offset); };
     };
     const Case cases[] = {
-        {"three bytes", [] { return Bytes().raw({0xAA, 0xAA, 0x09}); }, at("not a SoundSwitch file", 0)},
-        {"wrong magic", [] { return Bytes().raw({0xAA, 0xAA, 0x09, 0x56}).zeros(40); }, at("not a SoundSwitch file", 0)},
-        {"ends before the bank count", [] { return Bytes().raw({0xAA, 0xAA, 0x09, 0x55}).zeros(14); }, at("unexpected end", 16)},
+        {"three bytes",
+         [] {
+             return Bytes().raw({0xAA, 0xAA, 0x09});
+         },
+         at("not a SoundSwitch file", 0)},
+        {"wrong magic",
+         [] {
+             return Bytes().raw({0xAA, 0xAA, 0x09, 0x56}).zeros(40);
+         },
+         at("not a SoundSwitch file", 0)},
+        {"ends before the bank count",
+         [] {
+             return Bytes().raw({0xAA, 0xAA, 0x09, 0x55}).zeros(14);
+         },
+         at("unexpected end", 16)},
         {"no banks", [] { return start(0).zeros(20); }, at("bad bank count", 24)},
         {"17 banks", [] { return start(17).zeros(20); }, at("bad bank count", 24)},
         {"bank marker 3", [] { return start(1).u32(3).utf16(u"A"); }, at("expected bank marker", 28)},
         {"string count 0", [] { return start(1).u32(1).u32(0).zeros(8); }, at("bad string length", 32)},
-        {"string count 1025", [] { Bytes b = start(1).u32(1).u32(1025); return b.zeros(2050); }, at("bad string length", 32)},
+        {"string count 1025",
+         [] {
+             Bytes b = start(1).u32(1).u32(1025);
+             return b.zeros(2050);
+         },
+         at("bad string length", 32)},
         {"string past the end", [] { return start(1).u32(1).u32(3).units(u"AB"); }, at("bad string length", 32)},
-        {"unterminated string", [] { return start(1).u32(1).u32(2).units(u"AB").zeros(8); }, at("unterminated string", 32)},
+        {"unterminated string", [] { return start(1).u32(1).u32(2).units(u"AB").zeros(8); },
+         at("unterminated string", 32)},
         {"1025 autoloops", [] { return start(1).u32(1).utf16(u"A").u32(1025).zeros(8); }, at("bad autoloop count", 40)},
-        {"autoloop marker 3", [] { return start(1).u32(1).utf16(u"A").u32(1).u32(3).zeros(40); }, at("expected autoloop marker", 44)},
+        {"autoloop marker 3", [] { return start(1).u32(1).utf16(u"A").u32(1).u32(3).zeros(40); },
+         at("expected autoloop marker", 44)},
         {"autoloop name marker 0",
          [] { return start(1).u32(1).utf16(u"A").u32(1).u32(2).u32(7).u32(0).u32(0).zeros(40); },
          at("expected autoloop name marker", 56)},
         {"257 slots", [] { return start(1).u32(1).utf16(u"A").u32(0).u32(257).zeros(1100); }, at("bad slot count", 44)},
-        {"slot ids cut short", [] { return start(1).u32(1).utf16(u"A").u32(0).u32(2).u32(9).raw({1, 2}); }, at("unexpected end", 48)},
-        {"trailing byte missing", [] { Bytes b = oneBank(); b.data.pop_back(); return b; },
+        {"slot ids cut short",
+         [] {
+             return start(1).u32(1).utf16(u"A").u32(0).u32(2).u32(9).raw({1, 2});
+         },
+         at("unexpected end", 48)},
+        {"trailing byte missing",
+         [] {
+             Bytes b = oneBank();
+             b.data.pop_back();
+             return b;
+         },
          [](const Bytes& b) { return "unexpected end at byte " + std::to_string(b.size()); }},
         {"one byte too many", [] { return oneBank().u8(0); },
          [](const Bytes& b) { return "unexpected data at the end at byte " + std::to_string(b.size() - 1); }},
@@ -82,7 +110,7 @@ TEST(AutoloopFile, ReadsBanksNamesAndSlots) {
     ASSERT_EQ(file.bankNames.size(), 16u);
     EXPECT_EQ(file.bankNames[0], "Bank 1 : Warm Up");
     EXPECT_EQ(file.bankNames[1], "Caf\xC3\xA9 \xF0\x9F\x8E\xB5");
-    EXPECT_EQ(file.bankNames[2], "");  // a count of 1 is the empty text
+    EXPECT_EQ(file.bankNames[2], "");        // a count of 1 is the empty text
     EXPECT_EQ(file.names.at(5), "Intro 2");  // the later record with the same id wins
     EXPECT_EQ(file.slots[0], (std::vector<uint32_t>{5, 6}));
 }
@@ -90,14 +118,16 @@ TEST(AutoloopFile, ReadsBanksNamesAndSlots) {
 TEST(AutoloopFile, KeepsEmbeddedNulAndReplacesUnpairedSurrogates) {
     const std::u16string name{u'a', 0, u'b', 0xD800, u'c', 0xDC00};
     const AutoloopFile file(Fixture::autoloopFile({{name, {}}}, {}));
-    EXPECT_EQ(file.bankNames[0], std::string("a\0b\xEF\xBF\xBD" "c\xEF\xBF\xBD", 10));
+    EXPECT_EQ(file.bankNames[0], std::string("a\0b\xEF\xBF\xBD"
+                                             "c\xEF\xBF\xBD",
+                                             10));
 }
 
 TEST(AutoloopNames, MergesMainAndExtendedFiles) {
     const auto bank = [](std::u16string name, std::vector<uint32_t> ids) { return Fixture::AutoloopBank{name, ids}; };
-    const AutoloopFile main(Fixture::autoloopFile(
-        {bank(u"M1", {1, 2}), bank(u"M2", {}), bank(u"M3", {}), bank(u"M4", {})},
-        {{1, u"Main one"}, {2, u"Main two"}, {3, u"Main three"}}));
+    const AutoloopFile main(
+        Fixture::autoloopFile({bank(u"M1", {1, 2}), bank(u"M2", {}), bank(u"M3", {}), bank(u"M4", {})},
+                              {{1, u"Main one"}, {2, u"Main two"}, {3, u"Main three"}}));
 
     std::vector<uint32_t> many(40, 3);
     const AutoloopFile extended(Fixture::autoloopFile(

@@ -21,8 +21,8 @@ BridgeStatus fullStatus() {
         .soundSwitchRunning = true,
         .soundSwitchLaunched = reference + minutes(1),
         .needsRestart = false,
-        .routes = {RouteStatus::make(Kind::wifi, "Session 1", true, Install::outOfDate, std::vector<std::string>{"Studio iPad"},
-                                     true, 1, false),
+        .routes = {RouteStatus::make(Kind::wifi, "Session 1", true, Install::outOfDate,
+                                     std::vector<std::string>{"Studio iPad"}, true, 1, false),
                    RouteStatus::make(Kind::mac, "Ostrel Pad", false, Install::installed)},
         .sentAt = reference + milliseconds(90500),
         .bridgeVersion = "1.2",
@@ -85,13 +85,13 @@ TEST(BridgeLine, IncomingLinesAreToldApartByTheirHeader) {
         {R"({"type":null,"version":1,"project":"P","autoloopBanks":[],"autoloops":[]})", 1},
         {R"({"type":"hello","route":"usb","app":"1"})", 2},
         {R"({"type":"status","version":1,"soundSwitchRunning":true,"needsRestart":false,"routes":[]})", 3},
-        {R"({"type":"Hello","route":"usb","app":"1"})", 0},       // types match exactly
+        {R"({"type":"Hello","route":"usb","app":"1"})", 0},  // types match exactly
         {R"({"type":"library","version":1,"project":"P","autoloopBanks":[],"autoloops":[]})", 0},
-        {R"({"type":7,"route":"usb","app":"1"})", 0},             // type not text
+        {R"({"type":7,"route":"usb","app":"1"})", 0},                      // type not text
         {R"({"type":"hello","version":"1","route":"usb","app":"1"})", 0},  // version not an integer
         {R"({"type":"hello","version":1.5,"route":"usb","app":"1"})", 0},
-        {R"({"type":"hello","route":"usb"})", 0},                 // header fine, hello is not
-        {R"({"version":1})", 0},                                  // a library missing its fields
+        {R"({"type":"hello","route":"usb"})", 0},  // header fine, hello is not
+        {R"({"version":1})", 0},                   // a library missing its fields
         {R"(["type","hello"])", 0},
         {"", 0},
         {"not json", 0},
@@ -112,17 +112,17 @@ TEST(BridgeLine, HelloDecoding) {
               "\xF0\x9F\x98\x80 Caf\xC3\xA9");  // pairs joined, text brought to NFC
 
     const char* rejected[] = {
-        R"({"type":"hello","route":"usb"})",                      // no app
-        R"({"type":"hello","route":"usb","app":null})",           // required, so null is missing
-        R"({"type":"hello","route":"usb","app":1})",              // wrong type
+        R"({"type":"hello","route":"usb"})",             // no app
+        R"({"type":"hello","route":"usb","app":null})",  // required, so null is missing
+        R"({"type":"hello","route":"usb","app":1})",     // wrong type
         R"({"type":"hello","route":"usb","app":"1","session":5})",
-        R"({"route":"usb","app":"1"})",                           // the hello's own type is required
+        R"({"route":"usb","app":"1"})",  // the hello's own type is required
         R"({"type":"hello","route":"usb","app":"1"} x)",
-        "{\"type\":\"hello\",\"route\":\"usb\",\"app\":\"1\xFF\"}",          // invalid UTF-8
+        "{\"type\":\"hello\",\"route\":\"usb\",\"app\":\"1\xFF\"}",                     // invalid UTF-8
         "{\"type\":\"hello\",\"route\":\"usb\",\"app\":\"1\",\"x\":\"\xED\xA0\x80\"}",  // encoded surrogate
-        R"({"type":"hello","route":"usb","app":"\ud800"})",       // lone high surrogate
-        R"({"type":"hello","route":"usb","app":"\udc00x"})",      // lone low surrogate
-        R"({"type":"hello","route":"usb","app":"1","n":9223372036854775808})",   // beyond int64
+        R"({"type":"hello","route":"usb","app":"\ud800"})",                             // lone high surrogate
+        R"({"type":"hello","route":"usb","app":"\udc00x"})",                            // lone low surrogate
+        R"({"type":"hello","route":"usb","app":"1","n":9223372036854775808})",          // beyond int64
         R"({"type":"hello","route":"usb","app":"1","n":-9223372036854775809})",
         R"({"type":"hello","route":"usb","app":"1","n":1e400})",  // not finite
     };
@@ -188,8 +188,10 @@ TEST(BridgeLine, TypedViewsOfRawValues) {
 }
 
 RouteStatus route(Kind kind, bool online, std::optional<std::int64_t> devices = std::nullopt,
-                  std::optional<std::vector<std::string>> peers = std::nullopt, std::optional<bool> ignored = std::nullopt) {
-    return RouteStatus::make(kind, "Device", online, Install::installed, std::move(peers), std::nullopt, devices, ignored);
+                  std::optional<std::vector<std::string>> peers = std::nullopt,
+                  std::optional<bool> ignored = std::nullopt) {
+    return RouteStatus::make(kind, "Device", online, Install::installed, std::move(peers), std::nullopt, devices,
+                             ignored);
 }
 
 using Peers = std::vector<std::string>;
@@ -213,15 +215,23 @@ TEST(RouteLookup, RouteIndex) {
         {"usb, counts add up to 1", usbHello, {route(Kind::usb, true, 0), route(Kind::usb, true, 1)}, 0},
         {"usb, offline", usbHello, {route(Kind::usb, false)}, std::nullopt},
         {"usb, offline routes do not count", usbHello, {route(Kind::usb, false), route(Kind::usb, true)}, 1},
-        {"usb, no overflow", usbHello,
-         {route(Kind::usb, true, std::numeric_limits<std::int64_t>::max()), route(Kind::usb, true, 2)}, std::nullopt},
-        {"wifi, session in any case", wifiHello("studio IPAD"),
+        {"usb, no overflow",
+         usbHello,
+         {route(Kind::usb, true, std::numeric_limits<std::int64_t>::max()), route(Kind::usb, true, 2)},
+         std::nullopt},
+        {"wifi, session in any case",
+         wifiHello("studio IPAD"),
          {route(Kind::wifi, true, {}, Peers{"Other"}), route(Kind::wifi, false, {}, Peers{"Studio iPad"}),
           route(Kind::wifi, true, {}, Peers{"x", "Studio iPad"}), route(Kind::wifi, true, {}, Peers{"Studio iPad"})},
          2},
-        {"wifi, session listed nowhere: no fallback", wifiHello("Studio iPad"), {route(Kind::wifi, true)}, std::nullopt},
+        {"wifi, session listed nowhere: no fallback",
+         wifiHello("Studio iPad"),
+         {route(Kind::wifi, true)},
+         std::nullopt},
         {"wifi, empty session, one route", wifiHello(""), {macOff, route(Kind::wifi, true, {}, Peers{"x"})}, 1},
-        {"wifi, no session, two routes", wifiHello(std::nullopt), {route(Kind::wifi, true), route(Kind::wifi, true)},
+        {"wifi, no session, two routes",
+         wifiHello(std::nullopt),
+         {route(Kind::wifi, true), route(Kind::wifi, true)},
          std::nullopt},
         {"mac, first of two", macHello, {macOff, route(Kind::mac, true), route(Kind::mac, true)}, 1},
         {"none", noneHello, {route(Kind::mac, true)}, std::nullopt},

@@ -43,7 +43,8 @@ public:
     // Until the latest snapshot satisfies the predicate.
     template <typename Predicate>
     bool waitForSnapshot(Predicate done) {
-        return waitFor([&](const auto&, const auto& snapshots) { return !snapshots.empty() && done(snapshots.back()); });
+        return waitFor(
+            [&](const auto&, const auto& snapshots) { return !snapshots.empty() && done(snapshots.back()); });
     }
     bool waitForClients(std::size_t n) {
         return waitForSnapshot([&](const Snapshot& s) { return s.clients.size() == n; });
@@ -120,10 +121,13 @@ private:
                 owner.lastName_ = name;
             }
             if (owner.reportAtStart) {
-                QMetaObject::invokeMethod(&context, [this] {
-                    handlers.state(State::ready, {});
-                    handlers.registration(true);
-                }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    &context,
+                    [this] {
+                        handlers.state(State::ready, {});
+                        handlers.registration(true);
+                    },
+                    Qt::QueuedConnection);
             }
         }
         FakePublishers& owner;
@@ -136,7 +140,8 @@ private:
         std::lock_guard lock(mutex_);
         if (live_.empty()) return;
         Fake* fake = live_.back();
-        QMetaObject::invokeMethod(&fake->context, [fake, report] { report(*fake); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &fake->context, [fake, report] { report(*fake); }, Qt::QueuedConnection);
     }
 
     mutable std::mutex mutex_;
@@ -224,7 +229,9 @@ protected:
         services.inhibitor = [this] { return std::make_unique<FakeInhibitor>(inhibitions); };
         services.hostName = [] { return std::string("Studio"); };
         services.now = [this] { return BridgeStatus::Date(std::chrono::seconds(1'700'000'000 + ++clockTicks)); };
-        services.steadyNow = [this] { return std::chrono::steady_clock::time_point(std::chrono::milliseconds(steadyMs.load())); };
+        services.steadyNow = [this] {
+            return std::chrono::steady_clock::time_point(std::chrono::milliseconds(steadyMs.load()));
+        };
         services.preferences = preferences;
         if (customise) customise(services);
         server = std::make_unique<BridgeServer>(std::nullopt, std::move(services), tuning);
@@ -243,7 +250,8 @@ protected:
     }
 
     // A Pad that the server has accepted and counts.
-    std::unique_ptr<Pad> connectPad(std::uint16_t port, const QHostAddress& host = QHostAddress(QHostAddress::LocalHost)) {
+    std::unique_ptr<Pad> connectPad(std::uint16_t port,
+                                    const QHostAddress& host = QHostAddress(QHostAddress::LocalHost)) {
         const std::size_t before = recorder.count("Ostrel Pad connected (this Mac).");
         auto pad = std::make_unique<Pad>(port, host);
         EXPECT_TRUE(pad->connected());

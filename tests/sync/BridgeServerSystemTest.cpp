@@ -30,8 +30,8 @@ TEST(BridgeServerSystem, PadsFindTheServerOnTheLocalNetworkAgainAfterTheDaemonRe
     const Snapshot advertised = recorder.last();
     EXPECT_EQ(recorder.count("Advertising \"" + advertised.serviceName + "\" on the local network."), 1u);
 
-    const auto found = TestAvahi::find(TestAvahi::browse(std::string(SoundSwitchLibrary::serviceType)),
-                                       advertised.serviceName);
+    const auto found =
+        TestAvahi::find(TestAvahi::browse(std::string(SoundSwitchLibrary::serviceType)), advertised.serviceName);
     ASSERT_TRUE(found);
     EXPECT_EQ(found->port, advertised.port);
     server.setStatus(status(true));

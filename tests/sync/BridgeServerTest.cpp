@@ -66,8 +66,8 @@ TEST_F(ServerTest, PadsAreNumberedAcrossDisconnectsAndRestarts) {
     EXPECT_EQ(ids(recorder.last()), (std::vector<std::int64_t>{1, 3, 4}));
 
     server->stop();
-    ASSERT_TRUE(recorder.waitForSnapshot(
-        [](const Snapshot& s) { return s.clients.empty() && !s.listening && !s.advertised; }));
+    ASSERT_TRUE(
+        recorder.waitForSnapshot([](const Snapshot& s) { return s.clients.empty() && !s.listening && !s.advertised; }));
     EXPECT_TRUE(one->closedByServer());
     EXPECT_EQ(recorder.count("Ostrel Pad disconnected (this Mac)."), 1u);  // Pad two only: stop() ends quietly
 
@@ -170,15 +170,15 @@ TEST_F(ServerTest, TenHellosWithinTheDelayGiveOnePublish) {
     make(BridgeServer::Tuning{});
     const auto port = startListening();
     auto pad = connectPad(port);
-    for (int i = 0; i < 10; ++i) pad->send(AppHello::make(AppHello::Route::wifi, "1.0", "S" + std::to_string(i)).encodedLine());
+    for (int i = 0; i < 10; ++i)
+        pad->send(AppHello::make(AppHello::Route::wifi, "1.0", "S" + std::to_string(i)).encodedLine());
     const auto last = AppHello::make(AppHello::Route::wifi, "1.0", "S9");
     ASSERT_TRUE(recorder.waitForSnapshot(
         [&](const Snapshot& s) { return s.clients.size() == 1 && s.clients[0].hello == last; }));
     std::this_thread::sleep_for(600ms);
     const auto snapshots = recorder.snapshots();
-    const auto withHello = std::count_if(snapshots.begin(), snapshots.end(), [](const Snapshot& s) {
-        return !s.clients.empty() && s.clients[0].hello;
-    });
+    const auto withHello = std::count_if(snapshots.begin(), snapshots.end(),
+                                         [](const Snapshot& s) { return !s.clients.empty() && s.clients[0].hello; });
     EXPECT_EQ(withHello, 1);
 }
 
@@ -315,8 +315,8 @@ TEST_F(ServerTest, APadThatStopsReadingIsDropped) {
     BridgeStatus big = status(true);
     for (int i = 0; i < 600; ++i)
         big.routes.push_back(BridgeStatus::RouteStatus::make(BridgeStatus::RouteStatus::Kind::wifi,
-                                                             "Session " + std::string(80, 'x') + std::to_string(i), true,
-                                                             BridgeStatus::RouteStatus::Install::installed));
+                                                             "Session " + std::string(80, 'x') + std::to_string(i),
+                                                             true, BridgeStatus::RouteStatus::Install::installed));
     for (int i = 0; i < 200; ++i) {
         big.needsRestart = !big.needsRestart;
         big.routes[0].device = "iPad " + std::to_string(i);
@@ -351,9 +351,8 @@ TEST_F(ServerTest, APadGetsTheLibraryBeforeTheStatus) {
     });
 
     const auto port = startListening();
-    ASSERT_TRUE(recorder.waitFor([](const auto&, const auto& snapshots) {
-        return !snapshots.empty() && snapshots.back().library.has_value();
-    }));
+    ASSERT_TRUE(recorder.waitFor(
+        [](const auto&, const auto& snapshots) { return !snapshots.empty() && snapshots.back().library.has_value(); }));
     server->setStatus(status(true));
 
     auto pad = connectPad(port);

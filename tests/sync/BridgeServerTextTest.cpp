@@ -8,13 +8,13 @@ TEST(BridgeServerText, ClientNames) {
     const std::pair<const char*, const char*> cases[] = {
         {"127.0.0.1", "this Mac"},
         {"::1", "this Mac"},
-        {"::ffff:127.0.0.1", "this Mac"},          // IPv4 on the dual-stack listener
+        {"::ffff:127.0.0.1", "this Mac"},  // IPv4 on the dual-stack listener
         {"::FFFF:192.168.1.20", "192.168.1.20"},
         {"fe80::1c2a:3bff:fe4d:5e6f%en0", "fe80::1c2a:3bff:fe4d:5e6f"},
         {"::1%lo", "this Mac"},
         {"192.168.1.20", "192.168.1.20"},
         {"127.0.0.2", "127.0.0.2"},
-        {"::ffff:1", "::ffff:1"},                  // not a mapped IPv4 address
+        {"::ffff:1", "::ffff:1"},  // not a mapped IPv4 address
     };
     for (const auto& [host, shown] : cases) EXPECT_EQ(BridgeServer::clientName(host), shown) << host;
 }
@@ -33,7 +33,11 @@ TEST(BridgeServerText, ServiceNameIsCutToSixtyThreeBytesAtACharacterBoundary) {
 
 TEST(BridgeServerText, PrintableDropsControlAndFormatCharactersAndKeeps64) {
     EXPECT_EQ(BridgeServer::printable("Anna\xE2\x80\x99s iPad"), "Anna\xE2\x80\x99s iPad");
-    EXPECT_EQ(BridgeServer::printable("a\nb\tc\x7F" "d\xE2\x80\x8B" "e\xE2\x80\xAE" "f"), "abcdef");  // LF, TAB, DEL, ZWSP, RLO
+    EXPECT_EQ(BridgeServer::printable("a\nb\tc\x7F"
+                                      "d\xE2\x80\x8B"
+                                      "e\xE2\x80\xAE"
+                                      "f"),
+              "abcdef");  // LF, TAB, DEL, ZWSP, RLO
     EXPECT_EQ(BridgeServer::printable(std::string(100, 'v')), std::string(64, 'v'));
     std::string accented;
     for (int i = 0; i < 70; ++i) accented += "\xC3\xA9";
@@ -52,7 +56,9 @@ TEST(BridgeServerText, RoutesInWordsAndSummaries) {
     for (const auto& [hello, words] : cases) EXPECT_EQ(BridgeServer::describe(hello), words) << hello.route;
     AppHello unknown = AppHello::make(Route::usb, "2.1");
     unknown.route = "bluetooth\n";
-    EXPECT_EQ(BridgeServer::describe(unknown), "\xE2\x80\x9C" "bluetooth\xE2\x80\x9D");
+    EXPECT_EQ(BridgeServer::describe(unknown),
+              "\xE2\x80\x9C"
+              "bluetooth\xE2\x80\x9D");
 
     BridgeServer::Client client{3, "this Mac", std::nullopt};
     EXPECT_EQ(client.summary(), "this Mac");

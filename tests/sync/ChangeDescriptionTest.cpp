@@ -75,7 +75,10 @@ TEST(ChangeDescription, OnePhrasePerChange) {
 
     // A bank without a name in the new library is labelled by its number.
     Library oneBankName = changed([](Library& l) { l.autoloopBanks.pop_back(); });
-    EXPECT_EQ(describeChange(oneBankName, changed([](Library& l) { l.autoloopBanks.pop_back(); l.autoloops[1][0] = "Drop"; })),
+    EXPECT_EQ(describeChange(oneBankName, changed([](Library& l) {
+                                 l.autoloopBanks.pop_back();
+                                 l.autoloops[1][0] = "Drop";
+                             })),
               "Bank 2 autoloop 1 renamed");
     // Canonically equivalent spellings are no change.
     EXPECT_EQ(describeChange(changed([](Library& l) { l.venue = "Caf\xC3\xA9"; }),
@@ -88,16 +91,22 @@ TEST(ChangeDescription, ThingsReadForTheFirstTime) {
     before.movement = std::nullopt;
     before.groupLights = std::nullopt;
     before.autoloopColors = std::nullopt;
-    EXPECT_EQ(describeChange(before, changed([](Library& l) { l.groupLights = std::nullopt; l.autoloopColors = std::nullopt; })),
+    EXPECT_EQ(describeChange(before, changed([](Library& l) {
+                                 l.groupLights = std::nullopt;
+                                 l.autoloopColors = std::nullopt;
+                             })),
               "Movement settings read");
-    EXPECT_EQ(describeChange(before, changed([](Library& l) { l.movement = std::nullopt; l.autoloopColors = std::nullopt; })),
+    EXPECT_EQ(describeChange(before, changed([](Library& l) {
+                                 l.movement = std::nullopt;
+                                 l.autoloopColors = std::nullopt;
+                             })),
               "Fixture groups read");
     // Colours read for the first time, even with other look colours: no colour item.
     EXPECT_EQ(describeChange(before, changed([](Library& l) {
-                  l.movement = std::nullopt;
-                  l.groupLights = std::nullopt;
-                  l.lookColors = std::nullopt;
-              })),
+                                 l.movement = std::nullopt;
+                                 l.groupLights = std::nullopt;
+                                 l.lookColors = std::nullopt;
+                             })),
               "names changed");
     // Static looks read for the first time: nothing to compare, and the old ones were absent.
     Library noLooks = base();
@@ -109,40 +118,58 @@ TEST(ChangeDescription, ThingsReadForTheFirstTime) {
 }
 
 TEST(ChangeDescription, VenueSwitchAndNoOldLibrary) {
-    const Library club = changed([](Library& l) { l.venue = "Club \u201CX\u201D"; l.autoloops[0][0] = "New"; });
+    const Library club = changed([](Library& l) {
+        l.venue = "Club \u201CX\u201D";
+        l.autoloops[0][0] = "New";
+    });
     EXPECT_EQ(describeChange(std::nullopt, club, true), "names read");
     EXPECT_EQ(describeChange(std::nullopt, club), "names read");
-    EXPECT_EQ(describeChange(base(), club, true), "venue \u201C" "Club \u201CX\u201D" "\u201D selected");
+    EXPECT_EQ(describeChange(base(), club, true),
+              "venue \u201C"
+              "Club \u201CX\u201D"
+              "\u201D selected");
     EXPECT_EQ(describeChange(base(), club, false), "2 names changed");
     // Switched to a venue that could not be named: the usual items, no venue item.
-    EXPECT_EQ(describeChange(base(), changed([](Library& l) { l.venue = std::nullopt; l.autoloops[0][1] = "X"; }), true),
+    EXPECT_EQ(describeChange(base(), changed([](Library& l) {
+                                 l.venue = std::nullopt;
+                                 l.autoloops[0][1] = "X";
+                             }),
+                             true),
               "Intro autoloop 2 renamed");
     EXPECT_EQ(describeChange(changed([](Library& l) { l.venue = std::nullopt; }), club, true),
-              "venue \u201C" "Club \u201CX\u201D" "\u201D selected");
+              "venue \u201C"
+              "Club \u201CX\u201D"
+              "\u201D selected");
 }
 
 TEST(ChangeDescription, ItemsAreJoined) {
     const auto renamedBanks = [](Library& l) { l.autoloopBanks[1] = "Chorus"; };
     const auto circleToScan = [](Library& l) { l.movement->effect = 1; };
-    EXPECT_EQ(describeChange(base(), changed([&](Library& l) { renamedBanks(l); circleToScan(l); })),
+    EXPECT_EQ(describeChange(base(), changed([&](Library& l) {
+                                 renamedBanks(l);
+                                 circleToScan(l);
+                             })),
               "Movement Effect: Scan Horizontal, 1 other change");
     EXPECT_EQ(describeChange(base(), changed([&](Library& l) {
-                  renamedBanks(l);
-                  circleToScan(l);
-                  (*l.positions)[0] = "Back";
-              })),
+                                 renamedBanks(l);
+                                 circleToScan(l);
+                                 (*l.positions)[0] = "Back";
+                             })),
               "Movement Effect: Scan Horizontal, 2 other changes");
     EXPECT_EQ(describeChange(base(), changed([&](Library& l) {
-                  renamedBanks(l);
-                  l.autoloops[0][0] = "X";
-                  l.autoloops[1][1] = "Y";
-                  (*l.positions)[1] = "Side";
-              })),
+                                 renamedBanks(l);
+                                 l.autoloops[0][0] = "X";
+                                 l.autoloops[1][1] = "Y";
+                                 (*l.positions)[1] = "Side";
+                             })),
               "4 names changed");
 }
 
 TEST(ChangeDescription, OnlyMovementKnobs) {
-    const Library faster = changed([](Library& l) { l.movement->rate = 0.7; l.movement->size = 0.1; });
+    const Library faster = changed([](Library& l) {
+        l.movement->rate = 0.7;
+        l.movement->size = 0.1;
+    });
     EXPECT_TRUE(onlyMovementKnobsChanged(base(), faster));
     EXPECT_TRUE(onlyMovementKnobsChanged(base(), base()));
     EXPECT_FALSE(onlyMovementKnobsChanged(std::nullopt, faster));

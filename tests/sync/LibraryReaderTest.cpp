@@ -82,8 +82,7 @@ TEST_F(LibraryReaderTest, PartialFailuresLeaveFieldsAbsent) {
         std::function<void(const LibraryReader::Result&)> check;
     };
     const Case cases[] = {
-        {"venue file missing",
-         [](const fs::path& p) { fs::remove(p / "SoundSwitchVenues.bin"); }, 1,
+        {"venue file missing", [](const fs::path& p) { fs::remove(p / "SoundSwitchVenues.bin"); }, 1,
          [&](const LibraryReader::Result& r) {
              EXPECT_EQ(r.lookError, "SoundSwitchVenues.bin not readable");
              EXPECT_EQ(r.overrideError, "position " + firstGuid + " not found in SoundSwitchVenues.bin");
@@ -94,7 +93,8 @@ TEST_F(LibraryReaderTest, PartialFailuresLeaveFieldsAbsent) {
         {"palette without position GUIDs",
          [](const fs::path& p) {
              Fixture::write(p / "recordable/01bede4d8ea57b3b58574d71826dc1f5.dat", Fixture::paletteFile({}));
-         }, 1,
+         },
+         1,
          [](const LibraryReader::Result& r) {
              EXPECT_EQ(r.overrideError, std::nullopt);
              EXPECT_EQ(r.library.positions, Library::OptionalTexts(9));
@@ -110,18 +110,19 @@ TEST_F(LibraryReaderTest, PartialFailuresLeaveFieldsAbsent) {
          [](const fs::path& p) {
              Fixture::write(p / "SoundSwitchVenues.bin",
                             Fixture::venueFile({{Fixture::guid(1), u"Solo", {{2, 1}}, {}, {}, {}}}));
-         }, 0,
+         },
+         0,
          [](const LibraryReader::Result& r) {
              EXPECT_EQ(r.library.venue, std::nullopt);
              EXPECT_EQ(r.library.groupLights, (std::vector<std::vector<int64_t>>{{2}, {}, {}, {}}));
          }},
         {"third venue unnamed",
          [](const fs::path& p) {
-             Fixture::write(p / "SoundSwitchVenues.bin",
-                            Fixture::venueFile({{Fixture::guid(1), u"A", {}, {}, {}, {}},
-                                                {Fixture::guid(2), u"B", {}, {}, {}, {}},
-                                                {Fixture::guid(3), u"", {}, {}, {}, {}}}));
-         }, 2,
+             Fixture::write(p / "SoundSwitchVenues.bin", Fixture::venueFile({{Fixture::guid(1), u"A", {}, {}, {}, {}},
+                                                                             {Fixture::guid(2), u"B", {}, {}, {}, {}},
+                                                                             {Fixture::guid(3), u"", {}, {}, {}, {}}}));
+         },
+         2,
          [](const LibraryReader::Result& r) {
              EXPECT_EQ(r.library.venue, "Venue 3");
              EXPECT_EQ(r.library.groupLights, std::nullopt);  // no lights at all
@@ -129,7 +130,8 @@ TEST_F(LibraryReaderTest, PartialFailuresLeaveFieldsAbsent) {
         {"damaged priority settings file",
          [](const fs::path& p) {
              Fixture::write(p / "recordable/f87a4dfc2a52298e7e4f71fa8a89395a.dat", Fixture::Bytes().raw({1, 2, 3}));
-         }, 1,
+         },
+         1,
          [](const LibraryReader::Result& r) {
              EXPECT_EQ(r.library.buttonModes, std::nullopt);
              // The damaged file held the autoloop colours; the other one the look colours.
@@ -137,8 +139,7 @@ TEST_F(LibraryReaderTest, PartialFailuresLeaveFieldsAbsent) {
              ASSERT_TRUE(r.library.lookColors);
              EXPECT_EQ((*r.library.lookColors)[0][1], "#220110");
          }},
-        {"no recordable folder",
-         [](const fs::path& p) { fs::remove_all(p / "recordable"); }, 1,
+        {"no recordable folder", [](const fs::path& p) { fs::remove_all(p / "recordable"); }, 1,
          [](const LibraryReader::Result& r) {
              EXPECT_FALSE(r.library.autoloopColors || r.library.lookColors || r.library.buttonModes);
              EXPECT_TRUE(r.overrideError);

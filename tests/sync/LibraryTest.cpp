@@ -12,9 +12,7 @@ using Library = SoundSwitchLibrary;
 using Texts = std::vector<std::string>;
 using OptionalTexts = Library::OptionalTexts;
 
-Library minimal() {
-    return Library{.project = "Club", .autoloopBanks = {"Intro"}, .autoloops = {{"Fade", "Pulse"}}};
-}
+Library minimal() { return Library{.project = "Club", .autoloopBanks = {"Intro"}, .autoloops = {{"Fade", "Pulse"}}}; }
 
 Library full() {
     Library library = minimal();
@@ -32,19 +30,22 @@ Library full() {
 }
 
 TEST(Library, GoldenLines) {
-    EXPECT_EQ(minimal().encodedLine(), R"({"version":1,"project":"Club","autoloopBanks":["Intro"],"autoloops":[["Fade","Pulse"]]})"
-                                       "\n");
+    EXPECT_EQ(minimal().encodedLine(),
+              R"({"version":1,"project":"Club","autoloopBanks":["Intro"],"autoloops":[["Fade","Pulse"]]})"
+              "\n");
     Library looks = minimal();
     looks.looks = std::vector<OptionalTexts>{{"Warm", std::nullopt, "Cold"}};
-    EXPECT_EQ(looks.encodedLine(), R"({"version":1,"project":"Club","autoloopBanks":["Intro"],"autoloops":[["Fade","Pulse"]],)"
-                                   R"("looks":[["Warm",null,"Cold"]]})"
-                                   "\n");
-    EXPECT_EQ(full().encodedLine(),
+    EXPECT_EQ(looks.encodedLine(),
               R"({"version":1,"project":"Club","autoloopBanks":["Intro"],"autoloops":[["Fade","Pulse"]],)"
-              R"("looks":[["Warm",null,"Cold"]],"lookBanks":["Looks"],"colorOverrides":["#FF0000"],"positions":[null,"Stage"],)"
-              R"("autoloopColors":[["#00FF00",null]],"lookColors":[[null]],"movement":{"effect":7,"rate":0.25,"size":1},)"
-              R"("groupLights":[[2,15],[]],"venue":"Main","buttonModes":{"Autoloop1":"press","Strobe":"toggle"}})"
+              R"("looks":[["Warm",null,"Cold"]]})"
               "\n");
+    EXPECT_EQ(
+        full().encodedLine(),
+        R"({"version":1,"project":"Club","autoloopBanks":["Intro"],"autoloops":[["Fade","Pulse"]],)"
+        R"("looks":[["Warm",null,"Cold"]],"lookBanks":["Looks"],"colorOverrides":["#FF0000"],"positions":[null,"Stage"],)"
+        R"("autoloopColors":[["#00FF00",null]],"lookColors":[[null]],"movement":{"effect":7,"rate":0.25,"size":1},)"
+        R"("groupLights":[[2,15],[]],"venue":"Main","buttonModes":{"Autoloop1":"press","Strobe":"toggle"}})"
+        "\n");
 }
 
 TEST(Library, NumberThatIsNotFiniteWritesNothing) {
@@ -58,7 +59,8 @@ TEST(Library, NumberThatIsNotFiniteWritesNothing) {
 TEST(Library, Decoding) {
     EXPECT_EQ(Library::decode(full().encodedLine()), full());
 
-    const std::string head = R"({"version":1,"project":"Club","autoloopBanks":["Intro"],"autoloops":[["Fade","Pulse"]])";
+    const std::string head =
+        R"({"version":1,"project":"Club","autoloopBanks":["Intro"],"autoloops":[["Fade","Pulse"]])";
     const auto decoded = [&](const std::string& rest) { return Library::decode(head + rest + "}"); };
     EXPECT_EQ(decoded(R"(,"looks":null,"movement":null,"buttonModes":null,"type":null,"more":{"x":[1]})"), minimal());
     // Entry order of the modes carries no meaning; keys compare canonically.
@@ -104,8 +106,8 @@ TEST(Library, LightCategoryCodes) {
 
 TEST(Library, FixtureGroupsInCategoryOrder) {
     Library library = minimal();
-    library.groupLights = std::vector<std::vector<std::int64_t>>{
-        {2, 2, 15, 99, 5, 5}, {7}, {}, {1, 1, 1}, {99}, {40, 40, 20, 20}};
+    library.groupLights =
+        std::vector<std::vector<std::int64_t>>{{2, 2, 15, 99, 5, 5}, {7}, {}, {1, 1, 1}, {99}, {40, 40, 20, 20}};
 
     using C = LightCategory;
     using G = Library::GroupCategory;
@@ -119,7 +121,8 @@ TEST(Library, FixtureGroupsInCategoryOrder) {
         std::optional<Texts> caption;
         std::optional<std::string> description;
     } cases[] = {
-        {0, Texts{"Wash +3", "Primary"}, "Wash (Primary), 2 fixtures; Mover (Primary), 2 fixtures; Strobe/Blinder, 1 fixture; Other, 1 fixture"},
+        {0, Texts{"Wash +3", "Primary"},
+         "Wash (Primary), 2 fixtures; Mover (Primary), 2 fixtures; Strobe/Blinder, 1 fixture; Other, 1 fixture"},
         {1, Texts{"Mover", "Tertiary"}, "Mover (Tertiary), 1 fixture"},
         {2, Texts{"No fixtures"}, "No fixtures"},
         {3, Texts{"Default"}, "Default, 3 fixtures"},

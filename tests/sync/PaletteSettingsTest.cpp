@@ -144,18 +144,16 @@ const std::string second = "fd852d1031114df1c6fcd630a41553d3.dat";
 
 TEST_F(ControlSettings, ColoursFromEveryFileTheLaterNameWinning) {
     using Fixture::entry;
-    file("a.dat", {entry("AutoLoopsPlayAutoloop37", {0, 0, 0xFF, 0}),
-                   entry("AutoLoopsPlayAutoloop1", {1, 2, 3, 4}),
-                   entry("AutoLoopsPlayAutoloop2", {1, 2, 3, 4}),
-                   entry("StaticOverride127", {0x10, 0x20, 0x30, 0x40}),
-                   entry("StaticOverride128", {1, 1, 1, 1}),
-                   entry("AutoLoopsPlayAutoloop-1", {1, 1, 1, 1}),
+    file("a.dat", {entry("AutoLoopsPlayAutoloop37", {0, 0, 0xFF, 0}), entry("AutoLoopsPlayAutoloop1", {1, 2, 3, 4}),
+                   entry("AutoLoopsPlayAutoloop2", {1, 2, 3, 4}), entry("StaticOverride127", {0x10, 0x20, 0x30, 0x40}),
+                   entry("StaticOverride128", {1, 1, 1, 1}), entry("AutoLoopsPlayAutoloop-1", {1, 1, 1, 1}),
                    entry("StaticOverrideBank1", {1, 1, 1, 1})});
     file("b.dat", {entry("AutoLoopsPlayAutoloop1", {0xFF, 0xFF, 0xFF, 0xFF}),  // clears a.dat's colour
-                   entry("AutoLoopsPlayAutoloop2", {0, 0, 0, 0x7F}),
-                   entry("StaticOverride+5", {9, 9, 9, 9})});
-    Fixture::write(project.path() / "recordable/c.DAT", Fixture::settingsFile({entry("StaticOverride6", {9, 9, 9, 9})}));
-    Fixture::write(project.path() / "recordable/d.dat.bak", Fixture::settingsFile({entry("StaticOverride6", {9, 9, 9, 9})}));
+                   entry("AutoLoopsPlayAutoloop2", {0, 0, 0, 0x7F}), entry("StaticOverride+5", {9, 9, 9, 9})});
+    Fixture::write(project.path() / "recordable/c.DAT",
+                   Fixture::settingsFile({entry("StaticOverride6", {9, 9, 9, 9})}));
+    Fixture::write(project.path() / "recordable/d.dat.bak",
+                   Fixture::settingsFile({entry("StaticOverride6", {9, 9, 9, 9})}));
 
     const auto result = LibraryReader::readControlSettings(project.path());
     EXPECT_EQ(result.autoloops[1][5], "#FF0000");  // pad 37: second bank, sixth slot
@@ -166,7 +164,9 @@ TEST_F(ControlSettings, ColoursFromEveryFileTheLaterNameWinning) {
     EXPECT_EQ(result.looks[0][6], std::nullopt);  // not a ".dat" file
     size_t colours = 0;
     for (const auto* grid : {&result.autoloops, &result.looks})
-        for (const auto& bank : *grid) colours += static_cast<size_t>(std::count_if(bank.begin(), bank.end(), [](auto& c) { return c.has_value(); }));
+        for (const auto& bank : *grid)
+            colours +=
+                static_cast<size_t>(std::count_if(bank.begin(), bank.end(), [](auto& c) { return c.has_value(); }));
     EXPECT_EQ(colours, 3u);
     EXPECT_EQ(result.modes, (std::map<std::string, std::string>{}));  // no priority file: no modes
 }

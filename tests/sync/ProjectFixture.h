@@ -29,23 +29,46 @@ class Bytes {
 public:
     std::vector<uint8_t> data;
 
-    Bytes& u8(uint8_t v) { data.push_back(v); return *this; }
+    Bytes& u8(uint8_t v) {
+        data.push_back(v);
+        return *this;
+    }
     Bytes& u16(uint16_t v) { return u8(static_cast<uint8_t>(v)).u8(static_cast<uint8_t>(v >> 8)); }
     Bytes& u32(uint32_t v) { return u16(static_cast<uint16_t>(v)).u16(static_cast<uint16_t>(v >> 16)); }
     Bytes& u64(uint64_t v) { return u32(static_cast<uint32_t>(v)).u32(static_cast<uint32_t>(v >> 32)); }
-    Bytes& f64(double v) { uint64_t raw; std::memcpy(&raw, &v, 8); return u64(raw); }
-    Bytes& raw(std::initializer_list<uint8_t> b) { data.insert(data.end(), b); return *this; }
-    Bytes& raw(std::span<const uint8_t> b) { data.insert(data.end(), b.begin(), b.end()); return *this; }
-    Bytes& raw(std::string_view b) { data.insert(data.end(), b.begin(), b.end()); return *this; }
-    Bytes& zeros(size_t n) { data.insert(data.end(), n, 0); return *this; }
-    Bytes& padTo(size_t size) { if (data.size() < size) zeros(size - data.size()); return *this; }
+    Bytes& f64(double v) {
+        uint64_t raw;
+        std::memcpy(&raw, &v, 8);
+        return u64(raw);
+    }
+    Bytes& raw(std::initializer_list<uint8_t> b) {
+        data.insert(data.end(), b);
+        return *this;
+    }
+    Bytes& raw(std::span<const uint8_t> b) {
+        data.insert(data.end(), b.begin(), b.end());
+        return *this;
+    }
+    Bytes& raw(std::string_view b) {
+        data.insert(data.end(), b.begin(), b.end());
+        return *this;
+    }
+    Bytes& zeros(size_t n) {
+        data.insert(data.end(), n, 0);
+        return *this;
+    }
+    Bytes& padTo(size_t size) {
+        if (data.size() < size) zeros(size - data.size());
+        return *this;
+    }
 
     // Raw UTF-16LE units, nothing added.
-    Bytes& units(std::u16string_view text) { for (char16_t c : text) u16(c); return *this; }
-    // A counted string: u32 count (units + terminator), the units, a 0 unit.
-    Bytes& utf16(std::u16string_view text) {
-        return u32(static_cast<uint32_t>(text.size() + 1)).units(text).u16(0);
+    Bytes& units(std::u16string_view text) {
+        for (char16_t c : text) u16(c);
+        return *this;
     }
+    // A counted string: u32 count (units + terminator), the units, a 0 unit.
+    Bytes& utf16(std::u16string_view text) { return u32(static_cast<uint32_t>(text.size() + 1)).units(text).u16(0); }
     // Tagged values: string (UTF-8 and a 0 byte) and int (signed 64-bit).
     Bytes& tagString(std::string_view utf8) { return raw({0x05, 0x03, 0x38, 0x01}).raw(utf8).u8(0); }
     Bytes& tagInt(int64_t v) { return raw({0x06, 0x03, 0x38, 0x01}).u64(static_cast<uint64_t>(v)); }
@@ -136,7 +159,8 @@ struct Light {
 };
 
 // A fixture head of t = names.size() fixture strings numbered from u, then the light data.
-inline Bytes& fixture(Bytes& b, const std::vector<std::u16string>& names, const Light& light, uint32_t u = 0x80000010u) {
+inline Bytes& fixture(Bytes& b, const std::vector<std::u16string>& names, const Light& light,
+                      uint32_t u = 0x80000010u) {
     const auto t = static_cast<uint32_t>(names.size());
     b.u32(u).zeros(4).u32(7).u32(t).u32(0u - t);
     for (uint32_t k = 0; k < t; ++k) b.u32(u + k + 1).zeros(12).utf16(names[k]);
@@ -256,7 +280,10 @@ public:
         if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
         root = pattern;
     }
-    ~TempFolder() { std::error_code ignored; std::filesystem::remove_all(root, ignored); }
+    ~TempFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(root, ignored);
+    }
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
     const std::filesystem::path& path() const { return root; }
@@ -265,7 +292,9 @@ private:
     std::filesystem::path root;
 };
 
-inline void write(const std::filesystem::path& path, const Bytes& bytes) { write(path, std::span<const uint8_t>(bytes.data)); }
+inline void write(const std::filesystem::path& path, const Bytes& bytes) {
+    write(path, std::span<const uint8_t>(bytes.data));
+}
 
 // A whole project: 4 x 32 autoloops; two venues ("Club" and "Hall") with 128
 // looks each, `fixtures` single-fixture lights each and nine positions; a
@@ -283,8 +312,10 @@ inline void writeProject(const std::filesystem::path& folder, size_t fixtures) {
         for (size_t k = 0; k < fixtures; ++k)
             venue.lights.push_back({codes[(k + v) % 6], static_cast<uint32_t>(k % 5)});
         for (size_t k = 0; k < 128; ++k) {
-            if (k % 10 == 9) venue.looks.emplace_back();
-            else venue.looks.push_back(venueNames[v] + u" look " + u16(std::to_string(k + 1)));
+            if (k % 10 == 9)
+                venue.looks.emplace_back();
+            else
+                venue.looks.push_back(venueNames[v] + u" look " + u16(std::to_string(k + 1)));
         }
         for (uint8_t k = 0; k < 9; ++k) {
             const Guid g = guid(static_cast<uint8_t>(8 + 9 * v + k));
@@ -295,15 +326,17 @@ inline void writeProject(const std::filesystem::path& folder, size_t fixtures) {
     }
     write(folder / "SoundSwitchVenues.bin", venueFile(venues));
 
-    for (uint8_t j = 0; j < 9; ++j) palette.colors[j] = {static_cast<uint8_t>(16 * j), 0x80, static_cast<uint8_t>(255 - j), 0xFF};
+    for (uint8_t j = 0; j < 9; ++j)
+        palette.colors[j] = {static_cast<uint8_t>(16 * j), 0x80, static_cast<uint8_t>(255 - j), 0xFF};
     write(folder / "recordable/01bede4d8ea57b3b58574d71826dc1f5.dat", paletteFile(palette));
 
     std::vector<SettingsFile::Entry> first;
     std::vector<SettingsFile::Entry> second;
     for (uint8_t n = 0; n < 128; ++n) {
-        first.push_back(entry("AutoLoopsPlayAutoloop" + std::to_string(n), {n, static_cast<uint8_t>(n / 2), 0x40, 0xFF}));
-        second.push_back(entry("StaticOverride" + std::to_string(n), {0x10, n, static_cast<uint8_t>(n % 3 ? 0x22 : 0), 0xFF},
-                               static_cast<uint8_t>(n % 2)));
+        first.push_back(
+            entry("AutoLoopsPlayAutoloop" + std::to_string(n), {n, static_cast<uint8_t>(n / 2), 0x40, 0xFF}));
+        second.push_back(entry("StaticOverride" + std::to_string(n),
+                               {0x10, n, static_cast<uint8_t>(n % 3 ? 0x22 : 0), 0xFF}, static_cast<uint8_t>(n % 2)));
     }
     for (uint8_t j = 0; j < 9; ++j) first.push_back(entry("ColourOverride" + std::to_string(j), {1, 2, 3, 0xFF}, 1));
     first.push_back(entry("StrobeOverride", {0, 0, 0, 0}, 0));

@@ -176,7 +176,8 @@ TEST_F(ProjectFollowerTest, PartialReadsAreRetriedFiveTimesAndTheSixthIsAccepted
     EXPECT_EQ(actions.log[0], "Static looks not read: SoundSwitchVenues.bin not readable");
     EXPECT_THAT(actions.log[1], StartsWith("Color and position overrides not read: position {"));
     EXPECT_THAT(actions.log[2], StartsWith("Names updated ("));
-    EXPECT_THAT(actions.log[2], ::testing::EndsWith("): 4 autoloop banks, no static looks. Sending to 2 Ostrel Pad(s)."));
+    EXPECT_THAT(actions.log[2],
+                ::testing::EndsWith("): 4 autoloop banks, no static looks. Sending to 2 Ostrel Pad(s)."));
     EXPECT_TRUE(actions.send && actions.publish);
     EXPECT_EQ(snapshot.lookError, "SoundSwitchVenues.bin not readable");
     EXPECT_FALSE(snapshot.library->looks);

@@ -1,5 +1,5 @@
-#include "sync/StaticLooks.h"
 #include "sync/ReadError.h"
+#include "sync/StaticLooks.h"
 
 #include "sync/ProjectFixture.h"
 
@@ -69,10 +69,14 @@ TEST(StaticLooks, UnnamedLookRule) {
     const auto bytes = file([](Bytes& b) {
         b.raw(venueGuid).u32(1).u32(32);
         for (int k = 1; k <= 32; ++k) {
-            if (k == 12) Fixture::look(b, u"12");              // own number, 12 zero bytes: unnamed
-            else if (k == 13) Fixture::look(b, u"13", true);   // own number, then data: keeps its name
-            else if (k == 14) Fixture::look(b, u"13");         // another number: keeps its name
-            else Fixture::look(b, u16("L" + std::to_string(k)));
+            if (k == 12)
+                Fixture::look(b, u"12");  // own number, 12 zero bytes: unnamed
+            else if (k == 13)
+                Fixture::look(b, u"13", true);  // own number, then data: keeps its name
+            else if (k == 14)
+                Fixture::look(b, u"13");  // another number: keeps its name
+            else
+                Fixture::look(b, u16("L" + std::to_string(k)));
         }
         b.zeros(8).u8(0).u32(4).raw(venueGuid).u32(2);
         for (int k = 33; k <= 128; ++k) Fixture::look(b, u16(std::to_string(k)));
@@ -98,7 +102,7 @@ TEST(StaticLooks, AnInvalidRecordShiftsLaterSlotsAndJunkIsSkipped) {
         for (int k = 33; k <= 128; ++k) Fixture::look(b, u16("M" + std::to_string(k)));
     });
     const auto looks = LibraryReader::readLooks(bytes, std::nullopt);
-    EXPECT_EQ(looks[0][4], "L5");   // the invalid record is passed over
+    EXPECT_EQ(looks[0][4], "L5");  // the invalid record is passed over
     EXPECT_EQ(looks[0][20], "L21");
     EXPECT_EQ(looks[0][31], "L32");
     EXPECT_EQ(looks[1][0], "M33");
@@ -134,13 +138,33 @@ TEST(StaticLooks, DuplicateAndMissingLists) {
         const char* expected;
     };
     const Case cases[] = {
-        {"both lists", [&](Bytes& b) { bank1(b, 32); banks2to4(b, 96); }, "read"},
+        {"both lists",
+         [&](Bytes& b) {
+             bank1(b, 32);
+             banks2to4(b, 96);
+         },
+         "read"},
         {"second Bank 1 list, even one whose walk fails",
-         [&](Bytes& b) { bank1(b, 32); banks2to4(b, 96); bank1(b, 1); }, "two Bank 1 look lists"},
-        {"second Banks 2–4 list", [&](Bytes& b) { bank1(b, 32); banks2to4(b, 96); banks2to4(b, 1); },
+         [&](Bytes& b) {
+             bank1(b, 32);
+             banks2to4(b, 96);
+             bank1(b, 1);
+         },
+         "two Bank 1 look lists"},
+        {"second Banks 2–4 list",
+         [&](Bytes& b) {
+             bank1(b, 32);
+             banks2to4(b, 96);
+             banks2to4(b, 1);
+         },
          "two Bank 2–4 look lists"},
         {"no Banks 2–4 list", [&](Bytes& b) { bank1(b, 32); }, "look lists not found"},
-        {"Banks 2–4 list too short", [&](Bytes& b) { bank1(b, 32); banks2to4(b, 95); }, "look lists not found"},
+        {"Banks 2–4 list too short",
+         [&](Bytes& b) {
+             bank1(b, 32);
+             banks2to4(b, 95);
+         },
+         "look lists not found"},
     };
     for (const auto& c : cases) EXPECT_EQ(error(file(c.body)), c.expected) << c.what;
 }
@@ -161,9 +185,15 @@ TEST(LookBankNames, FindsTheListBeforeTheFirstBanksTwoToFourList) {
         for (auto name : names) b.u32(1).utf16(name);
     };
     // (The last name's terminator byte, 0, is a candidate with no names; more names win.)
-    EXPECT_EQ(bankNames([&](Bytes& b) { records(b, {u"Warm", u"Peak", u"Close"}); }),
+    EXPECT_EQ(bankNames([&](Bytes& b) {
+                  records(b, {u"Warm", u"Peak", u"Close"});
+              }),
               (Names{"Warm", "Peak", "Close", ""}));
-    EXPECT_EQ(bankNames([&](Bytes& b) { b.u32(7); records(b, {}); }), (Names{"", "", "", ""}));
+    EXPECT_EQ(bankNames([&](Bytes& b) {
+                  b.u32(7);
+                  records(b, {});
+              }),
+              (Names{"", "", "", ""}));
     // Two one-name candidates end at the anchor, the second inside the first one's
     // name: the lower one wins, its name read whole, control units and U+0000 kept.
     EXPECT_EQ(bankNames([](Bytes& b) { b.u8(1).u32(1).u32(7).u8(0x41).u8(1).u32(1).u32(2).u16('B').u16(0); }),

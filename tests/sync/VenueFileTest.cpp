@@ -18,14 +18,17 @@ std::vector<std::string> texts(const VenueFile& file) {
 }
 
 TEST(VenueFileScan, RecordsValidStringsAndSkipsTheRestByteByByte) {
-    EXPECT_EQ(VenueFile(Bytes().utf16(u"").data).strings.size(), 1u);   // 6 bytes
+    EXPECT_EQ(VenueFile(Bytes().utf16(u"").data).strings.size(), 1u);           // 6 bytes
     EXPECT_TRUE(VenueFile(Bytes().raw({1, 0, 0, 0, 0}).data).strings.empty());  // 5 bytes
 
     Bytes b;
-    b.utf16(u"") .utf16(std::u16string(300, u'x'))    // count 1 (empty) and count 301
-        .u32(302).units(std::u16string(301, u'y')).u16(0)  // count 302: not a string
-        .utf16(u"Tab\there")                            // U+0009 inside: not a string
-        .utf16(u"\u00e9\u00a0ok");                      // U+00A0 is not a control character
+    b.utf16(u"")
+        .utf16(std::u16string(300, u'x'))  // count 1 (empty) and count 301
+        .u32(302)
+        .units(std::u16string(301, u'y'))
+        .u16(0)                     // count 302: not a string
+        .utf16(u"Tab\there")        // U+0009 inside: not a string
+        .utf16(u"\u00e9\u00a0ok");  // U+00A0 is not a control character
     const VenueFile file(b.data);
     EXPECT_EQ(texts(file), (std::vector<std::string>{"", std::string(300, 'x'), "\xC3\xA9\xC2\xA0ok"}));
     EXPECT_EQ(file.strings[1].offset, 6);
@@ -105,7 +108,7 @@ TEST(VenueFileGroups, TalliesLightsPerGroup) {
         Fixture::fixture(b, {u"Fixture 1"}, {5, 2});
         Fixture::fixture(b, {u"Fixture 2", u"Fixture 3"}, {2, 2}, 0x90000000u);
         Fixture::fixture(b, {u"Fixture 007"}, {15, 4});
-        Fixture::fixture(b, {u"Fixture 5"}, {1, 0});  // in no group, still a light
+        Fixture::fixture(b, {u"Fixture 5"}, {1, 0});    // in no group, still a light
         Fixture::fixture(b, {u"Fixture 12a"}, {3, 1});  // no fixture string: not counted
         Fixture::fixture(b, {u"Fixture "}, {3, 1});
     });
@@ -144,8 +147,14 @@ TEST(VenueFileGroups, ABrokenFixtureMakesTheWholeTallyAbsent) {
              b.u32(0x80000000u).zeros(4).u32(7).u32(2).u32(0u - 2).u32(0x80000001u).zeros(12).utf16(u"Fixture 1");
              withLightData(b, 0, 1, 1);
          }},
-        {"head number without its top bit", [](Bytes& b) { Fixture::fixture(b, {u"Fixture 1"}, {1, 1}, 0x7FFFFFFFu); }},
-        {"group 5", [](Bytes& b) { Fixture::fixture(b, {u"Fixture 1"}, {1, 5}); }},
+        {"head number without its top bit",
+         [](Bytes& b) {
+             Fixture::fixture(b, {u"Fixture 1"}, {1, 1}, 0x7FFFFFFFu);
+         }},
+        {"group 5",
+         [](Bytes& b) {
+             Fixture::fixture(b, {u"Fixture 1"}, {1, 5});
+         }},
         {"first light value above 1023",
          [&](Bytes& b) {
              b.u32(0x80000000u).zeros(4).u32(7).u32(1).u32(0u - 1).u32(0x80000001u).zeros(12).utf16(u"Fixture 1");
@@ -169,8 +178,8 @@ TEST(PositionName, SearchesTheGuidInFileOrder) {
 
     Bytes b;
     b.zeros(20);
-    Fixture::position(b, u"   ", stored).zeros(3);                 // only spaces: skipped
-    Fixture::position(b, std::u16string{u'A', 0, u'B'}, stored);    // an embedded 0 unit: skipped
+    Fixture::position(b, u"   ", stored).zeros(3);                // only spaces: skipped
+    Fixture::position(b, std::u16string{u'A', 0, u'B'}, stored);  // an embedded 0 unit: skipped
     Fixture::position(b, u"  Stage Left\t\u3000 ", stored).zeros(8);
     Fixture::position(b, u"Later", stored);
     EXPECT_EQ(LibraryReader::positionName(text, b.data), "Stage Left");

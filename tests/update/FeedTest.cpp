@@ -34,8 +34,7 @@ TEST(Origin, AllowsHttpsAnywhereAndHttpOnlyOnThisMachine) {
         {"https://example.com\\@evil.com/", std::nullopt},
         {"https://caf\xC3\xA9.com/", std::nullopt},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(Origin::of(c.address), c.origin) << c.address;
+    for (const Case& c : cases) EXPECT_EQ(Origin::of(c.address), c.origin) << c.address;
 }
 
 TEST(Origin, AllowsOnlyTheSameSchemeHostAndPort) {
@@ -67,11 +66,11 @@ TEST(Feed, DecodesRequiredAndOptionalKeys) {
     EXPECT_FALSE(full.signature);
     EXPECT_EQ(full.notes, "N");
 
-    for (const char* json : {R"({"sha256":"ab","url":"u"})", R"({"version":"2","url":"u"})",
-                             R"({"version":"2","sha256":"ab"})", R"({"version":2,"sha256":"ab","url":"u"})",
-                             R"({"version":"2","sha256":"ab","url":"u","size":"12"})",
-                             R"({"version":"2","sha256":"ab","url":"u","size":1.5})",
-                             R"({"version":null,"sha256":"ab","url":"u"})", R"(["version"])", "{", ""}) {
+    for (const char* json :
+         {R"({"sha256":"ab","url":"u"})", R"({"version":"2","url":"u"})", R"({"version":"2","sha256":"ab"})",
+          R"({"version":2,"sha256":"ab","url":"u"})", R"({"version":"2","sha256":"ab","url":"u","size":"12"})",
+          R"({"version":"2","sha256":"ab","url":"u","size":1.5})", R"({"version":null,"sha256":"ab","url":"u"})",
+          R"(["version"])", "{", ""}) {
         try {
             Feed::decode(json);
             ADD_FAILURE() << json;
@@ -84,7 +83,7 @@ TEST(Feed, DecodesRequiredAndOptionalKeys) {
 struct FeedRelease : testing::Test {
     Origin origin = *Origin::of("https://updates.example.com/bridge/latest.json");
     static Feed validFeed() {
-        return Feed{"2.1", std::nullopt, std::nullopt, digest, 100, "c2ln", "https://updates.example.com/2.1.tar",
+        return Feed{"2.1",       std::nullopt, std::nullopt, digest, 100, "c2ln", "https://updates.example.com/2.1.tar",
                     std::nullopt};
     }
     Feed feed = validFeed();
@@ -120,7 +119,11 @@ TEST_F(FeedRelease, ChecksInOrder) {
         std::string sentence;
     };
     const Case cases[] = {
-        {[](Feed& f) { f.version = "2.1.0.0.0"; f.url = "/relative"; }, "The update server sent an unreadable version."},
+        {[](Feed& f) {
+             f.version = "2.1.0.0.0";
+             f.url = "/relative";
+         },
+         "The update server sent an unreadable version."},
         {[](Feed& f) { f.url = "/2.1.tar"; }, elsewhere},
         {[](Feed& f) { f.url = "https://other.example.com/2.1.tar"; }, elsewhere},
         {[](Feed& f) { f.url = "http://updates.example.com/2.1.tar"; }, elsewhere},
@@ -162,8 +165,7 @@ TEST_F(FeedRelease, KeepsLimitsAndDropsEmptyTexts) {
 
 TEST(UpdateRelease, DiffersInAnyField) {
     const Origin origin = *Origin::of("https://example.com/");
-    Feed feed{"2.0", std::nullopt, std::nullopt, digest, std::nullopt, std::nullopt, "https://example.com/a",
-              "one"};
+    Feed feed{"2.0", std::nullopt, std::nullopt, digest, std::nullopt, std::nullopt, "https://example.com/a", "one"};
     const UpdateRelease first = feed.release(origin);
     feed.version = "2.0.0";
     EXPECT_EQ(feed.release(origin), first);

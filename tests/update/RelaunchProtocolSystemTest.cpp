@@ -32,10 +32,8 @@ int waitForExit(pid_t pid, std::chrono::seconds limit = 30s) {
     while (std::chrono::steady_clock::now() < deadline) {
         int status = 0;
         const pid_t ended = waitpid(pid, &status, WNOHANG);
-        if (ended == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        if (ended < 0)
-            return -2;
+        if (ended == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        if (ended < 0) return -2;
         std::this_thread::sleep_for(20ms);
     }
     return -1;
@@ -58,8 +56,7 @@ struct RelaunchProtocol : testing::Test {
     void TearDown() override {
         // End the copies that still run, then collect every process handed to us.
         for (const pid_t pid : appProcesses()) {
-            if (auto process = ProcessHandle::open(pid))
-                process->signal(SIGKILL);
+            if (auto process = ProcessHandle::open(pid)) process->signal(SIGKILL);
         }
         while (waitpid(-1, nullptr, 0) > 0) {
         }
@@ -76,8 +73,7 @@ struct RelaunchProtocol : testing::Test {
     std::vector<std::string> lines() const {
         std::istringstream text(readText(log));
         std::vector<std::string> result;
-        for (std::string line; std::getline(text, line);)
-            result.push_back(line);
+        for (std::string line; std::getline(text, line);) result.push_back(line);
         return result;
     }
 
@@ -101,35 +97,32 @@ struct RelaunchProtocol : testing::Test {
     std::vector<pid_t> appProcesses() const {
         std::vector<pid_t> result;
         for (const auto& line : lines()) {
-            if (line.starts_with("app "))
-                result.push_back(std::stoi(line.substr(4)));
+            if (line.starts_with("app ")) result.push_back(std::stoi(line.substr(4)));
         }
         return result;
     }
 
     // Plays the parent that swaps (or quits without swapping); returns the helper's exit status.
     int runUpdate(const std::string& parentAction = "swap") {
-        auto parent = ProcessHandle::spawn(AppBundle::executable(installed),
-                                           {AppBundle::executable(installed).string(), "--test-parent",
-                                            staged.string(), token, parentAction});
+        auto parent = ProcessHandle::spawn(
+            AppBundle::executable(installed),
+            {AppBundle::executable(installed).string(), "--test-parent", staged.string(), token, parentAction});
         EXPECT_EQ(waitForExit(parent.pid()), 0);
         const auto all = lines();
         EXPECT_FALSE(all.empty());
-        if (all.empty() || !all[0].starts_with("helper "))
-            return -3;
+        if (all.empty() || !all[0].starts_with("helper ")) return -3;
         return waitForExit(std::stoi(all[0].substr(7)));
     }
 
     std::set<std::string> besideTheApp() const {
         std::set<std::string> names;
-        for (const auto& entry : fs::directory_iterator(apps))
-            names.insert(entry.path().filename().string());
+        for (const auto& entry : fs::directory_iterator(apps)) names.insert(entry.path().filename().string());
         return names;
     }
 
     bool readyFolderIsEmpty() const {
-        return !fs::exists(UpdateInstaller::readyFolder())
-               || fs::directory_iterator(UpdateInstaller::readyFolder()) == fs::directory_iterator();
+        return !fs::exists(UpdateInstaller::readyFolder()) ||
+               fs::directory_iterator(UpdateInstaller::readyFolder()) == fs::directory_iterator();
     }
 };
 
@@ -150,8 +143,8 @@ TEST_P(RelaunchRollback, RestoresAndRelaunchesTheOldVersion) {
     EXPECT_EQ(runUpdate(), 0);
     EXPECT_EQ(AppBundle::version(installed), ReleaseVersion::parse("1.0"));
     EXPECT_EQ(besideTheApp(), std::set<std::string>{"Ostrel Bridge.app"});
-    EXPECT_EQ(launches(2), (std::vector<std::string>{"2.0 --updated-from 1.0 --update-token " + token,
-                                                     "1.0 --update-failed 2.0"}));
+    EXPECT_EQ(launches(2),
+              (std::vector<std::string>{"2.0 --updated-from 1.0 --update-token " + token, "1.0 --update-failed 2.0"}));
     EXPECT_FALSE(fs::exists(UpdateInstaller::helperMarker(token)));
 }
 

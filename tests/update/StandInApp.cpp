@@ -33,8 +33,7 @@ constexpr UpdateHelper::Timing testTiming{200ms, 200ms, 1'000ms, 100ms, 2'000ms,
 
 void record(const std::string& line) {
     const char* log = std::getenv("OSTREL_STANDIN_LOG");
-    if (!log)
-        return;
+    if (!log) return;
     const std::string text = line + "\n";
     const int file = open(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (file >= 0) {
@@ -46,10 +45,11 @@ void record(const std::string& line) {
 int playParent(const fs::path& installed, char** argv) {
     const fs::path staged = argv[2];
     const std::string token = argv[3];
-    const ProcessHandle helper = UpdateInstaller::startHelper(AppBundle::executable(installed), installed, staged,
-                                                              "1.0", "2.0", token);
+    const ProcessHandle helper =
+        UpdateInstaller::startHelper(AppBundle::executable(installed), installed, staged, "1.0", "2.0", token);
     record("helper " + std::to_string(helper.pid()));
-    if (!UpdateInstaller::helperStarted(token, [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); })) {
+    if (!UpdateInstaller::helperStarted(token,
+                                        [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); })) {
         record("helper not ready");
         return 1;
     }
@@ -62,25 +62,21 @@ int playParent(const fs::path& installed, char** argv) {
 
 int playApp(const fs::path& bundle, int argc, char** argv) {
     std::string line = "app " + std::to_string(getpid()) + " " + AppBundle::version(bundle)->description();
-    for (int i = 1; i < argc; ++i)
-        line += std::string(" ") + argv[i];
+    for (int i = 1; i < argc; ++i) line += std::string(" ") + argv[i];
     record(line);
 
     std::ifstream file(bundle / "Contents" / "Resources" / "behaviour");
     std::string behaviour = "normal";
     file >> behaviour;
-    if (behaviour == "exit")
-        return 3;
+    if (behaviour == "exit") return 3;
     if (behaviour == "sabotage") {
         for (const auto& entry : fs::directory_iterator(bundle.parent_path())) {
-            if (UpdateInstaller::isStagedCopy(entry.path(), bundle))
-                fs::remove_all(entry.path());
+            if (UpdateInstaller::isStagedCopy(entry.path(), bundle)) fs::remove_all(entry.path());
         }
         return 3;
     }
-    if (behaviour == "normal")
-        UpdateInstaller::markStarted();
-    std::this_thread::sleep_for(30s);   // until the test ends it
+    if (behaviour == "normal") UpdateInstaller::markStarted();
+    std::this_thread::sleep_for(30s);  // until the test ends it
     return 0;
 }
 
@@ -90,9 +86,7 @@ int main(int argc, char** argv) {
     UpdateHelper::runIfRequested(argc, argv, testTiming);
 
     const auto bundle = AppBundle::running();
-    if (!bundle)
-        return 4;
-    if (argc == 5 && std::string(argv[1]) == "--test-parent")
-        return playParent(*bundle, argv);
+    if (!bundle) return 4;
+    if (argc == 5 && std::string(argv[1]) == "--test-parent") return playParent(*bundle, argv);
     return playApp(*bundle, argc, argv);
 }

@@ -13,9 +13,7 @@
 
 namespace UpdateTest {
 
-Bytes bytesOf(std::string_view text) {
-    return Bytes(text.begin(), text.end());
-}
+Bytes bytesOf(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
 std::string readText(const Path& path) {
     std::ifstream file(path, std::ios::binary);
@@ -30,8 +28,7 @@ void writeText(const Path& path, std::string_view text) {
 
 TempFolder::TempFolder() {
     std::string pattern = (std::filesystem::temp_directory_path() / "ostrel-update-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-        throw std::runtime_error("mkdtemp failed");
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
 }
 
@@ -41,9 +38,11 @@ TempFolder::~TempFolder() {
 }
 
 IsolatedHome::IsolatedHome() {
-    const std::pair<const char*, const char*> variables[] = {
-        {"HOME", "home"}, {"XDG_CACHE_HOME", "home/.cache"}, {"XDG_CONFIG_HOME", "home/.config"},
-        {"XDG_DATA_HOME", "home/.local/share"}, {"XDG_STATE_HOME", "home/.local/state"}};
+    const std::pair<const char*, const char*> variables[] = {{"HOME", "home"},
+                                                             {"XDG_CACHE_HOME", "home/.cache"},
+                                                             {"XDG_CONFIG_HOME", "home/.config"},
+                                                             {"XDG_DATA_HOME", "home/.local/share"},
+                                                             {"XDG_STATE_HOME", "home/.local/state"}};
     for (const auto& [name, folder] : variables) {
         const char* old = std::getenv(name);
         saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
@@ -63,13 +62,10 @@ IsolatedHome::~IsolatedHome() {
 }
 
 KeyPair::KeyPair() : key_(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519")) {
-    if (!key_)
-        throw std::runtime_error("no Ed25519 key");
+    if (!key_) throw std::runtime_error("no Ed25519 key");
 }
 
-KeyPair::~KeyPair() {
-    EVP_PKEY_free(key_);
-}
+KeyPair::~KeyPair() { EVP_PKEY_free(key_); }
 
 std::string KeyPair::publicKey() const {
     std::uint8_t raw[32];
@@ -90,8 +86,8 @@ std::string KeyPair::sign(std::span<const std::uint8_t> bytes) const {
 
 std::string base64(std::span<const std::uint8_t> bytes) {
     std::string text(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-    const int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()), bytes.data(),
-                                       static_cast<int>(bytes.size()));
+    const int length =
+        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()), bytes.data(), static_cast<int>(bytes.size()));
     text.resize(static_cast<std::size_t>(length));
     return text;
 }
@@ -156,11 +152,9 @@ Bytes TarBuilder::bytes() const {
             archive_entry_set_hardlink(entry, e.link.c_str());
         else if (e.type == AE_IFLNK)
             archive_entry_set_symlink(entry, e.link.c_str());
-        if (e.type == AE_IFREG && !e.hard)
-            archive_entry_set_size(entry, static_cast<la_int64_t>(e.content.size()));
+        if (e.type == AE_IFREG && !e.hard) archive_entry_set_size(entry, static_cast<la_int64_t>(e.content.size()));
         archive_write_header(writer, entry);
-        if (!e.content.empty())
-            archive_write_data(writer, e.content.data(), e.content.size());
+        if (!e.content.empty()) archive_write_data(writer, e.content.data(), e.content.size());
         archive_entry_free(entry);
     }
     archive_write_close(writer);
@@ -174,8 +168,7 @@ std::string infoPlistText(const std::optional<std::string>& identifier, const st
     const std::pair<const char*, const std::optional<std::string>*> values[] = {
         {"CFBundleIdentifier", &identifier}, {"CFBundleShortVersionString", &version}, {"OstrelTeamIdentifier", &team}};
     for (const auto& [key, value] : values) {
-        if (*value)
-            plist_dict_set_item(dictionary, key, plist_new_string((*value)->c_str()));
+        if (*value) plist_dict_set_item(dictionary, key, plist_new_string((*value)->c_str()));
     }
     char* xml = nullptr;
     std::uint32_t length = 0;

@@ -51,8 +51,8 @@ public:
     ~KeyPair();
     KeyPair(const KeyPair&) = delete;
     KeyPair& operator=(const KeyPair&) = delete;
-    std::string publicKey() const;                       // Base64 of the 32 raw bytes
-    std::string sign(std::span<const std::uint8_t> bytes) const;   // Base64 of the 64-byte signature
+    std::string publicKey() const;                                // Base64 of the 32 raw bytes
+    std::string sign(std::span<const std::uint8_t> bytes) const;  // Base64 of the 64-byte signature
 
 private:
     evp_pkey_st* key_ = nullptr;
@@ -68,7 +68,7 @@ public:
     TarBuilder& file(const std::string& name, std::string_view content, unsigned mode = 0644);
     TarBuilder& symlink(const std::string& name, const std::string& target);
     TarBuilder& hardlink(const std::string& name, const std::string& target);
-    TarBuilder& special(const std::string& name, unsigned type);   // AE_IFIFO, AE_IFCHR, …
+    TarBuilder& special(const std::string& name, unsigned type);  // AE_IFIFO, AE_IFCHR, …
     Bytes bytes() const;
 
 private:

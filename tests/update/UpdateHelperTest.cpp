@@ -18,7 +18,8 @@ TEST(UpdateHelper, RefusedCommandLinesEndWithTwoAndWriteNothing) {
     const std::string installed = (apps / "Ostrel Bridge.app").string();
     const std::string staged = (apps / (".Ostrel Bridge update " + Uuid::make() + ".app")).string();
     const std::string token = Uuid::make();
-    const std::vector<std::string> valid{"/x/Ostrel Bridge", "--update-helper", "4242", installed, staged, "1.0", "2.0", token};
+    const std::vector<std::string> valid{
+        "/x/Ostrel Bridge", "--update-helper", "4242", installed, staged, "1.0", "2.0", token};
 
     struct Case {
         const char* fault;
@@ -50,9 +51,9 @@ TEST(UpdateHelper, RefusedCommandLinesEndWithTwoAndWriteNothing) {
     std::vector<std::string> seven(valid.begin(), valid.end() - 1);
     std::vector<std::string> nine = valid;
     nine.push_back("extra");
-    std::vector<std::string> shifted{"/x/Ostrel Bridge", "--verbose", "--update-helper", "4242", installed, staged, "1.0", "2.0"};
-    for (const auto& arguments : {seven, nine, shifted})
-        EXPECT_EQ(UpdateHelper::runCommandLine(arguments), 2);
+    std::vector<std::string> shifted{
+        "/x/Ostrel Bridge", "--verbose", "--update-helper", "4242", installed, staged, "1.0", "2.0"};
+    for (const auto& arguments : {seven, nine, shifted}) EXPECT_EQ(UpdateHelper::runCommandLine(arguments), 2);
 
     EXPECT_FALSE(fs::exists(UpdateInstaller::readyFolder().parent_path()));
     EXPECT_FALSE(fs::exists(apps));

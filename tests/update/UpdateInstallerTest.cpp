@@ -22,8 +22,14 @@ using std::chrono::system_clock;
 
 UpdateRelease releaseOf(std::span<const std::uint8_t> bytes, const std::string& version,
                         std::optional<std::string> signature = std::nullopt) {
-    return UpdateRelease{*ReleaseVersion::parse(version), sha256Hex(bytes), static_cast<std::int64_t>(bytes.size()),
-                         std::move(signature), "https://example.com/u.tar", std::nullopt, std::nullopt, std::nullopt};
+    return UpdateRelease{*ReleaseVersion::parse(version),
+                         sha256Hex(bytes),
+                         static_cast<std::int64_t>(bytes.size()),
+                         std::move(signature),
+                         "https://example.com/u.tar",
+                         std::nullopt,
+                         std::nullopt,
+                         std::nullopt};
 }
 
 void makeApp(const Path& bundle, const std::string& version, const std::string& team = "TEAM1234") {
@@ -35,8 +41,9 @@ void makeApp(const Path& bundle, const std::string& version, const std::string& 
 void setModificationDate(const Path& path, system_clock::time_point date) {
     const auto since = date.time_since_epoch();
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since);
-    const timespec times[2] = {{0, UTIME_OMIT},
-                               {seconds.count(), std::chrono::duration_cast<std::chrono::nanoseconds>(since - seconds).count()}};
+    const timespec times[2] = {
+        {0, UTIME_OMIT},
+        {seconds.count(), std::chrono::duration_cast<std::chrono::nanoseconds>(since - seconds).count()}};
     utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
 }
 
@@ -59,8 +66,7 @@ struct UpdateInstallerTest : testing::Test {
 
     std::set<std::string> besideTheApp() const {
         std::set<std::string> names;
-        for (const auto& entry : fs::directory_iterator(apps))
-            names.insert(entry.path().filename().string());
+        for (const auto& entry : fs::directory_iterator(apps)) names.insert(entry.path().filename().string());
         return names;
     }
 
@@ -105,10 +111,8 @@ TEST_F(UpdateInstallerTest, VerifiesSizeDigestAndSignatureInThatOrder) {
 }
 
 TEST_F(UpdateInstallerTest, StagesTheAppBesideTheInstalledOne) {
-    const Bytes bytes = appImage("1.2.0")
-                            .file("README.txt", "not part of the app")
-                            .symlink("Applications", "/Applications")
-                            .bytes();
+    const Bytes bytes =
+        appImage("1.2.0").file("README.txt", "not part of the app").symlink("Applications", "/Applications").bytes();
     writeText(image, std::string(bytes.begin(), bytes.end()));
     const auto before = system_clock::now() - std::chrono::seconds(2);
     const Path staged = UpdateInstaller::stage(image, installed, releaseOf(bytes, "1.2"), "TEAM1234");
@@ -143,19 +147,29 @@ TEST_F(UpdateInstallerTest, RefusesHostileImagesAndLeavesNothing) {
         {"set-gid", appImage("1.2").file(app + "Contents/MacOS/tool", "x", 02755).bytes(), unopenable},
         {"link out of the tree", appImage("1.2").symlink(app + "Contents/up", "../../..").bytes(), unopenable},
         {"absolute link", appImage("1.2").symlink(app + "Contents/passwd", "/etc/passwd").bytes(), unopenable},
-        {"entry through a link", appImage("1.2").symlink(app + "Contents/l", "MacOS").file(app + "Contents/l/x", "x").bytes(), unopenable},
-        {"link through a link", appImage("1.2").symlink(app + "Contents/d", ".").symlink(app + "Contents/e", "d/../../..").bytes(), unopenable},
+        {"entry through a link",
+         appImage("1.2").symlink(app + "Contents/l", "MacOS").file(app + "Contents/l/x", "x").bytes(), unopenable},
+        {"link through a link",
+         appImage("1.2").symlink(app + "Contents/d", ".").symlink(app + "Contents/e", "d/../../..").bytes(),
+         unopenable},
         {"app is a file", TarBuilder().file("Ostrel Bridge.app", "x").bytes(), unopenable},
         {"duplicate file", appImage("1.2").file(app + "Contents/Info.plist", "again").bytes(), unopenable},
         {"not an archive", bytesOf(std::string(2048, 'z')), unopenable},
         {"empty", Bytes(), unopenable},
-        {"no app", TarBuilder().file("Other.app/Contents/Info.plist", "x").bytes(), "The disk image has no Ostrel Bridge."},
+        {"no app", TarBuilder().file("Other.app/Contents/Info.plist", "x").bytes(),
+         "The disk image has no Ostrel Bridge."},
         {"another team", appImage("1.2", "OTHERTEAM").bytes(), "It isn’t signed with Ostrel’s Developer ID."},
-        {"another app", appImage("1.2", "TEAM1234", "com.example.other").bytes(), "It isn’t signed with Ostrel’s Developer ID."},
+        {"another app", appImage("1.2", "TEAM1234", "com.example.other").bytes(),
+         "It isn’t signed with Ostrel’s Developer ID."},
         {"another version", appImage("1.3").bytes(), "The disk image holds another version than 1.2."},
-        {"no executable", TarBuilder().file(app + "Contents/Info.plist", infoPlistText("app.ostrel.bridge", "1.2", "TEAM1234")).bytes(),
+        {"no executable",
+         TarBuilder().file(app + "Contents/Info.plist", infoPlistText("app.ostrel.bridge", "1.2", "TEAM1234")).bytes(),
          "Its code signature isn’t valid (-1)."},
-        {"unreadable Info.plist", TarBuilder().file(app + "Contents/Info.plist", "garbage").file(app + "Contents/MacOS/Ostrel Bridge", "x", 0755).bytes(),
+        {"unreadable Info.plist",
+         TarBuilder()
+             .file(app + "Contents/Info.plist", "garbage")
+             .file(app + "Contents/MacOS/Ostrel Bridge", "x", 0755)
+             .bytes(),
          "Its code signature isn’t valid (-3)."},
     };
     for (const Case& c : cases) {
@@ -182,8 +196,8 @@ TEST_F(UpdateInstallerTest, RunningTeamComesFromACheckedCopy) {
     EXPECT_EQ(UpdateInstaller::runningTeam(installed), "TEAM1234");
 
     const std::string notOurs = "This copy of Ostrel Bridge wasn’t built by Ostrel, so it can’t update itself.";
-    for (const std::optional<std::string>& team : {std::optional<std::string>(), std::optional<std::string>(""),
-                                                   std::optional<std::string>("TEAM-1")}) {
+    for (const std::optional<std::string>& team :
+         {std::optional<std::string>(), std::optional<std::string>(""), std::optional<std::string>("TEAM-1")}) {
         writeInfoPlist(installed, "app.ostrel.bridge", "1.0", team);
         EXPECT_EQ(failureOf([&] { UpdateInstaller::runningTeam(installed); }), notOurs);
     }
@@ -207,7 +221,8 @@ TEST_F(UpdateInstallerTest, RecognisesStagedCopies) {
     const Case cases[] = {
         {staged, installed, true},
         {apps / (".Ostrel Bridge update " + Uuid::make() + ".app/"), installed, true},
-        {apps / (".Ostrel Bridge update " + std::string("6ba7b810-9dad-11d1-80b4-00c04fd430c8") + ".app"), installed, true},
+        {apps / (".Ostrel Bridge update " + std::string("6ba7b810-9dad-11d1-80b4-00c04fd430c8") + ".app"), installed,
+         true},
         {home.root() / "link" / staged.filename(), installed, true},
         {home.root() / "elsewhere" / staged.filename(), installed, false},
         {apps / ".Ostrel Bridge update .app", installed, false},
@@ -229,8 +244,7 @@ TEST_F(UpdateInstallerTest, RemovesOnlyOldLeftovers) {
     const Path oldDownload = UpdateInstaller::cacheFolder() / Uuid::make();
     const Path freshDownload = UpdateInstaller::cacheFolder() / Uuid::make();
     const Path oldMarker = UpdateInstaller::startedMarker(4242);
-    for (const Path& folder : {freshCopy, oldCopy, oldOther, oldDownload, freshDownload})
-        makeApp(folder, "1.0");
+    for (const Path& folder : {freshCopy, oldCopy, oldOther, oldDownload, freshDownload}) makeApp(folder, "1.0");
     writeText(oldMarker, "");
     setModificationDate(freshCopy, now - std::chrono::hours(1));
     for (const Path& old : {oldCopy, oldOther, oldDownload, oldMarker})
@@ -261,8 +275,8 @@ TEST_F(UpdateInstallerTest, SwapsInOneStepOrReportsWhy) {
     // Another file system, when the machine has one at hand.
     struct stat here {};
     struct stat shm {};
-    if (stat(apps.c_str(), &here) == 0 && stat("/dev/shm", &shm) == 0 && here.st_dev != shm.st_dev
-        && access("/dev/shm", W_OK) == 0) {
+    if (stat(apps.c_str(), &here) == 0 && stat("/dev/shm", &shm) == 0 && here.st_dev != shm.st_dev &&
+        access("/dev/shm", W_OK) == 0) {
         const Path foreign = fs::path("/dev/shm") / ("ostrel-update-" + Uuid::make());
         makeApp(foreign, "3.0");
         EXPECT_EQ(failureOf([&] { UpdateInstaller::swap(foreign, installed); }),
@@ -277,8 +291,9 @@ TEST_F(UpdateInstallerTest, BlockerNamesTheFirstReason) {
               "This copy of Ostrel Bridge wasn’t built by Ostrel, so it can’t update itself.");
     const Path translocated = home.root() / "AppTranslocation" / "X" / "Ostrel Bridge.app";
     makeApp(translocated, "1.0");
-    EXPECT_EQ(UpdateInstaller::installBlocker(translocated, true),
-              "macOS runs this copy from a temporary place. Move Ostrel Bridge to Applications to update it from here.");
+    EXPECT_EQ(
+        UpdateInstaller::installBlocker(translocated, true),
+        "macOS runs this copy from a temporary place. Move Ostrel Bridge to Applications to update it from here.");
     EXPECT_EQ(UpdateInstaller::installBlocker(home.root() / "missing" / "Ostrel Bridge.app", true),
               "The disk Ostrel Bridge is on can’t swap it in one step.");
     EXPECT_EQ(besideTheApp(), std::set<std::string>{"Ostrel Bridge.app"});

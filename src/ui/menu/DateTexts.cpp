@@ -28,8 +28,7 @@ icu::TimeZone* zoneOf(const Context& context) {
 }
 
 UDate udate(Date date) {
-    return static_cast<UDate>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(date.time_since_epoch()).count());
+    return static_cast<UDate>(std::chrono::duration_cast<std::chrono::milliseconds>(date.time_since_epoch()).count());
 }
 
 std::string utf8(const icu::UnicodeString& text) {
@@ -78,9 +77,7 @@ std::optional<int> dayOffset(Date date, const Context& context) {
 
 }  // namespace
 
-Context Context::current() {
-    return {std::chrono::system_clock::now(), {}, {}};
-}
+Context Context::current() { return {std::chrono::system_clock::now(), {}, {}}; }
 
 std::string relativeDateTime(Date date, const Context& context) {
     const std::optional<int> offset = dayOffset(date, context);

@@ -83,7 +83,8 @@ void DiagnosticsTab::refresh() {
     for (const auto& source : model_.midiSources()) midi.push_back(SettingsViewModel::sourceRow(source));
     // A row without a label is a plain line.
     if (midi.empty()) midi.push_back({"", "No MIDI sources online."});
-    midi.push_back({"iPads on USB-C", SettingsViewModel::iPadsOnUSB(model_.pluggedIPads(), model_.usbIPadsNotEnabled())});
+    midi.push_back(
+        {"iPads on USB-C", SettingsViewModel::iPadsOnUSB(model_.pluggedIPads(), model_.usbIPadsNotEnabled())});
     midi_->apply(midi);
     showLog();
 }

@@ -47,8 +47,9 @@ RouteRowView::RouteRowView(const AppModelInterface::RouteRow& row, std::function
         chip_->setFont(ViewStyle::weighted(SettingsWidgets::caption(font()), QFont::Medium));
         const QColor fill = ViewStyle::primary(palette(), 0.08);
         const QColor text = SettingsWidgets::color(Tone::secondary, palette());
-        chip_->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 5px; padding: 2px 7px; }")
-                                 .arg(fill.name(QColor::HexArgb), text.name(QColor::HexArgb)));
+        chip_->setStyleSheet(
+            QStringLiteral("QLabel { background: %1; color: %2; border-radius: 5px; padding: 2px 7px; }")
+                .arg(fill.name(QColor::HexArgb), text.name(QColor::HexArgb)));
         first->addWidget(chip_);
     }
     first->addStretch();
@@ -75,13 +76,9 @@ RouteRowView::RouteRowView(const AppModelInterface::RouteRow& row, std::function
     }
 }
 
-QString RouteRowView::chip() const {
-    return chip_ ? chip_->text() : QString();
-}
+QString RouteRowView::chip() const { return chip_ ? chip_->text() : QString(); }
 
-QString RouteRowView::installText() const {
-    return install_ ? install_->text() : QString();
-}
+QString RouteRowView::installText() const { return install_ ? install_->text() : QString(); }
 
 // ---- MappingsTab ----------------------------------------------------------------------
 
@@ -175,9 +172,7 @@ void MappingsTab::refresh() {
     backups_->apply({{"Last backup", SettingsViewModel::lastBackup(model_.backups(), model_.project(), dates_())}});
 }
 
-QString MappingsTab::lastBackup() const {
-    return backups_->value(QStringLiteral("Last backup"));
-}
+QString MappingsTab::lastBackup() const { return backups_->value(QStringLiteral("Last backup")); }
 
 void MappingsTab::install() {
     // Asked now: the model's reading may be three seconds old.
@@ -196,10 +191,6 @@ void MappingsTab::showBackups() {
     sheet_->open();
 }
 
-QMessageBox* MappingsTab::confirmation() const {
-    return confirmation_;
-}
+QMessageBox* MappingsTab::confirmation() const { return confirmation_; }
 
-RestoreSheet* MappingsTab::restoreSheet() const {
-    return sheet_;
-}
+RestoreSheet* MappingsTab::restoreSheet() const { return sheet_; }

@@ -74,7 +74,8 @@ void MenuView::refresh() {
         }
         cards_.clear();
         for (const auto& [problem, card] : shownCards_) {
-            auto* widget = new ProblemCard(card, [this, problem = problem] { fix(problem); }, this);
+            auto* widget = new ProblemCard(
+                card, [this, problem = problem] { fix(problem); }, this);
             problemsLayout_->addWidget(widget);
             cards_.push_back(widget);
         }

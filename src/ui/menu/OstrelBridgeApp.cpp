@@ -33,7 +33,8 @@ OstrelBridgeApp::OstrelBridgeApp(std::unique_ptr<AppModelInterface> model, Setup
     // A popup closes by itself on a click outside it.
     if (popup_) panel_->setWindowFlags(Qt::Popup);
 
-    settings_ = std::make_unique<SettingsWindow>(*model_, SettingsWindow::Services{.openSetup = [this] { openSetup(); }});
+    settings_ =
+        std::make_unique<SettingsWindow>(*model_, SettingsWindow::Services{.openSetup = [this] { openSetup(); }});
 
     setup_ = std::make_unique<QWidget>();
     setup_->setObjectName(QStringLiteral("setup"));
@@ -119,14 +120,8 @@ void OstrelBridgeApp::bringForward(QWidget& window) {
     window.activateWindow();
 }
 
-void OstrelBridgeApp::showSettings() {
-    bringForward(*settings_);
-}
+void OstrelBridgeApp::showSettings() { bringForward(*settings_); }
 
-void OstrelBridgeApp::openSetup() {
-    bringForward(*setup_);
-}
+void OstrelBridgeApp::openSetup() { bringForward(*setup_); }
 
-void OstrelBridgeApp::quit() {
-    QCoreApplication::quit();
-}
+void OstrelBridgeApp::quit() { QCoreApplication::quit(); }

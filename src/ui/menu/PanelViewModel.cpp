@@ -53,8 +53,7 @@ Fix fix(std::optional<Problem::Action> action) {
     if (!action) return {};
     switch (*action) {
     case Action::details: return {.showSettings = true, .settingsTab = SettingsTab::diagnostics};
-    case Action::install:
-        return {.listRoutesInUse = true, .showSettings = true, .settingsTab = SettingsTab::mappings};
+    case Action::install: return {.listRoutesInUse = true, .showSettings = true, .settingsTab = SettingsTab::mappings};
     case Action::continueSetup: return {.perform = Action::continueSetup, .openSetup = true};
     case Action::openSoundSwitch:
     case Action::openAudioMIDISetup:

@@ -44,8 +44,8 @@ struct ChecklistRow {
     std::string_view symbol;
     Tone symbolTone = Tone::secondary;
     std::string title;
-    std::string detail;                    // secondary colour
-    std::optional<std::string> emphasis;   // after one space, semibold
+    std::string detail;                       // secondary colour
+    std::optional<std::string> emphasis;      // after one space, semibold
     std::optional<CheckItem::Button> button;  // a link-style button
     bool dividerAbove = false;
     bool operator==(const ChecklistRow&) const = default;

@@ -96,9 +96,7 @@ void StatusHeader::apply(const PanelViewModel::Header& header) {
     dot_->setColor(color(header.dot, palette()));
 }
 
-QString StatusHeader::sentence() const {
-    return sentence_->text();
-}
+QString StatusHeader::sentence() const { return sentence_->text(); }
 
 // ---- ProblemCard --------------------------------------------------------------
 
@@ -188,23 +186,18 @@ void Checklist::apply(const std::vector<PanelViewModel::ChecklistRow>& rows) {
             QPalette link = button->palette();
             link.setColor(QPalette::ButtonText, link.color(QPalette::Link));
             button->setPalette(link);
-            connect(button, &QPushButton::clicked, this,
-                    [this, action = row.button->action] { perform_(action); });
+            connect(button, &QPushButton::clicked, this, [this, action = row.button->action] { perform_(action); });
             h->addWidget(button);
         }
         layout_->addWidget(line);
     }
 }
 
-void Checklist::paintEvent(QPaintEvent*) {
-    paintRoundedBox(*this, primary(palette(), 0.05), std::nullopt);
-}
+void Checklist::paintEvent(QPaintEvent*) { paintRoundedBox(*this, primary(palette(), 0.05), std::nullopt); }
 
 // ---- DetailText -------------------------------------------------------------------
 
-DetailText::DetailText(QWidget* parent) : QWidget(parent) {
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-}
+DetailText::DetailText(QWidget* parent) : QWidget(parent) { setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed); }
 
 void DetailText::setText(const QString& detail, const QString& emphasis) {
     detail_ = detail;
@@ -230,9 +223,7 @@ QString DetailText::shownText() const {
 }
 
 // The line takes what its row leaves; it never widens the panel.
-QSize DetailText::sizeHint() const {
-    return minimumSizeHint();
-}
+QSize DetailText::sizeHint() const { return minimumSizeHint(); }
 
 QSize DetailText::minimumSizeHint() const {
     const QFontMetrics plain(font());
@@ -244,10 +235,9 @@ void DetailText::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QFont boldFont = weighted(font(), QFont::DemiBold);
     const int detailWidth = fontMetrics().horizontalAdvance(runs.detail);
-    const int emphasisWidth =
-        runs.emphasis.isEmpty()
-            ? 0
-            : fontMetrics().horizontalAdvance(QLatin1Char(' ')) + QFontMetrics(boldFont).horizontalAdvance(runs.emphasis);
+    const int emphasisWidth = runs.emphasis.isEmpty() ? 0
+                                                      : fontMetrics().horizontalAdvance(QLatin1Char(' ')) +
+                                                            QFontMetrics(boldFont).horizontalAdvance(runs.emphasis);
     // Trailing alignment: the line ends at the right edge.
     int x = std::max(0, width() - detailWidth - emphasisWidth);
     const int baseline = (height() + fontMetrics().ascent() - fontMetrics().descent()) / 2;

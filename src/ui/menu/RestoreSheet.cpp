@@ -105,7 +105,7 @@ void RestoreSheet::refresh() {
     std::vector<std::pair<MappingInstaller::Backup, SettingsViewModel::BackupRow>> rows;
     for (const auto& backup : model_.backups())
         rows.emplace_back(backup, SettingsViewModel::backupRow(backup, project, model_.busy(),
-                                                              model_.restartingSoundSwitch(), context));
+                                                               model_.restartingSoundSwitch(), context));
     outcome_->apply(SettingsWidgets::writeOutcome(model_, true));
     listOrEmpty_->setCurrentIndex(rows.empty() ? 1 : 0);
     if (rows == shown_) return;
@@ -145,9 +145,7 @@ QStringList RestoreSheet::projectTexts() const {
     return texts;
 }
 
-bool RestoreSheet::showsEmptyState() const {
-    return listOrEmpty_->currentIndex() == 1;
-}
+bool RestoreSheet::showsEmptyState() const { return listOrEmpty_->currentIndex() == 1; }
 
 void RestoreSheet::chooseBackup(const MappingInstaller::Backup& backup) {
     // Both fixed now: the dialog restores this backup with this approval
@@ -157,6 +155,4 @@ void RestoreSheet::chooseBackup(const MappingInstaller::Backup& backup) {
                                              [this, backup, closes] { model_.restoreNow(backup, closes); });
 }
 
-QMessageBox* RestoreSheet::confirmation() const {
-    return confirmation_;
-}
+QMessageBox* RestoreSheet::confirmation() const { return confirmation_; }

@@ -74,8 +74,9 @@ Confirmation installConfirmation(bool closesSoundSwitch, std::int64_t dropped) {
     confirmation.title = "Install Ostrel Pad’s mappings?";
     confirmation.button = closesSoundSwitch ? "Close SoundSwitch and Install" : "Install";
     if (closesSoundSwitch)
-        confirmation.message += "To install them, SoundSwitch is closed for a few seconds, so it stops controlling "
-                                "your fixtures until it reopens. ";
+        confirmation.message +=
+            "To install them, SoundSwitch is closed for a few seconds, so it stops controlling "
+            "your fixtures until it reopens. ";
     if (dropped == 1)
         confirmation.message += "It replaces or removes 1 mapping made by hand or by an older version. ";
     else if (dropped > 1)
@@ -145,8 +146,8 @@ std::vector<Row> bridgeRows(bool serverStarted, const BridgeServer::Snapshot& se
         {"Bonjour name", server.serviceName.empty() ? "—" : server.serviceName},
         {"Port", server.port ? std::to_string(*server.port) : "—"},
         {"Network", networkText(serverStarted, server)},
-        {"Keeping the Mac awake", server.keepingAwake ? "Yes, while Ostrel Pad is connected"
-                                                      : "No, no Ostrel Pad connected"},
+        {"Keeping the Mac awake",
+         server.keepingAwake ? "Yes, while Ostrel Pad is connected" : "No, no Ostrel Pad connected"},
         {"Connected Ostrel Pads", pads.empty() ? "None" : joined(pads, "\n")},
     };
 }
@@ -223,8 +224,6 @@ std::string iPadsOnUSB(const std::vector<std::string>& plugged, const std::vecto
     return joined(names, ", ");
 }
 
-std::string logText(const std::vector<std::string>& log) {
-    return joined(log, "\n");
-}
+std::string logText(const std::vector<std::string>& log) { return joined(log, "\n"); }
 
 }  // namespace SettingsViewModel

@@ -64,8 +64,8 @@ QMessageBox* confirm(QWidget* parent, const SettingsViewModel::Confirmation& con
     box->setTextFormat(Qt::PlainText);
     box->setText(qtText(confirmation.title));
     box->setInformativeText(qtText(confirmation.message));
-    QPushButton* action =
-        box->addButton(qtText(confirmation.button), destructive ? QMessageBox::DestructiveRole : QMessageBox::AcceptRole);
+    QPushButton* action = box->addButton(qtText(confirmation.button),
+                                         destructive ? QMessageBox::DestructiveRole : QMessageBox::AcceptRole);
     box->addButton(QMessageBox::Cancel);
     box->setDefaultButton(action);
     QObject::connect(box, &QMessageBox::buttonClicked, box,
@@ -81,7 +81,9 @@ QMessageBox* confirm(QWidget* parent, const SettingsViewModel::Confirmation& con
 // ---- OutcomeLine ------------------------------------------------------------------
 
 OutcomeLine::OutcomeLine(QWidget* parent)
-    : QWidget(parent), spinner_(new QProgressBar(this)), symbol_(ViewStyle::plainLabel(this)),
+    : QWidget(parent),
+      spinner_(new QProgressBar(this)),
+      symbol_(ViewStyle::plainLabel(this)),
       text_(ViewStyle::plainLabel(this, true)) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -110,15 +112,11 @@ void OutcomeLine::apply(const std::optional<SettingsViewModel::Outcome>& outcome
     SettingsWidgets::setTextColor(*text_, tone);
 }
 
-QString OutcomeLine::text() const {
-    return isVisibleTo(parentWidget()) ? text_->text() : QString();
-}
+QString OutcomeLine::text() const { return isVisibleTo(parentWidget()) ? text_->text() : QString(); }
 
 // ---- Dot ------------------------------------------------------------------------------
 
-Dot::Dot(int side, QWidget* parent) : QWidget(parent) {
-    setFixedSize(side, side);
-}
+Dot::Dot(int side, QWidget* parent) : QWidget(parent) { setFixedSize(side, side); }
 
 void Dot::setColor(const QColor& color) {
     color_ = color;

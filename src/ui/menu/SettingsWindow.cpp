@@ -32,7 +32,8 @@ SettingsWindow::SettingsWindow(AppModelInterface& model, Services services, QWid
     setObjectName(QStringLiteral("settings"));
     setWindowTitle(QStringLiteral("Settings"));
     if (!services.openSetup) services.openSetup = [] {};
-    if (!services.soundSwitchIsRunning) services.soundSwitchIsRunning = [] { return MappingInstaller::soundSwitchIsRunning(); };
+    if (!services.soundSwitchIsRunning)
+        services.soundSwitchIsRunning = [] { return MappingInstaller::soundSwitchIsRunning(); };
     if (!services.dates) services.dates = &DateTexts::Context::current;
 
     general_ = new GeneralTab(model_, services.openSetup);

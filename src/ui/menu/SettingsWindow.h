@@ -23,9 +23,9 @@ class SettingsWindow : public QWidget {
 public:
     // What the window asks of the application and the machine.
     struct Services {
-        std::function<void()> openSetup;              // bring the setup window forward
-        std::function<bool()> soundSwitchIsRunning;   // asked afresh when Install is pressed
-        std::function<DateTexts::Context()> dates;    // the clock, locale and time zone of dates
+        std::function<void()> openSetup;             // bring the setup window forward
+        std::function<bool()> soundSwitchIsRunning;  // asked afresh when Install is pressed
+        std::function<DateTexts::Context()> dates;   // the clock, locale and time zone of dates
     };
 
     explicit SettingsWindow(AppModelInterface& model, Services services = {}, QWidget* parent = nullptr);

@@ -146,9 +146,7 @@ constexpr std::array<std::pair<std::string_view, Symbols::Art>, 5> table{{
 
 namespace Symbols {
 
-QIcon icon(const Art& art, std::optional<QColor> color) {
-    return QIcon(new SymbolEngine(art, std::move(color)));
-}
+QIcon icon(const Art& art, std::optional<QColor> color) { return QIcon(new SymbolEngine(art, std::move(color))); }
 
 QIcon icon(std::string_view name, std::optional<QColor> color) {
     for (const auto& [key, art] : table) {

@@ -135,9 +135,7 @@ public:
             loginErrorValue.reset();
         }
     }
-    void perform(Problem::Action action) override {
-        calls.push_back("perform:" + std::string(Problem::title(action)));
-    }
+    void perform(Problem::Action action) override { calls.push_back("perform:" + std::string(Problem::title(action))); }
     void listRoutesInUse() override { calls.push_back("listRoutesInUse"); }
     void setDevices(const std::vector<std::string>&) override { calls.push_back("setDevices"); }
     void setRoute(const std::string& device, bool enabled) override {
@@ -150,9 +148,7 @@ public:
         return false;
     }
     void restartSoundSwitch() override { calls.push_back("restartSoundSwitch"); }
-    void installNow(bool closingApproved) override {
-        calls.push_back("installNow:" + std::to_string(closingApproved));
-    }
+    void installNow(bool closingApproved) override { calls.push_back("installNow:" + std::to_string(closingApproved)); }
     void restoreNow(const MappingInstaller::Backup& backup, bool closingApproved) override {
         calls.push_back("restoreNow:" + backup.url.string() + ":" + std::to_string(closingApproved));
     }

@@ -85,6 +85,7 @@ TEST(Symbols, NamedSymbolsDrawInTheirColourAndUnknownNamesGiveNothing) {
     // The filled symbols leave their mark cut out: the check's corner and the
     // exclamation mark's stem show what lies behind.
     EXPECT_EQ(at(render(Symbols::icon("checkmark.circle.fill"), QSize(20, 20), 2.0), 2.0, {7.25, 11.75}).alpha(), 0);
-    EXPECT_EQ(at(render(Symbols::icon("exclamationmark.triangle.fill"), QSize(20, 20), 2.0), 2.0, {9.75, 9.75}).alpha(), 0);
+    EXPECT_EQ(at(render(Symbols::icon("exclamationmark.triangle.fill"), QSize(20, 20), 2.0), 2.0, {9.75, 9.75}).alpha(),
+              0);
     EXPECT_TRUE(Symbols::icon("no.such.symbol").isNull());
 }

@@ -28,8 +28,9 @@ struct Panel {
     QApplication& application = testApplication();
     FakeAppModel model;
     Strings navigation;
-    MenuView view{model, {[this] { navigation.push_back("settings"); }, [this] { navigation.push_back("setup"); },
-                          [this] { navigation.push_back("quit"); }}};
+    MenuView view{model,
+                  {[this] { navigation.push_back("settings"); }, [this] { navigation.push_back("setup"); },
+                   [this] { navigation.push_back("quit"); }}};
 
     void publish() { emit model.changed(); }
     QPushButton* cardButton(std::size_t index = 0) const {

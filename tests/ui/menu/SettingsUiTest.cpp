@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QClipboard>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -16,7 +17,6 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTabBar>
-#include <QKeyEvent>
 
 #include <gtest/gtest.h>
 
@@ -42,16 +42,16 @@ struct Window {
     int setupOpened = 0;
     SettingsWindow window{model,
                           {[this] { ++setupOpened; }, [this] { return running; },
-                           [] { return DateTexts::Context{now, "en_US", "UTC"}; }}};
+                           [] {
+                               return DateTexts::Context{now, "en_US", "UTC"};
+                           }}};
 
     void publish() { emit model.changed(); }
     MappingsTab& mappings() const { return *window.mappingsTab(); }
     QSize pageSize() const { return window.findChild<QStackedWidget*>()->size(); }
 };
 
-QPushButton* actionButton(QMessageBox* box) {
-    return static_cast<QPushButton*>(box->defaultButton());
-}
+QPushButton* actionButton(QMessageBox* box) { return static_cast<QPushButton*>(box->defaultButton()); }
 
 }  // namespace
 
@@ -119,7 +119,9 @@ TEST(MappingsTab, OneClickOnARouteTicksItOnce) {
     Window w;
     w.model.rowsValue = {
         RouteRow{.kind = RouteRow::Kind::usb, .device = "iPad", .live = RouteRow::Live::online},
-        RouteRow{.kind = RouteRow::Kind::other, .device = "Pad Bus", .enabled = true,
+        RouteRow{.kind = RouteRow::Kind::other,
+                 .device = "Pad Bus",
+                 .enabled = true,
                  .install = RouteRow::Install::outOfDate},
     };
     w.publish();

@@ -40,12 +40,9 @@ TEST(SettingsViewModel, InstallButtonFollowsPlanAndWrites) {
         InstallButton expected;
     };
     const std::vector<Case> cases{
-        {std::nullopt, false, false, {"Install", false}},
-        {std::nullopt, true, false, {"Install", false}},
-        {planWith(true), false, false, {"Install", true}},
-        {planWith(true), true, false, {"Install", false}},
-        {planWith(true), false, true, {"Install", false}},
-        {planWith(false), false, false, {"Up to date", false}},
+        {std::nullopt, false, false, {"Install", false}},     {std::nullopt, true, false, {"Install", false}},
+        {planWith(true), false, false, {"Install", true}},    {planWith(true), true, false, {"Install", false}},
+        {planWith(true), false, true, {"Install", false}},    {planWith(false), false, false, {"Up to date", false}},
         {planWith(false), true, true, {"Up to date", false}},
     };
     for (const auto& c : cases)
@@ -170,7 +167,8 @@ TEST(SettingsViewModel, VersionText) {
 }
 
 TEST(SettingsViewModel, RouteRowLook) {
-    RouteRow usb{.kind = Kind::usb, .device = "iPad", .enabled = true, .install = Install::missing, .live = Live::online};
+    RouteRow usb{
+        .kind = Kind::usb, .device = "iPad", .enabled = true, .install = Install::missing, .live = Live::online};
     RouteLook look = routeLook(usb);
     EXPECT_EQ(look.title, "iPad over USB-C");
     EXPECT_EQ(look.chip, "iPad");
