@@ -1,0 +1,3 @@
+#include "update/UpdaterInterface.h"
+
+UpdaterInterface::~UpdaterInterface() = default;
