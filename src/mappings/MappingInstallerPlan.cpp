@@ -39,7 +39,7 @@ DevicePlan planDevice(const std::string& name, const MappingFile::Device& record
         if (want != wanted.end() && Text::equal(want->second, control)) {
             ++device.alreadyRight;
         } else {
-            device.dropped.push_back(describe(address) + " \u2192 " + shortName(control));
+            device.dropped.push_back(describe(address) + " → " + shortName(control));
         }
     }
     return device;
@@ -169,7 +169,7 @@ std::string summarize(const std::vector<std::string>& controls) {
     std::string tally;
     for (const auto& [key, count] : counts) {
         if (!tally.empty()) tally += ", ";
-        tally += count == 1 ? key : key + " \u00D7" + std::to_string(count);
+        tally += count == 1 ? key : key + " ×" + std::to_string(count);
     }
     return tally;
 }

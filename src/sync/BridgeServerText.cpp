@@ -16,13 +16,13 @@ std::optional<AppHello> BridgeServer::hello(std::string_view line) {
 
 std::string BridgeServer::describe(const AppHello& hello) {
     const auto route = hello.appRoute();
-    if (!route) return "\xE2\x80\x9C" + printable(hello.route) + "\xE2\x80\x9D";
+    if (!route) return "“" + printable(hello.route) + "”";
     switch (*route) {
     case AppHello::Route::usb: return "USB-C";
     case AppHello::Route::wifi:
         if (!hello.session) return "Wi-Fi";
-        return "Wi-Fi (as \xE2\x80\x9C" + printable(*hello.session) + "\xE2\x80\x9D)";
-    case AppHello::Route::mac: return "this Mac\xE2\x80\x99s port";
+        return "Wi-Fi (as “" + printable(*hello.session) + "”)";
+    case AppHello::Route::mac: return "this Mac’s port";
     case AppHello::Route::notConnected: return "no connection yet";
     }
     return {};
@@ -37,7 +37,7 @@ std::string BridgeServer::printable(std::string_view text) {
         UChar32 c = 0;
         U8_NEXT(text.data(), at, length, c);
         if (c < 0) {
-            out += "\xEF\xBF\xBD";  // a malformed sequence shows as U+FFFD
+            out += "�";  // a malformed sequence shows as U+FFFD
         } else {
             const auto category = u_charType(c);
             if (category == U_CONTROL_CHAR || category == U_FORMAT_CHAR) continue;
@@ -73,5 +73,5 @@ std::string BridgeServer::serviceName(std::string_view hostName) {
 
 std::string BridgeServer::Client::summary() const {
     if (!hello) return address;
-    return address + " \xC2\xB7 " + describe(*hello) + " \xC2\xB7 " + printable(hello->app);
+    return address + " · " + describe(*hello) + " · " + printable(hello->app);
 }

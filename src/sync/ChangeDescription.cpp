@@ -105,7 +105,7 @@ std::string describeChange(const std::optional<SoundSwitchLibrary>& from, const 
                            bool venueSwitched) {
     if (!from) return "names read";
     if (venueSwitched && to.venue && !same(from->venue, to.venue)) {
-        return "venue \u201C" + *to.venue + "\u201D selected";
+        return "venue “" + *to.venue + "” selected";
     }
 
     std::vector<std::string> items;

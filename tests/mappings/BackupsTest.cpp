@@ -128,23 +128,23 @@ TEST_F(BackupsTest, ListsOnlyCompleteBackupsNewestFirst) {
     fakeBackup("A 2025-03-14 21.05.09", "  /shows/A\n");  // the shortest name that is listed
     fakeBackup("Club Night 2025-03-15 08.00.00");
     fakeBackup("Club Night 2025-01-02 23.59.59", "");
-    fakeBackup("Caf\xC3\xA9 2025-03-14 21.05.10");
+    fakeBackup("Café 2025-03-14 21.05.10");
     fakeBackup(" 2025-03-14 21.05.09");                                     // 20 characters
     fakeBackup("Show 2025-03-14 21.05.09.partial");                         // staging
     fakeBackup("Show 2025-02-30 10.00.00");                                 // no such day
     fakeBackup("Show 2025-03-14 21:05:09");                                 // changed by hand
-    fakeBackup("Show 2025-03-14 21.05.0\xD9\xA9");                          // not ASCII digits
+    fakeBackup("Show 2025-03-14 21.05.0٩");                                 // not ASCII digits
     fs::create_directories(root / "backups" / "Show 2025-03-14 21.05.09");  // no recordable
     writeBytes(root / "backups" / ".DS_Store", {1});
 
     const std::vector<Backup> listed = listBackups(env());
     std::vector<std::string> order;
     for (const Backup& b : listed) order.push_back(b.url.filename().string());
-    EXPECT_EQ(order, (std::vector<std::string>{"Club Night 2025-03-15 08.00.00", "Caf\xC3\xA9 2025-03-14 21.05.10",
+    EXPECT_EQ(order, (std::vector<std::string>{"Club Night 2025-03-15 08.00.00", "Café 2025-03-14 21.05.10",
                                                "A 2025-03-14 21.05.09", "Club Night 2025-01-02 23.59.59"}));
     ASSERT_EQ(listed.size(), 4u);
     EXPECT_EQ(listed[0].projectPath, std::nullopt);
-    EXPECT_EQ(listed[1].project, "Caf\xC3\xA9");
+    EXPECT_EQ(listed[1].project, "Café");
     EXPECT_EQ(listed[2].project, "A");
     EXPECT_EQ(listed[2].projectPath, "/shows/A");
     EXPECT_EQ(listed[3].projectPath, "");

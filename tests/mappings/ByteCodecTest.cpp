@@ -39,8 +39,8 @@ TEST(ByteReader, ReadsEachValueType) {
 TEST(ByteReader, InvalidUtf8BecomesReplacementCharacters) {
     ByteReader reader(Bytes{0x05, 0x03, 0x38, 0x01, 'a', 0xFF, 'b', 0xC3, 0x00});
     EXPECT_EQ(reader.string(),
-              "a\xEF\xBF\xBD"
-              "b\xEF\xBF\xBD");
+              "a�"
+              "b�");
     EXPECT_TRUE(reader.isAtEnd());
 }
 
@@ -129,7 +129,7 @@ TEST(ByteWriter, EveryValueReadsBackAsWritten) {
         writer.integer(n);
         writer.count(n);
     }
-    writer.string("SoundSwitch.Controls.Caf\xC3\xA9");
+    writer.string("SoundSwitch.Controls.Café");
     writer.address(Bytes{0x00, 0x44, 0x0F});
     writer.raw(Bytes{0xEF, 0xBE});
 
@@ -138,7 +138,7 @@ TEST(ByteWriter, EveryValueReadsBackAsWritten) {
         EXPECT_EQ(reader.integer(), n);
         EXPECT_EQ(reader.count(), n);
     }
-    EXPECT_EQ(reader.string(), "SoundSwitch.Controls.Caf\xC3\xA9");
+    EXPECT_EQ(reader.string(), "SoundSwitch.Controls.Café");
     EXPECT_EQ(reader.address(), (Bytes{0x00, 0x44, 0x0F}));
     EXPECT_EQ(reader.raw(2), (Bytes{0xEF, 0xBE}));
     EXPECT_TRUE(reader.isAtEnd());

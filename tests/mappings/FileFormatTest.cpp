@@ -155,16 +155,16 @@ TEST(MappingFile, SetMappingsTurnsAClearedDeviceIntoANormalOne) {
 TEST(MappingFile, InvalidUtf8IsReadWithReplacementsAndNoLongerRoundTrips) {
     const Bytes data = cat({signature, mappingsHeader, count(1), text("Pad\xFF"), integer(0), integer(0), signature});
     const MappingFile file(data);
-    EXPECT_EQ(file.devices.at(0).name, "Pad\xEF\xBF\xBD");
+    EXPECT_EQ(file.devices.at(0).name, "Pad�");
     EXPECT_NE(file.serialized(), data);
 }
 
 TEST(MappingFile, MappingsCompareControlsByCanonicalEquivalence) {
     const std::string prefix(SoundSwitchName::prefix);
-    const MappingFile::Mapping precomposed{{0, 1, 2}, prefix + "Caf\xC3\xA9", 1};
+    const MappingFile::Mapping precomposed{{0, 1, 2}, prefix + "Café", 1};
     EXPECT_EQ(precomposed, (MappingFile::Mapping{{0, 1, 2}, prefix + "Cafe\xCC\x81", 1}));
-    EXPECT_NE(precomposed, (MappingFile::Mapping{{0, 1, 2}, prefix + "Caf\xC3\xA9", 0}));
-    EXPECT_NE(precomposed, (MappingFile::Mapping{{0, 1, 3}, prefix + "Caf\xC3\xA9", 1}));
+    EXPECT_NE(precomposed, (MappingFile::Mapping{{0, 1, 2}, prefix + "Café", 0}));
+    EXPECT_NE(precomposed, (MappingFile::Mapping{{0, 1, 3}, prefix + "Café", 1}));
 }
 
 TEST(MappingFile, LooksLikeChecksOnlyTheOpening) {

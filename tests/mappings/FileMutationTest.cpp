@@ -23,7 +23,7 @@ Bytes mappingsSeed() {
     file.devices.push_back(
         {.name = "Ostrel Pad",
          .mappings = {{{0, 68, 15}, prefix + "StrobeOverride", 1}, {{1, 7, 15}, prefix + "MovementOverrideRate", 0}}});
-    file.devices.push_back({.name = "Old \xC3\xA9", .first = 0, .mappings = {}, .last = 3});
+    file.devices.push_back({.name = "Old é", .first = 0, .mappings = {}, .last = 3});
     file.devices.push_back({.name = "Empty", .first = 5, .reserved = {1, 2, 3, 4}, .mappings = {}, .last = -1});
     return file.serialized();
 }

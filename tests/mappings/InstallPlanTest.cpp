@@ -39,7 +39,7 @@ struct DeviceCase {
 class InstallPlanTest : public InstallerTest {};
 
 TEST_F(InstallPlanTest, ComparesEachRequestedDeviceWithTheWantedMappings) {
-    const std::string cafeNfc = "Caf\xC3\xA9", cafeNfd = "Cafe\xCC\x81";
+    const std::string cafeNfc = "Café", cafeNfd = "Cafe\xCC\x81";
     Device cleared = installed("Ostrel Pad");
     cleared.first = 0;
     cleared.mappings.clear();
@@ -68,7 +68,7 @@ TEST_F(InstallPlanTest, ComparesEachRequestedDeviceWithTheWantedMappings) {
          313,
          311,
          2,
-         {"note 60 ch16 \u2192 TapBPM", "CC 20 ch16 \u2192 Blackout"},
+         {"note 60 ch16 → TapBPM", "CC 20 ch16 → Blackout"},
          true},
         {"note 0 ch16 bound elsewhere, one address listed twice",
          {device("Ostrel Pad", wantedWith([](auto& l) {
@@ -82,7 +82,7 @@ TEST_F(InstallPlanTest, ComparesEachRequestedDeviceWithTheWantedMappings) {
          311,
          310,
          2,
-         {"note 0 ch16 \u2192 Blackout"},
+         {"note 0 ch16 → Blackout"},
          true},
         {"a cleared record", {cleared}, {"Ostrel Pad"}, true, 0, 0, 311, {}, true},
         {"a lower-case name", {installed("Ostrel Pad")}, {"ostrel pad"}, false, 0, 0, 311, {}, true},
@@ -203,8 +203,8 @@ TEST(InstallerTexts, DescribeShortNameAndSummarize) {
     EXPECT_EQ(MappingInstaller::shortName(control("TapBPM")), "TapBPM");
     EXPECT_EQ(MappingInstaller::shortName("TapBPM"), "TapBPM");
     EXPECT_EQ(MappingInstaller::summarize({control("AutoLoopsPlayAutoloop1"), control("TapBPM"),
-                                           control("AutoLoopsPlayAutoloop2"), control("Fader\u00B2\u0663")}),
-              "AutoLoopsPlayAutoloop \u00D72, Fader, TapBPM");
+                                           control("AutoLoopsPlayAutoloop2"), control("Fader²٣")}),
+              "AutoLoopsPlayAutoloop ×2, Fader, TapBPM");
 }
 
 TEST(InstallerTexts, TheInstalledRecordsFollowTheMIDIMap) {

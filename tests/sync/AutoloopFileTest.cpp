@@ -104,12 +104,12 @@ TEST(AutoloopFile, RefusesEachMalformationWithItsTextAndOffset) {
 TEST(AutoloopFile, ReadsBanksNamesAndSlots) {
     std::vector<Fixture::AutoloopBank> banks(16, {u"", {}});
     banks[0] = {u"Bank 1 : Warm Up", {5, 6}};
-    banks[1] = {u"Caf\u00e9 \U0001F3B5", {}};
+    banks[1] = {u"Café 🎵", {}};
     const auto bytes = Fixture::autoloopFile(banks, {{5, u"Intro"}, {6, u"Drop"}, {5, u"Intro 2"}});
     const AutoloopFile file(bytes);
     ASSERT_EQ(file.bankNames.size(), 16u);
     EXPECT_EQ(file.bankNames[0], "Bank 1 : Warm Up");
-    EXPECT_EQ(file.bankNames[1], "Caf\xC3\xA9 \xF0\x9F\x8E\xB5");
+    EXPECT_EQ(file.bankNames[1], "Café 🎵");
     EXPECT_EQ(file.bankNames[2], "");        // a count of 1 is the empty text
     EXPECT_EQ(file.names.at(5), "Intro 2");  // the later record with the same id wins
     EXPECT_EQ(file.slots[0], (std::vector<uint32_t>{5, 6}));
@@ -118,8 +118,8 @@ TEST(AutoloopFile, ReadsBanksNamesAndSlots) {
 TEST(AutoloopFile, KeepsEmbeddedNulAndReplacesUnpairedSurrogates) {
     const std::u16string name{u'a', 0, u'b', 0xD800, u'c', 0xDC00};
     const AutoloopFile file(Fixture::autoloopFile({{name, {}}}, {}));
-    EXPECT_EQ(file.bankNames[0], std::string("a\0b\xEF\xBF\xBD"
-                                             "c\xEF\xBF\xBD",
+    EXPECT_EQ(file.bankNames[0], std::string("a\0b�"
+                                             "c�",
                                              10));
 }
 

@@ -71,7 +71,7 @@ TEST(BridgeLine, TextThatIsNotUtf8IsNotWritten) {
 TEST(BridgeLine, MessagesSurviveTheirOwnLine) {
     const BridgeStatus status = fullStatus();
     EXPECT_EQ(BridgeStatus::decode(status.encodedLine()), status);
-    const AppHello hello = AppHello::make(AppHello::Route::wifi, "2.0", "Caf\xC3\xA9");
+    const AppHello hello = AppHello::make(AppHello::Route::wifi, "2.0", "Café");
     EXPECT_EQ(AppHello::decode(hello.encodedLine()), hello);
 }
 
@@ -109,7 +109,7 @@ TEST(BridgeLine, HelloDecoding) {
     EXPECT_EQ(decoded(R"({"type":"hello","route":"usb","app":"1.0","session":null})"), plain);
     EXPECT_EQ(decoded(R"({"app":"1.0","extra":[1,{"a":null}],"route":"usb","type":"hello"})"), plain);
     EXPECT_EQ(decoded(R"({"type":"hello","route":"usb","app":"1.0","session":"\ud83d\ude00 Cafe\u0301"})")->session,
-              "\xF0\x9F\x98\x80 Caf\xC3\xA9");  // pairs joined, text brought to NFC
+              "😀 Café");  // pairs joined, text brought to NFC
 
     const char* rejected[] = {
         R"({"type":"hello","route":"usb"})",             // no app
@@ -160,10 +160,10 @@ TEST(BridgeLine, StatusDecoding) {
 }
 
 TEST(BridgeLine, EqualityIsCanonicalAndCoversEveryField) {
-    const AppHello precomposed = AppHello::make(AppHello::Route::wifi, "1", "Caf\xC3\xA9");
+    const AppHello precomposed = AppHello::make(AppHello::Route::wifi, "1", "Café");
     const AppHello decomposed = AppHello::make(AppHello::Route::wifi, "1", "Cafe\xCC\x81");
     EXPECT_EQ(precomposed, decomposed);
-    EXPECT_NE(precomposed, AppHello::make(AppHello::Route::wifi, "1", "caf\xC3\xA9"));
+    EXPECT_NE(precomposed, AppHello::make(AppHello::Route::wifi, "1", "café"));
     EXPECT_NE(precomposed, AppHello::make(AppHello::Route::wifi, "1"));
 
     BridgeStatus later = fullStatus();

@@ -154,8 +154,8 @@ TEST_F(ServerTest, HelloLinesAreKeptLoggedWhenTheRouteChangesAndPublishedLater) 
 
     const std::vector<std::string> expected = {
         "Ostrel Pad (this Mac) sends over USB-C, version 1.0.",
-        "Ostrel Pad (this Mac) sends over this Mac\xE2\x80\x99s port, version 1.1.",
-        "Ostrel Pad (this Mac) sends over Wi-Fi (as \xE2\x80\x9CStage\xE2\x80\x9D), version 1.1.",
+        "Ostrel Pad (this Mac) sends over this Mac’s port, version 1.1.",
+        "Ostrel Pad (this Mac) sends over Wi-Fi (as “Stage”), version 1.1.",
     };
     std::vector<std::string> helloLines;
     for (const auto& line : recorder.logs())

@@ -26,13 +26,13 @@ TEST(BridgeServerText, ServiceNameIsCutToSixtyThreeBytesAtACharacterBoundary) {
     EXPECT_EQ(BridgeServer::serviceName(std::string(46, 'a')), prefix + std::string(46, 'a'));
     EXPECT_EQ(BridgeServer::serviceName(std::string(47, 'a')), prefix + std::string(46, 'a'));
     // "é" is two bytes; one that would straddle byte 63 is left out whole.
-    const std::string e = "\xC3\xA9";
+    const std::string e = "é";
     EXPECT_EQ(BridgeServer::serviceName(std::string(45, 'a') + e), prefix + std::string(45, 'a'));
     EXPECT_EQ(BridgeServer::serviceName(std::string(44, 'a') + e + "b"), prefix + std::string(44, 'a') + e);
 }
 
 TEST(BridgeServerText, PrintableDropsControlAndFormatCharactersAndKeeps64) {
-    EXPECT_EQ(BridgeServer::printable("Anna\xE2\x80\x99s iPad"), "Anna\xE2\x80\x99s iPad");
+    EXPECT_EQ(BridgeServer::printable("Anna’s iPad"), "Anna’s iPad");
     EXPECT_EQ(BridgeServer::printable("a\nb\tc\x7F"
                                       "d\xE2\x80\x8B"
                                       "e\xE2\x80\xAE"
@@ -40,7 +40,7 @@ TEST(BridgeServerText, PrintableDropsControlAndFormatCharactersAndKeeps64) {
               "abcdef");  // LF, TAB, DEL, ZWSP, RLO
     EXPECT_EQ(BridgeServer::printable(std::string(100, 'v')), std::string(64, 'v'));
     std::string accented;
-    for (int i = 0; i < 70; ++i) accented += "\xC3\xA9";
+    for (int i = 0; i < 70; ++i) accented += "é";
     EXPECT_EQ(BridgeServer::printable("\n" + accented).size(), 64u * 2);  // counts characters, not bytes
 }
 
@@ -49,21 +49,21 @@ TEST(BridgeServerText, RoutesInWordsAndSummaries) {
     const std::pair<AppHello, const char*> cases[] = {
         {AppHello::make(Route::usb, "2.1"), "USB-C"},
         {AppHello::make(Route::wifi, "2.1"), "Wi-Fi"},
-        {AppHello::make(Route::wifi, "2.1", "Stage\tLeft\n"), "Wi-Fi (as \xE2\x80\x9CStageLeft\xE2\x80\x9D)"},
-        {AppHello::make(Route::mac, "2.1"), "this Mac\xE2\x80\x99s port"},
+        {AppHello::make(Route::wifi, "2.1", "Stage\tLeft\n"), "Wi-Fi (as “StageLeft”)"},
+        {AppHello::make(Route::mac, "2.1"), "this Mac’s port"},
         {AppHello::make(Route::notConnected, "2.1"), "no connection yet"},
     };
     for (const auto& [hello, words] : cases) EXPECT_EQ(BridgeServer::describe(hello), words) << hello.route;
     AppHello unknown = AppHello::make(Route::usb, "2.1");
     unknown.route = "bluetooth\n";
     EXPECT_EQ(BridgeServer::describe(unknown),
-              "\xE2\x80\x9C"
-              "bluetooth\xE2\x80\x9D");
+              "“"
+              "bluetooth”");
 
     BridgeServer::Client client{3, "this Mac", std::nullopt};
     EXPECT_EQ(client.summary(), "this Mac");
     client.hello = AppHello::make(Route::usb, std::string(100, '9'));
-    EXPECT_EQ(client.summary(), "this Mac \xC2\xB7 USB-C \xC2\xB7 " + std::string(64, '9'));
+    EXPECT_EQ(client.summary(), "this Mac · USB-C · " + std::string(64, '9'));
 }
 
 TEST(BridgeServerText, OnlyValidHelloLinesAreHellos) {

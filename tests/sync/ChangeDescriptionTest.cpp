@@ -81,7 +81,7 @@ TEST(ChangeDescription, OnePhrasePerChange) {
                              })),
               "Bank 2 autoloop 1 renamed");
     // Canonically equivalent spellings are no change.
-    EXPECT_EQ(describeChange(changed([](Library& l) { l.venue = "Caf\xC3\xA9"; }),
+    EXPECT_EQ(describeChange(changed([](Library& l) { l.venue = "Café"; }),
                              changed([](Library& l) { l.venue = "Cafe\xCC\x81"; })),
               "names changed");
 }
@@ -119,15 +119,15 @@ TEST(ChangeDescription, ThingsReadForTheFirstTime) {
 
 TEST(ChangeDescription, VenueSwitchAndNoOldLibrary) {
     const Library club = changed([](Library& l) {
-        l.venue = "Club \u201CX\u201D";
+        l.venue = "Club “X”";
         l.autoloops[0][0] = "New";
     });
     EXPECT_EQ(describeChange(std::nullopt, club, true), "names read");
     EXPECT_EQ(describeChange(std::nullopt, club), "names read");
     EXPECT_EQ(describeChange(base(), club, true),
-              "venue \u201C"
-              "Club \u201CX\u201D"
-              "\u201D selected");
+              "venue “"
+              "Club “X”"
+              "” selected");
     EXPECT_EQ(describeChange(base(), club, false), "2 names changed");
     // Switched to a venue that could not be named: the usual items, no venue item.
     EXPECT_EQ(describeChange(base(), changed([](Library& l) {
@@ -137,9 +137,9 @@ TEST(ChangeDescription, VenueSwitchAndNoOldLibrary) {
                              true),
               "Intro autoloop 2 renamed");
     EXPECT_EQ(describeChange(changed([](Library& l) { l.venue = std::nullopt; }), club, true),
-              "venue \u201C"
-              "Club \u201CX\u201D"
-              "\u201D selected");
+              "venue “"
+              "Club “X”"
+              "” selected");
 }
 
 TEST(ChangeDescription, ItemsAreJoined) {

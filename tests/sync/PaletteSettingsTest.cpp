@@ -38,15 +38,14 @@ TEST(Palette, ReadsColoursMovementAndPositionGuids) {
     Fixture::Palette spec;
     spec.colors[0] = {0x10, 0x20, 0x30, 0xFF};
     spec.colors[8] = {0xAB, 0xCD, 0xEF, 0x00};
-    spec.positionGuids = {"{A}", "", "B", "", "", "", "", "", "caf\xC3\xA9\xFF"};
+    spec.positionGuids = {"{A}", "", "B", "", "", "", "", "", "café\xFF"};
     const auto result = LibraryReader::readPalette(Fixture::paletteFile(spec));
     ASSERT_EQ(result.colors.size(), 9u);
     EXPECT_EQ(result.colors[0], "#302010");  // stored blue, green, red
     EXPECT_EQ(result.colors[1], "#000000");
     EXPECT_EQ(result.colors[8], "#EFCDAB");
     EXPECT_EQ(result.movement, (Movement{3, 0.5, 0.25}));
-    EXPECT_EQ(result.positionGUIDs,
-              (std::vector<std::string>{"{A}", "", "B", "", "", "", "", "", "caf\xC3\xA9\xEF\xBF\xBD"}));
+    EXPECT_EQ(result.positionGUIDs, (std::vector<std::string>{"{A}", "", "B", "", "", "", "", "", "café�"}));
 }
 
 TEST(Palette, ColourSearchesNeverGoBack) {

@@ -210,7 +210,7 @@ TEST_F(ProjectFollowerTest, AVenueSwitchIsReadAndWithheldWhileTheProjectIsUnread
     tick();
     setPreferences("~/Shows/Show.ssproj", 1);
     Actions actions = tick();
-    EXPECT_THAT(actions.log, ElementsAre(namesLine("venue \u201CHall\u201D selected")));
+    EXPECT_THAT(actions.log, ElementsAre(namesLine("venue “Hall” selected")));
     EXPECT_EQ(snapshot.library->venue, "Hall");
 
     const std::vector<uint8_t> autoloops = bytesOf(project / autoloopsFile);
@@ -232,7 +232,7 @@ TEST_F(ProjectFollowerTest, AVenueSwitchIsReadAndWithheldWhileTheProjectIsUnread
 
     rewrite(project / autoloopsFile, autoloops);
     actions = tick();
-    EXPECT_THAT(actions.log, ElementsAre(namesLine("venue \u201CClub\u201D selected")));
+    EXPECT_THAT(actions.log, ElementsAre(namesLine("venue “Club” selected")));
     EXPECT_FALSE(snapshot.readError);
     EXPECT_EQ(reads, 6);
 }

@@ -197,7 +197,7 @@ TEST(LookBankNames, FindsTheListBeforeTheFirstBanksTwoToFourList) {
     // Two one-name candidates end at the anchor, the second inside the first one's
     // name: the lower one wins, its name read whole, control units and U+0000 kept.
     EXPECT_EQ(bankNames([](Bytes& b) { b.u8(1).u32(1).u32(7).u8(0x41).u8(1).u32(1).u32(2).u16('B').u16(0); }),
-              (Names{std::string("\xC5\x81\x01\0\x02\0B", 7), "", "", ""}));
+              (Names{std::string("Ł\x01\0\x02\0B", 7), "", "", ""}));
     // Another venue's list is an anchor only when its first look is "33".
     EXPECT_EQ(bankNames([&](Bytes& b) { records(b, {u"X"}); }, false, Fixture::guid(5)), std::nullopt);
     EXPECT_EQ(bankNames([&](Bytes& b) { records(b, {u"X"}); }, true, Fixture::guid(5)), (Names{"X", "", "", ""}));

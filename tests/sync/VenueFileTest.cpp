@@ -26,11 +26,11 @@ TEST(VenueFileScan, RecordsValidStringsAndSkipsTheRestByteByByte) {
         .utf16(std::u16string(300, u'x'))  // count 1 (empty) and count 301
         .u32(302)
         .units(std::u16string(301, u'y'))
-        .u16(0)                     // count 302: not a string
-        .utf16(u"Tab\there")        // U+0009 inside: not a string
-        .utf16(u"\u00e9\u00a0ok");  // U+00A0 is not a control character
+        .u16(0)                // count 302: not a string
+        .utf16(u"Tab\there")   // U+0009 inside: not a string
+        .utf16(u"é\u00a0ok");  // U+00A0 is not a control character
     const VenueFile file(b.data);
-    EXPECT_EQ(texts(file), (std::vector<std::string>{"", std::string(300, 'x'), "\xC3\xA9\xC2\xA0ok"}));
+    EXPECT_EQ(texts(file), (std::vector<std::string>{"", std::string(300, 'x'), "é\xC2\xA0ok"}));
     EXPECT_EQ(file.strings[1].offset, 6);
     EXPECT_EQ(file.strings[1].end, 6 + 4 + 602);
 }
