@@ -417,7 +417,7 @@ void AppModel::checkAfterSleep() {
     const auto running = MappingInstaller::runningSoundSwitch(installer());
     // One process: the same pid started at the same moment (a pid can be reused).
     const auto same = [](const Platform::RunningApplication& a, const Platform::RunningApplication& b) {
-        return a.pid == b.pid && a.startTime == b.startTime;
+        return static_cast<const System::ProcessIdentity&>(a) == b;
     };
     if (running.has_value() == sleptSoundSwitch_.has_value() && (!running || same(*running, *sleptSoundSwitch_)))
         return;

@@ -2,7 +2,7 @@
 #include "mappings/MappingInstallerFiles.h"
 
 #include "mappings/ByteCodec.h"
-#include "platform/FileContents.h"
+#include "system/FileContents.h"
 #include "platform/Text.h"
 
 #include <algorithm>
@@ -14,7 +14,7 @@ namespace {
 
 // The file as it is on disk now, parsed; absent when it cannot be read or parsed.
 std::optional<MappingFile> readBack(const fs::path& file) {
-    const std::optional<std::string> bytes = Platform::readRegularFile(file);
+    const std::optional<std::string> bytes = System::readRegularFile(file);
     if (!bytes) return std::nullopt;
     try {
         return MappingFile(std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));

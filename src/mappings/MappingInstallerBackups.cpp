@@ -1,7 +1,7 @@
 #include "mappings/MappingInstaller.h"
 #include "mappings/MappingInstallerFiles.h"
 
-#include "platform/FileContents.h"
+#include "system/FileContents.h"
 #include "platform/Text.h"
 
 #include <fcntl.h>
@@ -98,7 +98,7 @@ std::string trimmed(const std::string& text) {
 }
 
 std::optional<std::string> readProjectPath(const fs::path& backup) {
-    const std::optional<std::string> text = Platform::readRegularFile(backup / "project.txt");
+    const std::optional<std::string> text = System::readRegularFile(backup / "project.txt");
     if (!text || !Text::isValidUtf8(*text)) return std::nullopt;
     return trimmed(*text);
 }

@@ -2,7 +2,7 @@
 
 #include "mappings/ByteCodec.h"
 #include "mappings/InstallerError.h"
-#include "platform/FileContents.h"
+#include "system/FileContents.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -56,7 +56,7 @@ std::vector<std::string> datFiles(const fs::path& folder) {
 }
 
 std::vector<std::uint8_t> readDatFile(const fs::path& file) {
-    const std::optional<std::string> bytes = Platform::readRegularFile(file);
+    const std::optional<std::string> bytes = System::readRegularFile(file);
     if (!bytes) throw InstallerError::unreadable(file);
     return {bytes->begin(), bytes->end()};
 }

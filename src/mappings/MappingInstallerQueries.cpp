@@ -1,30 +1,12 @@
 #include "mappings/MappingInstaller.h"
 
 #include "platform/BackupsFolder.h"
-
-#include <pwd.h>
-#include <unistd.h>
-
-#include <cstdlib>
+#include "system/HomeFolder.h"
 
 namespace fs = std::filesystem;
 
 namespace MappingInstaller {
 namespace {
-
-std::optional<std::string> homeOf(const std::string& user) {
-    if (user.empty()) {
-        if (const char* home = std::getenv("HOME"); home && *home) return std::string(home);
-    }
-    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    const int error = user.empty() ? getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found)
-                                   : getpwnam_r(user.c_str(), &entry, buffer.data(), buffer.size(), &found);
-    if (error != 0 || !found || !found->pw_dir) return std::nullopt;
-    return std::string(found->pw_dir);
-}
 
 // "~" or "~user" at the start becomes that user's home folder; an unknown
 // user leaves the text as it is.
@@ -32,9 +14,9 @@ std::string expandTilde(const std::string& path) {
     if (!path.starts_with('~')) return path;
     const auto slash = path.find('/');
     const std::string user = path.substr(1, slash == std::string::npos ? std::string::npos : slash - 1);
-    const std::optional<std::string> home = homeOf(user);
+    const std::optional<fs::path> home = System::homeFolder(user);
     if (!home) return path;
-    return *home + (slash == std::string::npos ? std::string() : path.substr(slash));
+    return home->string() + (slash == std::string::npos ? std::string() : path.substr(slash));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "platform/LoginItem.h"
 
-#include "platform/FileContents.h"
+#include "system/FileContents.h"
 
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -87,7 +87,7 @@ std::string XdgAutostartLoginItem::entry(const std::filesystem::path& executable
 
 // An entry counts while it exists and no desktop has switched it off.
 bool XdgAutostartLoginItem::enabled() const {
-    const std::optional<std::string> text = readRegularFile(entryFile_);
+    const std::optional<std::string> text = System::readRegularFile(entryFile_);
     if (!text) return false;
     std::istringstream lines(*text);
     for (std::string line; std::getline(lines, line);) {

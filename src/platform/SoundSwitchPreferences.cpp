@@ -1,6 +1,6 @@
 #include "platform/SoundSwitchPreferences.h"
 
-#include "platform/FileContents.h"
+#include "system/FileContents.h"
 #include "platform/Text.h"
 
 #include <QStandardPaths>
@@ -23,7 +23,7 @@ using PlistPtr = std::unique_ptr<void, PlistDeleter>;
 // The top-level dictionary of the file, or null when the file is missing,
 // unreadable or not a plist dictionary.
 PlistPtr readDictionary(const std::filesystem::path& file) {
-    const std::optional<std::string> bytes = readRegularFile(file);
+    const std::optional<std::string> bytes = System::readRegularFile(file);
     if (!bytes || bytes->empty() || bytes->size() > std::numeric_limits<uint32_t>::max()) return nullptr;
     plist_t root = nullptr;
     plist_from_memory(bytes->data(), static_cast<uint32_t>(bytes->size()), &root);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "system/ProcessTable.h"
+
 #include <sys/types.h>
 
 #include <chrono>
@@ -9,11 +11,9 @@
 
 namespace Platform {
 
-// One running copy of SoundSwitch. The pid together with the start time is its
-// identity: a later process that reuses the pid is a different one.
-struct RunningApplication {
-    pid_t pid = 0;
-    std::uint64_t startTime = 0;                  // in clock ticks after boot, as the kernel counts it
+// One running copy of SoundSwitch, known by its process identity (pid and
+// start time).
+struct RunningApplication : System::ProcessIdentity {
     std::optional<std::filesystem::path> bundle;  // nearest enclosing "….app" folder
     std::optional<std::filesystem::path> executable;
     std::optional<std::chrono::system_clock::time_point> launchDate;

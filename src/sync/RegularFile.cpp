@@ -6,8 +6,8 @@ namespace RegularFile {
 
 std::vector<uint8_t> read(const std::filesystem::path& path) {
     try {
-        return Platform::readRegularFileBytes(path, maxSize);
-    } catch (const Platform::FileReadError& error) {
+        return System::readRegularFileBytes(path, maxSize);
+    } catch (const System::FileReadError& error) {
         throw ReadError(path.filename().string() + " not readable: " + error.what());
     }
 }

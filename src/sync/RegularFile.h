@@ -4,14 +4,14 @@
 #include <filesystem>
 #include <vector>
 
-#include "platform/FileContents.h"
+#include "system/FileContents.h"
 
 namespace RegularFile {
 
 // Project files are read whole; nothing SoundSwitch writes comes near this.
-inline constexpr uint64_t maxSize = Platform::maxFileSize;
+inline constexpr uint64_t maxSize = System::maxFileSize;
 
-// The whole contents of a regular project file (Platform::readRegularFileBytes).
+// The whole contents of a regular project file (System::readRegularFileBytes).
 // Throws ReadError naming the file ("<name> not readable: <reason>").
 std::vector<uint8_t> read(const std::filesystem::path& path);
 

@@ -1,5 +1,6 @@
 #include "update/ImageExtraction.h"
 
+#include "system/FileDescriptor.h"
 #include "update/AppBundle.h"
 #include "update/UpdateMessages.h"
 #include "update/UpdateRecords.h"
@@ -135,26 +136,18 @@ std::vector<Entry> checkedEntries(std::span<const std::uint8_t> bytes) {
     return entries;
 }
 
-class Descriptor {
-public:
-    explicit Descriptor(int value) : value_(value) {
-        if (value_ < 0) refuse();
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() { close(value_); }
-    int get() const { return value_; }
-
-private:
-    int value_;
-};
+// The descriptor that an open call returned; a failed one refuses the image.
+System::FileDescriptor opened(int value) {
+    if (value < 0) refuse();
+    return System::FileDescriptor(value);
+}
 
 // Opens (creating when missing) the folder of an entry inside the destination,
 // never following a symbolic link.
 int openParent(int root, const Components& components) {
     int current = dup(root);
     for (std::size_t i = 1; i + 1 < components.size(); ++i) {
-        const Descriptor parent(current);
+        const System::FileDescriptor parent = opened(current);
         if (mkdirat(parent.get(), components[i].c_str(), 0755) != 0 && errno != EEXIST) refuse();
         current = openat(parent.get(), components[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (current < 0) refuse();
@@ -186,14 +179,15 @@ void ImageExtraction::extractApp(std::span<const std::uint8_t> archiveBytes, con
     checkedEntries(archiveBytes);
 
     if (mkdir(destination.c_str(), 0755) != 0) refuse();
-    const Descriptor root(open(destination.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const System::FileDescriptor root =
+        opened(open(destination.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     std::size_t budget = archiveBytes.size();
     const ArchivePointer reader = openArchive(archiveBytes);
     archive_entry* header = nullptr;
     while (nextHeader(reader.get(), &header)) {
         const auto components = componentsOf(archive_entry_pathname(header));
         if (!components || !isInApp(*components) || components->size() == 1) continue;
-        const Descriptor parent(openParent(root.get(), *components));
+        const System::FileDescriptor parent = opened(openParent(root.get(), *components));
         const char* name = components->back().c_str();
         const mode_t permissions = archive_entry_perm(header) & 0777;
         switch (archive_entry_filetype(header)) {
@@ -209,8 +203,8 @@ void ImageExtraction::extractApp(std::span<const std::uint8_t> archiveBytes, con
             if (symlinkat(archive_entry_symlink(header), parent.get(), name) != 0) refuse();
             break;
         default: {
-            const Descriptor file(
-                openat(parent.get(), name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, permissions));
+            const System::FileDescriptor file =
+                opened(openat(parent.get(), name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, permissions));
             writeData(reader.get(), file.get(), budget);
             break;
         }

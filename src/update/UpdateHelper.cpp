@@ -1,7 +1,9 @@
 #include "update/UpdateHelper.h"
 
+#include "system/Numbers.h"
+#include "system/ProcessHandle.h"
+#include "system/ProcessTable.h"
 #include "update/AppBundle.h"
-#include "update/ProcessHandle.h"
 #include "update/ReleaseVersion.h"
 #include "update/UpdateInstaller.h"
 #include "update/Uuid.h"
@@ -10,7 +12,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <charconv>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -21,25 +22,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// A 32-bit signed decimal with an optional sign, nothing else.
-std::optional<std::int32_t> parseProcessID(std::string_view text) {
-    std::string_view digits = text;
-    bool negative = false;
-    if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) {
-        negative = digits[0] == '-';
-        digits.remove_prefix(1);
-    }
-    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
-    std::int64_t value = 0;
-    for (const char c : digits) {
-        value = value * 10 + (c - '0');
-        if (value > static_cast<std::int64_t>(INT32_MAX) + 1) return std::nullopt;
-    }
-    if (negative) value = -value;
-    if (value > INT32_MAX || value < INT32_MIN) return std::nullopt;
-    return static_cast<std::int32_t>(value);
-}
 
 // Now, on the coarse clock that the file system stamps files with, so that a
 // marker written right after this moment never looks older than it.
@@ -60,7 +42,7 @@ class Helper {
 public:
     explicit Helper(const UpdateHelper::Timing& timing) : timing_(timing) {}
 
-    int run(std::optional<ProcessHandle> parent, const fs::path& installed, const fs::path& old,
+    int run(std::optional<System::ProcessHandle> parent, const fs::path& installed, const fs::path& old,
             const ReleaseVersion& from, const ReleaseVersion& to, const std::string& token) const {
         const timespec start = coarseNow();
         while (parent && parent->isAlive()) std::this_thread::sleep_for(timing_.parentPoll);
@@ -69,7 +51,7 @@ public:
         if (AppBundle::version(installed) != to || AppBundle::version(old) != from) return 0;
         UpdateInstaller::touch(old);
 
-        std::optional<ProcessHandle> process = runningInstance(installed);
+        std::optional<System::ProcessHandle> process = runningInstance(installed);
         if (!process) process = open(installed, {"--updated-from", from.description(), "--update-token", token});
         if (process) {
             if (startSucceeded(*process, start)) {
@@ -92,7 +74,7 @@ public:
 
 private:
     // Watches the new process for its started marker, written after `start`.
-    bool startSucceeded(ProcessHandle& process, const timespec& start) const {
+    bool startSucceeded(System::ProcessHandle& process, const timespec& start) const {
         const fs::path marker = UpdateInstaller::startedMarker(process.pid());
         const auto deadline = Clock::now() + timing_.markerWait;
         bool succeeded = false;
@@ -112,41 +94,37 @@ private:
     // Starts a new, detached instance of the application at `app`. Spawning
     // the bundle's own executable starts exactly that copy, so a process that
     // started is the one asked for; a failure to start is "not started".
-    static std::optional<ProcessHandle> open(const fs::path& app, const std::vector<std::string>& arguments) {
+    static std::optional<System::ProcessHandle> open(const fs::path& app, const std::vector<std::string>& arguments) {
         const fs::path executable = AppBundle::executable(app);
         std::vector<std::string> commandLine{executable.string()};
         commandLine.insert(commandLine.end(), arguments.begin(), arguments.end());
         try {
-            return ProcessHandle::spawn(executable, commandLine);
+            return System::ProcessHandle::spawn(executable, commandLine);
         } catch (const std::exception&) {
             return std::nullopt;
         }
     }
 
     // A copy of this user's that already runs from the installed path.
-    static std::optional<ProcessHandle> runningInstance(const fs::path& installed) {
+    static std::optional<System::ProcessHandle> runningInstance(const fs::path& installed) {
         std::error_code error;
         const fs::path target = fs::canonical(AppBundle::executable(installed), error);
         if (error) return std::nullopt;
-        for (fs::directory_iterator list("/proc", error), end; !error && list != end; list.increment(error)) {
-            const std::string name = list->path().filename().string();
-            pid_t pid = 0;
-            const auto [last, problem] = std::from_chars(name.data(), name.data() + name.size(), pid);
-            struct stat owner {};
-            if (problem != std::errc() || last != name.data() + name.size() || pid == getpid() ||
-                stat(list->path().c_str(), &owner) != 0 || owner.st_uid != getuid())
+        const auto pids = System::listProcesses(System::procRoot);
+        if (!pids) return std::nullopt;
+        for (const pid_t pid : *pids) {
+            if (pid == getpid() || System::readProcessUser(System::procRoot, pid) != getuid() ||
+                System::readProcessExecutable(System::procRoot, pid) != target)
                 continue;
-            std::error_code linkError;
-            if (fs::read_symlink(list->path() / "exe", linkError) != target) continue;
             // Pinned by its pidfd, the process is checked once more: the pid
             // may have been handed on between the listing and the opening.
-            auto process = ProcessHandle::open(pid);
+            auto process = System::ProcessHandle::open(pid);
             if (process && process->executable() == target && process->isAlive()) return process;
         }
         return std::nullopt;
     }
 
-    bool waitUntilGone(ProcessHandle& process, std::chrono::milliseconds limit) const {
+    bool waitUntilGone(System::ProcessHandle& process, std::chrono::milliseconds limit) const {
         const auto deadline = Clock::now() + limit;
         while (process.isAlive()) {
             if (Clock::now() >= deadline) return false;
@@ -155,7 +133,7 @@ private:
         return true;
     }
 
-    bool stop(ProcessHandle& process) const {
+    bool stop(System::ProcessHandle& process) const {
         if (!process.isAlive()) return true;
         process.signal(SIGTERM);
         if (waitUntilGone(process, timing_.terminateWait)) return true;
@@ -178,7 +156,7 @@ void UpdateHelper::runIfRequested(int argc, char** argv, const Timing& timing) {
 int UpdateHelper::runCommandLine(const std::vector<std::string>& arguments, const Timing& timing) {
     constexpr int refused = 2;
     if (arguments.size() != 8 || arguments[1] != flag) return refused;
-    const auto parent = parseProcessID(arguments[2]);
+    const auto parent = System::parseSignedNumber<std::int32_t>(arguments[2]);
     if (!parent || *parent < 2) return refused;
     const std::string& token = arguments[7];
     if (!Uuid::isValid(token)) return refused;
@@ -191,7 +169,7 @@ int UpdateHelper::runCommandLine(const std::vector<std::string>& arguments, cons
     if (!UpdateInstaller::isStagedCopy(old, installed)) return refused;
 
     // Followed through its pidfd from here on; none when it has already ended.
-    std::optional<ProcessHandle> parentProcess = ProcessHandle::open(*parent);
+    std::optional<System::ProcessHandle> parentProcess = System::ProcessHandle::open(*parent);
     UpdateInstaller::markHelperReady(token);
     const int status = Helper(timing).run(std::move(parentProcess), installed, old, *from, *to, token);
     try {

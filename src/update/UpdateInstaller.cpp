@@ -1,5 +1,7 @@
 #include "update/UpdateInstaller.h"
 
+#include "system/FileDescriptor.h"
+#include "system/HomeFolder.h"
 #include "update/AppBundle.h"
 #include "update/ImageExtraction.h"
 #include "update/UpdateMessages.h"
@@ -8,7 +10,6 @@
 
 #include <fcntl.h>
 #include <openssl/evp.h>
-#include <pwd.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -21,6 +22,7 @@
 #include <system_error>
 
 namespace fs = std::filesystem;
+using System::FileDescriptor;
 using UpdateInstaller::Path;
 
 namespace {
@@ -34,21 +36,6 @@ constexpr std::chrono::hours leftoverAge{24};
 std::system_error lastSystemError(const std::string& what) {
     return std::system_error(errno, std::generic_category(), what);
 }
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int value) : value_(value) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() {
-        if (value_ >= 0) close(value_);
-    }
-    int get() const { return value_; }
-    explicit operator bool() const { return value_ >= 0; }
-
-private:
-    int value_;
-};
 
 // A file's bytes, mapped read-only; empty files map to an empty span.
 class MappedFile {
@@ -213,9 +200,7 @@ void removeOldEntries(const Path& folder, std::chrono::system_clock::time_point 
 
 Path UpdateInstaller::userCacheFolder() {
     if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache && cache[0] == '/') return cache;
-    if (const char* home = std::getenv("HOME"); home && home[0] == '/') return Path(home) / ".cache";
-    if (const passwd* user = getpwuid(getuid()); user && user->pw_dir && user->pw_dir[0] == '/')
-        return Path(user->pw_dir) / ".cache";
+    if (const std::optional<Path> home = System::homeFolder()) return *home / ".cache";
     throw std::system_error(ENOENT, std::generic_category(), "no caches folder");
 }
 
@@ -349,9 +334,9 @@ void UpdateInstaller::removeLeftovers(const Path& installed, std::chrono::system
     }
 }
 
-ProcessHandle UpdateInstaller::startHelper(const Path& executable, const Path& installed, const Path& old,
-                                           std::string_view from, std::string_view to, std::string_view token) {
-    return ProcessHandle::spawn(
+System::ProcessHandle UpdateInstaller::startHelper(const Path& executable, const Path& installed, const Path& old,
+                                                   std::string_view from, std::string_view to, std::string_view token) {
+    return System::ProcessHandle::spawn(
         executable, {executable.string(), "--update-helper", std::to_string(getpid()), installed.string(), old.string(),
                      std::string(from), std::string(to), std::string(token)});
 }

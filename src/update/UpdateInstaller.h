@@ -1,6 +1,6 @@
 #pragma once
 
-#include "update/ProcessHandle.h"
+#include "system/ProcessHandle.h"
 #include "update/UpdateRecords.h"
 
 #include <sys/types.h>
@@ -92,8 +92,8 @@ void removeLeftovers(const Path& installed,
 // Starts `executable` as the relaunch helper of this process (new session,
 // default signals, descriptors above 2 closed, standard streams on /dev/null).
 // Raises std::system_error when it can't be started.
-ProcessHandle startHelper(const Path& executable, const Path& installed, const Path& old, std::string_view from,
-                          std::string_view to, std::string_view token);
+System::ProcessHandle startHelper(const Path& executable, const Path& installed, const Path& old, std::string_view from,
+                                  std::string_view to, std::string_view token);
 
 // Whether the helper's marker exists, checked up to 50 times with `pause`
 // (100 ms) after each unsuccessful check.

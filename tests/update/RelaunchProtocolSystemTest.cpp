@@ -4,7 +4,7 @@
 // the parent ends and its exit status can be collected.
 
 #include "update/AppBundle.h"
-#include "update/ProcessHandle.h"
+#include "system/ProcessHandle.h"
 #include "update/UpdateInstaller.h"
 #include "update/Uuid.h"
 
@@ -56,7 +56,7 @@ struct RelaunchProtocol : testing::Test {
     void TearDown() override {
         // End the copies that still run, then collect every process handed to us.
         for (const pid_t pid : appProcesses()) {
-            if (auto process = ProcessHandle::open(pid)) process->signal(SIGKILL);
+            if (auto process = System::ProcessHandle::open(pid)) process->signal(SIGKILL);
         }
         while (waitpid(-1, nullptr, 0) > 0) {
         }
@@ -104,7 +104,7 @@ struct RelaunchProtocol : testing::Test {
 
     // Plays the parent that swaps (or quits without swapping); returns the helper's exit status.
     int runUpdate(const std::string& parentAction = "swap") {
-        auto parent = ProcessHandle::spawn(
+        auto parent = System::ProcessHandle::spawn(
             AppBundle::executable(installed),
             {AppBundle::executable(installed).string(), "--test-parent", staged.string(), token, parentAction});
         EXPECT_EQ(waitForExit(parent.pid()), 0);
@@ -172,7 +172,7 @@ TEST_F(RelaunchProtocol, AHelperCommandLineNeverReachesTheApplication) {
     for (const std::vector<std::string>& arguments :
          {std::vector<std::string>{executable, "--update-helper", "1"},
           std::vector<std::string>{executable, "--updated-from", "0.9", "--update-helper"}}) {
-        auto process = ProcessHandle::spawn(executable, arguments);
+        auto process = System::ProcessHandle::spawn(executable, arguments);
         EXPECT_EQ(waitForExit(process.pid()), 2);
     }
     EXPECT_TRUE(lines().empty());

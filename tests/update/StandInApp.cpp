@@ -45,7 +45,7 @@ void record(const std::string& line) {
 int playParent(const fs::path& installed, char** argv) {
     const fs::path staged = argv[2];
     const std::string token = argv[3];
-    const ProcessHandle helper =
+    const System::ProcessHandle helper =
         UpdateInstaller::startHelper(AppBundle::executable(installed), installed, staged, "1.0", "2.0", token);
     record("helper " + std::to_string(helper.pid()));
     if (!UpdateInstaller::helperStarted(token,

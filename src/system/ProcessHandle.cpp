@@ -1,4 +1,4 @@
-#include "update/ProcessHandle.h"
+#include "system/ProcessHandle.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -13,6 +13,7 @@
 
 extern char** environ;
 
+namespace System {
 namespace {
 
 int pidfdOpen(pid_t pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0)); }
@@ -66,36 +67,18 @@ ProcessHandle ProcessHandle::spawn(const std::filesystem::path& executable, cons
     return ProcessHandle(pid, descriptor);
 }
 
-ProcessHandle::ProcessHandle(ProcessHandle&& other) noexcept : pid_(other.pid_), descriptor_(other.descriptor_) {
-    other.descriptor_ = -1;
-}
-
-ProcessHandle& ProcessHandle::operator=(ProcessHandle&& other) noexcept {
-    if (this != &other) {
-        if (descriptor_ >= 0) close(descriptor_);
-        pid_ = other.pid_;
-        descriptor_ = other.descriptor_;
-        other.descriptor_ = -1;
-    }
-    return *this;
-}
-
-ProcessHandle::~ProcessHandle() {
-    if (descriptor_ >= 0) close(descriptor_);
-}
-
 bool ProcessHandle::isAlive() {
-    if (descriptor_ < 0) return false;
-    pollfd entry{descriptor_, POLLIN, 0};
+    if (!descriptor_) return false;
+    pollfd entry{descriptor_.get(), POLLIN, 0};
     if (poll(&entry, 1, 0) == 0) return true;
     // Ended: reap it when it is our child (others are reaped by their parent).
     siginfo_t info{};
-    waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(descriptor_), &info, WEXITED | WNOHANG);
+    waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(descriptor_.get()), &info, WEXITED | WNOHANG);
     return false;
 }
 
 bool ProcessHandle::signal(int number) const {
-    return descriptor_ >= 0 && syscall(SYS_pidfd_send_signal, descriptor_, number, nullptr, 0) == 0;
+    return descriptor_ && syscall(SYS_pidfd_send_signal, descriptor_.get(), number, nullptr, 0) == 0;
 }
 
 std::optional<std::filesystem::path> ProcessHandle::executable() const {
@@ -105,3 +88,5 @@ std::optional<std::filesystem::path> ProcessHandle::executable() const {
     if (error || !signal(0)) return std::nullopt;
     return path;
 }
+
+}  // namespace System

@@ -1,4 +1,6 @@
-#include "platform/FileContents.h"
+#include "system/FileContents.h"
+
+#include "system/FileDescriptor.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,45 +10,32 @@
 #include <cerrno>
 #include <system_error>
 
+namespace System {
 namespace {
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 [[noreturn]] void failErrno(int error) {
     std::string reason = std::generic_category().message(error);
     if (!reason.empty() && reason[0] >= 'A' && reason[0] <= 'Z') reason[0] = static_cast<char>(reason[0] - 'A' + 'a');
-    throw Platform::FileReadError(reason);
+    throw FileReadError(reason);
 }
 
 template <typename Bytes>
 Bytes readWhole(const std::filesystem::path& path, std::uint64_t maxSize) {
-    const Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (file.get() < 0) failErrno(errno);
 
     struct stat info {};
     if (::fstat(file.get(), &info) != 0) failErrno(errno);
-    if (!S_ISREG(info.st_mode)) throw Platform::FileReadError("not a regular file");
+    if (!S_ISREG(info.st_mode)) throw FileReadError("not a regular file");
     const std::string tooLarge = "larger than " + std::to_string(maxSize >> 20) + " MiB";
-    if (static_cast<std::uint64_t>(info.st_size) > maxSize) throw Platform::FileReadError(tooLarge);
+    if (static_cast<std::uint64_t>(info.st_size) > maxSize) throw FileReadError(tooLarge);
 
     // One spare byte lets the read that finds the end fit without growing.
     Bytes bytes(static_cast<std::size_t>(info.st_size) + 1, 0);
     std::size_t used = 0;
     for (;;) {
         if (used == bytes.size()) {
-            if (bytes.size() > maxSize) throw Platform::FileReadError(tooLarge);
+            if (bytes.size() > maxSize) throw FileReadError(tooLarge);
             bytes.resize(std::min<std::size_t>(std::max<std::size_t>(bytes.size() * 2, 4096), maxSize + 1));
         }
         const ssize_t got = ::read(file.get(), bytes.data() + used, bytes.size() - used);
@@ -62,8 +51,6 @@ Bytes readWhole(const std::filesystem::path& path, std::uint64_t maxSize) {
 }
 
 }  // namespace
-
-namespace Platform {
 
 std::string readRegularFileOrThrow(const std::filesystem::path& file, std::uint64_t maxSize) {
     return readWhole<std::string>(file, maxSize);
@@ -81,4 +68,4 @@ std::optional<std::string> readRegularFile(const std::filesystem::path& file) {
     }
 }
 
-}  // namespace Platform
+}  // namespace System

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace Platform {
+namespace System {
 
 // Nothing this application reads whole comes near this size.
 inline constexpr std::uint64_t maxFileSize = 256ull * 1024 * 1024;
@@ -30,4 +30,4 @@ std::vector<std::uint8_t> readRegularFileBytes(const std::filesystem::path& file
 // The same, with none for any failure.
 std::optional<std::string> readRegularFile(const std::filesystem::path& file);
 
-}  // namespace Platform
+}  // namespace System

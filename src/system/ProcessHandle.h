@@ -1,11 +1,15 @@
 #pragma once
 
+#include "system/FileDescriptor.h"
+
 #include <sys/types.h>
 
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace System {
 
 // A process followed through its pidfd, never by a bare pid: a zombie is not
 // alive, and a pid that the system hands to another process later is not ours.
@@ -19,12 +23,6 @@ public:
     // streams on /dev/null. arguments[0] is the program's name. Raises
     // std::system_error when it can't be started.
     static ProcessHandle spawn(const std::filesystem::path& executable, const std::vector<std::string>& arguments);
-
-    ProcessHandle(ProcessHandle&& other) noexcept;
-    ProcessHandle& operator=(ProcessHandle&& other) noexcept;
-    ProcessHandle(const ProcessHandle&) = delete;
-    ProcessHandle& operator=(const ProcessHandle&) = delete;
-    ~ProcessHandle();
 
     pid_t pid() const { return pid_; }
 
@@ -41,5 +39,7 @@ public:
 private:
     ProcessHandle(pid_t pid, int descriptor) : pid_(pid), descriptor_(descriptor) {}
     pid_t pid_ = 0;
-    int descriptor_ = -1;
+    FileDescriptor descriptor_;
 };
+
+}  // namespace System

@@ -1,0 +1,103 @@
+#include "system/ProcessTable.h"
+
+#include "system/FileContents.h"
+#include "system/Numbers.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <sstream>
+#include <string_view>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace System {
+namespace {
+
+// The rest of the first line of a /proc file that starts with the key.
+std::optional<std::string> lineAfter(const fs::path& file, std::string_view key) {
+    const std::optional<std::string> text = readRegularFile(file);
+    if (!text) return std::nullopt;
+    std::istringstream lines(*text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.starts_with(key)) return line.substr(key.size());
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::vector<pid_t>> listProcesses(const fs::path& root) {
+    std::error_code error;
+    fs::directory_iterator it(root, error);
+    if (error) return std::nullopt;
+    std::vector<pid_t> pids;
+    for (; it != fs::directory_iterator(); it.increment(error)) {
+        if (const auto pid = parseNumber<pid_t>(it->path().filename().string()); pid && *pid > 0) {
+            pids.push_back(*pid);
+        }
+    }
+    if (error) return std::nullopt;
+    std::sort(pids.begin(), pids.end());
+    return pids;
+}
+
+// "pid (name) state ppid …": the name may itself hold ") ", so it ends at the
+// last ')'. The start time is the 22nd field.
+std::optional<ProcessStat> readProcessStat(const fs::path& root, pid_t pid) {
+    const std::optional<std::string> text = readRegularFile(root / std::to_string(pid) / "stat");
+    if (!text) return std::nullopt;
+    const auto open = text->find('(');
+    const auto close = text->rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close < open) return std::nullopt;
+    std::vector<std::string_view> fields;  // from field 3 (the state) on
+    std::string_view rest = std::string_view(*text).substr(close + 1);
+    while (fields.size() < 20) {
+        const auto begin = rest.find_first_not_of(" \n");
+        if (begin == std::string_view::npos) break;
+        rest.remove_prefix(begin);
+        const auto end = std::min(rest.find_first_of(" \n"), rest.size());
+        fields.push_back(rest.substr(0, end));
+        rest.remove_prefix(end);
+    }
+    constexpr std::size_t kStartTime = 22 - 3;
+    if (fields.size() <= kStartTime || fields[0].size() != 1) return std::nullopt;
+    const auto start = parseNumber<std::uint64_t>(fields[kStartTime]);
+    if (!start) return std::nullopt;
+    return ProcessStat{text->substr(open + 1, close - open - 1), fields[0][0], *start};
+}
+
+std::optional<uid_t> readProcessUser(const fs::path& root, pid_t pid) {
+    const std::optional<std::string> ids = lineAfter(root / std::to_string(pid) / "status", "Uid:");
+    if (!ids) return std::nullopt;
+    std::istringstream fields(*ids);
+    std::string real;
+    fields >> real;
+    return parseNumber<uid_t>(real);
+}
+
+std::optional<fs::path> readProcessExecutable(const fs::path& root, pid_t pid) {
+    char target[PATH_MAX];
+    const ssize_t length = ::readlink((root / std::to_string(pid) / "exe").c_str(), target, sizeof target);
+    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof target) return std::nullopt;
+    return fs::path(std::string(target, static_cast<std::size_t>(length)));
+}
+
+std::optional<std::chrono::system_clock::time_point> processStartDate(const fs::path& root, std::uint64_t startTicks) {
+    const long ticksPerSecond = sysconf(_SC_CLK_TCK);
+    const std::optional<std::string> btime = lineAfter(root / "stat", "btime ");
+    const auto boot = btime ? parseNumber<std::int64_t>(*btime) : std::nullopt;
+    if (!boot || ticksPerSecond <= 0) return std::nullopt;
+    const auto sinceBoot = std::chrono::milliseconds(static_cast<std::int64_t>(startTicks) * 1000 / ticksPerSecond);
+    return std::chrono::system_clock::time_point(std::chrono::seconds(*boot)) + sinceBoot;
+}
+
+bool hasEnded(const fs::path& root, const ProcessIdentity& process) {
+    const std::optional<ProcessStat> stat = readProcessStat(root, process.pid);
+    return !stat || stat->ended() || stat->startTime != process.startTime;
+}
+
+}  // namespace System

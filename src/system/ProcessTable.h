@@ -1,0 +1,56 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The process table under /proc, or under another folder laid out the same
+// way (tests give a folder of links to their own children).
+namespace System {
+
+// Which process: the pid together with its start time. A later process that
+// is handed the same pid is a different one.
+struct ProcessIdentity {
+    pid_t pid = 0;
+    std::uint64_t startTime = 0;  // in clock ticks after boot, as the kernel counts it
+
+    bool operator==(const ProcessIdentity&) const = default;
+};
+
+// What <root>/<pid>/stat says of a process.
+struct ProcessStat {
+    std::string name;  // the kernel's process name ("comm")
+    char state = '?';
+    std::uint64_t startTime = 0;
+
+    // A zombie or a dead process: it has ended, only its entry is left.
+    bool ended() const { return state == 'Z' || state == 'X' || state == 'x'; }
+};
+
+inline const std::filesystem::path procRoot = "/proc";
+
+// Process ids under the root in ascending order; none when it cannot be listed.
+std::optional<std::vector<pid_t>> listProcesses(const std::filesystem::path& root);
+
+std::optional<ProcessStat> readProcessStat(const std::filesystem::path& root, pid_t pid);
+
+// The real user id ("Uid:" in <root>/<pid>/status).
+std::optional<uid_t> readProcessUser(const std::filesystem::path& root, pid_t pid);
+
+// The target of <root>/<pid>/exe as the kernel gives it.
+std::optional<std::filesystem::path> readProcessExecutable(const std::filesystem::path& root, pid_t pid);
+
+// When a process with that start time started: the boot time ("btime" in
+// <root>/stat) plus the ticks.
+std::optional<std::chrono::system_clock::time_point> processStartDate(const std::filesystem::path& root,
+                                                                      std::uint64_t startTicks);
+
+// Whether that very process (same pid and start time) is gone or has ended.
+bool hasEnded(const std::filesystem::path& root, const ProcessIdentity& process);
+
+}  // namespace System
