@@ -1,0 +1,139 @@
+#pragma once
+
+#include "ui/menu/DateTexts.h"
+#include "update/UpdateRecords.h"
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+// What the update views show, as plain values computed from the updater's
+// published state. The widgets only apply them.
+namespace UpdateViewModel {
+
+// The state of an update run.
+struct Phase {
+    enum class Kind { idle, downloading, preparing, waiting, confirm, failed };
+    Kind kind = Kind::idle;
+    std::optional<double> fraction;  // downloading: 0…1, none while the size is unknown
+    std::string text;                // waiting: what the restart waits for; failed: the sentence
+    bool operator==(const Phase&) const = default;
+
+    static Phase idle() { return {}; }
+    static Phase downloading(std::optional<double> fraction) { return {Kind::downloading, fraction, {}}; }
+    static Phase preparing() { return {Kind::preparing, {}, {}}; }
+    static Phase waiting(std::string phrase) { return {Kind::waiting, {}, std::move(phrase)}; }
+    static Phase confirm() { return {Kind::confirm, {}, {}}; }
+    static Phase failed(std::string sentence) { return {Kind::failed, {}, std::move(sentence)}; }
+
+    // An update run is under way.
+    bool isWorking() const { return kind != Kind::idle && kind != Kind::failed; }
+};
+
+struct CheckResult {
+    std::string text;
+    bool isError = false;
+    bool operator==(const CheckResult&) const = default;
+};
+
+// Everything the views read of the updater.
+struct State {
+    std::optional<std::string> updatedFrom;
+    std::optional<std::string> failedUpdate;
+    std::string currentText;
+    std::optional<UpdateRelease> available;
+    Phase phase;
+    std::optional<std::string> installBlocker;
+    bool checking = false;
+    std::optional<std::chrono::system_clock::time_point> lastChecked;
+    std::optional<CheckResult> checkResult;
+    bool automaticCheck = true;
+};
+
+// The views' few colours; the widgets map them onto the palette.
+enum class Tone { green, orange, red, secondary, accent };
+
+// ---- Banner -------------------------------------------------------------------
+
+struct Notice {
+    // What the dismiss button clears.
+    enum class Dismiss { updatedFrom, failedUpdate, failure };
+    std::string symbol;
+    Tone tone = Tone::orange;
+    std::string text;
+    Dismiss dismiss = Dismiss::failure;
+    bool operator==(const Notice&) const = default;
+};
+
+// The panel's update parts, top to bottom: the notices, then the compact
+// offer when one stands (the failure notice only stands without an offer).
+struct Banner {
+    std::vector<Notice> notices;
+    bool offer = false;
+    bool operator==(const Banner&) const = default;
+    bool empty() const { return notices.empty() && !offer; }
+};
+Banner banner(const State& state);
+
+// ---- Offer --------------------------------------------------------------------
+
+// The rows of the offer that follow the phase.
+struct PhaseRows {
+    enum class Kind { downloading, preparing, waiting, confirm, choice };
+    Kind kind = Kind::choice;
+    // downloading: a bar at this fraction, else a spinner.
+    std::optional<double> progress;
+    bool spinner = false;
+    // The phase's caption ("Downloading…", "Checking the update…", …).
+    std::string caption;
+    bool cancel = false;
+    bool restartNow = false;
+    // choice (idle and failed): the failure in red, the buttons, the note.
+    std::optional<std::string> failure;
+    std::string mainButton;
+    std::string note;
+    bool operator==(const PhaseRows&) const = default;
+};
+PhaseRows phaseRows(const UpdateRelease& release, const Phase& phase, const std::optional<std::string>& blocker);
+
+struct Offer {
+    std::string title;
+    PhaseRows rows;
+    // The compact offer's "What’s New" / "Hide What’s New"; none without notes.
+    std::optional<std::string> notesButton;
+    bool skipButton = false;
+    // The notes' scroll area and its largest height; none when hidden.
+    std::optional<int> notesHeight;
+    bool operator==(const Offer&) const = default;
+};
+Offer offer(const UpdateRelease& release, const State& state, bool compact, bool showNotes);
+
+// The restart asks first only when it may follow at once and Pads would
+// lose their connection for a moment.
+bool asksBeforeUpdate(const std::optional<std::string>& blocker, bool padsConnected);
+
+struct Confirmation {
+    std::string title;
+    std::string message;
+    std::string accept;
+    std::string cancel;
+};
+Confirmation restartConfirmation();
+
+// ---- Updates section ----------------------------------------------------------
+
+struct Section {
+    bool automaticCheck = true;
+    std::string lastChecked;  // "Never" or the date
+    std::string checkButton;
+    bool checkEnabled = true;
+    std::optional<CheckResult> result;
+    bool offer = false;
+    std::optional<std::string> failure;
+    bool operator==(const Section&) const = default;
+};
+// Dates in the locale and time zone of `dates`.
+Section section(const State& state, const DateTexts::Context& dates);
+
+}  // namespace UpdateViewModel
