@@ -1,6 +1,7 @@
 #include "ui/menu/RestoreSheet.h"
 
 #include "ui/menu/SettingsWidgets.h"
+#include "ui/menu/Symbols.h"
 #include "ui/menu/ViewStyle.h"
 
 #include <QHBoxLayout>
@@ -68,6 +69,12 @@ RestoreSheet::RestoreSheet(AppModelInterface& model, std::function<DateTexts::Co
     auto* empty = new QWidget(listOrEmpty_);
     auto* emptyColumn = new QVBoxLayout(empty);
     emptyColumn->addStretch();
+    auto* emptySymbol = ViewStyle::plainLabel(empty);
+    emptySymbol->setObjectName(QStringLiteral("emptySymbol"));
+    emptySymbol->setPixmap(
+        Symbols::icon("clock.arrow.circlepath", SettingsWidgets::color(SettingsViewModel::Tone::secondary, palette()))
+            .pixmap(QSize(40, 40), devicePixelRatioF()));
+    emptyColumn->addWidget(emptySymbol, 0, Qt::AlignHCenter);
     auto* emptyTitle = ViewStyle::plainLabel(empty);
     emptyTitle->setText(QStringLiteral("No backups yet"));
     emptyTitle->setFont(ViewStyle::headline(font()));

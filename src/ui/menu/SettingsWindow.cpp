@@ -3,6 +3,7 @@
 #include "ui/menu/DiagnosticsTab.h"
 #include "ui/menu/GeneralTab.h"
 #include "ui/menu/MappingsTab.h"
+#include "ui/menu/Symbols.h"
 
 #include <QScrollArea>
 #include <QShowEvent>
@@ -40,9 +41,9 @@ SettingsWindow::SettingsWindow(AppModelInterface& model, Services services, QWid
     mappings_ = new MappingsTab(model_, services.soundSwitchIsRunning, services.dates);
     diagnostics_ = new DiagnosticsTab(model_, services.dates);
     // In the order of the model's tab values.
-    tabBar_->addTab(QStringLiteral("General"));
-    tabBar_->addTab(QStringLiteral("Mappings"));
-    tabBar_->addTab(QStringLiteral("Diagnostics"));
+    tabBar_->addTab(Symbols::icon("gearshape"), QStringLiteral("General"));
+    tabBar_->addTab(Symbols::icon("pianokeys"), QStringLiteral("Mappings"));
+    tabBar_->addTab(Symbols::icon("waveform.path.ecg"), QStringLiteral("Diagnostics"));
     tabBar_->setExpanding(false);
     pages_->addWidget(scrolling(general_, pages_));
     pages_->addWidget(scrolling(mappings_, pages_));

@@ -7,6 +7,7 @@
 #include <QPainterPathStroker>
 #include <QPalette>
 #include <QPixmap>
+#include <QTransform>
 
 #include <array>
 #include <cmath>
@@ -134,12 +135,112 @@ void arrowDownCircle(QPainter& painter, const QColor& color) {
     fill(painter, color, stroked(ring, 1.5).united(stroked(arrow, 1.6)));
 }
 
-constexpr std::array<std::pair<std::string_view, Symbols::Art>, 5> table{{
+// ---- The update notices, the offer, the Settings tabs and the restore sheet's empty state.
+
+void xmark(QPainter& painter, const QColor& color) {
+    QPainterPath cross(QPointF(5.5, 5.5));
+    cross.lineTo(14.5, 14.5);
+    cross.moveTo(14.5, 5.5);
+    cross.lineTo(5.5, 14.5);
+    fill(painter, color, stroked(cross, 1.8));
+}
+
+void exclamationmarkCircleFill(QPainter& painter, const QColor& color) {
+    QPainterPath disc;
+    disc.addEllipse(QPointF(10, 10), 9.5, 9.5);
+    QPainterPath mark;
+    mark.addRoundedRect(QRectF(9.0, 4.4, 2.0, 7.6), 1.0, 1.0);
+    mark.addEllipse(QPointF(10, 14.7), 1.2, 1.2);
+    fill(painter, color, disc.subtracted(mark));
+}
+
+void arrowDownCircleFill(QPainter& painter, const QColor& color) {
+    QPainterPath disc;
+    disc.addEllipse(QPointF(10, 10), 9.5, 9.5);
+    QPainterPath arrow(QPointF(10, 5.2));
+    arrow.lineTo(10, 14.2);
+    arrow.moveTo(6.2, 10.6);
+    arrow.lineTo(10, 14.4);
+    arrow.lineTo(13.8, 10.6);
+    fill(painter, color, disc.subtracted(stroked(arrow, 1.9)));
+}
+
+// Eight square teeth around a ring, open in the middle.
+void gearshape(QPainter& painter, const QColor& color) {
+    QPainterPath body;
+    body.addEllipse(QPointF(10, 10), 7.0, 7.0);
+    for (int i = 0; i < 8; ++i) {
+        QPainterPath tooth;
+        tooth.addRoundedRect(QRectF(-1.6, -9.6, 3.2, 4.0), 0.6, 0.6);
+        body = body.united(QTransform().translate(10, 10).rotate(45.0 * i).map(tooth));
+    }
+    QPainterPath hole;
+    hole.addEllipse(QPointF(10, 10), 3.0, 3.0);
+    QPainterPath ring;
+    ring.addEllipse(QPointF(10, 10), 5.2, 5.2);
+    fill(painter, color, body.subtracted(hole).subtracted(stroked(ring, 1.0)));
+}
+
+// Four white keys in a rounded outline, three black keys between them.
+void pianokeys(QPainter& painter, const QColor& color) {
+    QPainterPath outline;
+    outline.addRoundedRect(QRectF(2, 3, 16, 14), 2.2, 2.2);
+    QPainterPath lines = stroked(outline, 1.5);
+    for (const double x : {6.0, 10.0, 14.0}) {
+        QPainterPath gap(QPointF(x, 10.5));
+        gap.lineTo(x, 16.5);
+        lines = lines.united(stroked(gap, 1.2));
+        QPainterPath black;
+        black.addRoundedRect(QRectF(x - 1.3, 3, 2.6, 8), 0.6, 0.6);
+        lines = lines.united(black);
+    }
+    fill(painter, color, lines);
+}
+
+// A heartbeat trace across the box.
+void waveformPathEcg(QPainter& painter, const QColor& color) {
+    QPainterPath trace(QPointF(1.2, 10.5));
+    trace.lineTo(5.0, 10.5);
+    trace.lineTo(7.0, 6.5);
+    trace.lineTo(9.6, 16.2);
+    trace.lineTo(12.4, 3.4);
+    trace.lineTo(14.6, 12.6);
+    trace.lineTo(15.8, 10.5);
+    trace.lineTo(18.8, 10.5);
+    fill(painter, color, stroked(trace, 1.6));
+}
+
+// A clock face inside an arrow that runs back round it.
+void clockArrowCirclepath(QPainter& painter, const QColor& color) {
+    QPainterPath arc;
+    arc.arcMoveTo(QRectF(2, 2, 16, 16), 200);
+    arc.arcTo(QRectF(2, 2, 16, 16), 200, -310);
+    const QPointF tip = arc.pointAtPercent(0);
+    QPainterPath head(QPointF(tip.x() - 2.6, tip.y() - 1.6));
+    head.lineTo(tip);
+    head.lineTo(tip.x() + 1.8, tip.y() - 2.4);
+    QPainterPath hands(QPointF(10, 5.8));
+    hands.lineTo(10, 10.4);
+    hands.lineTo(13.0, 12.2);
+    fill(painter, color, stroked(arc, 1.5).united(stroked(head, 1.5)).united(stroked(hands, 1.5)));
+}
+
+// ---- End of the update, tab and empty-state symbols.
+
+constexpr std::array<std::pair<std::string_view, Symbols::Art>, 12> table{{
     {"circle", {symbolBox, circle}},
     {"checkmark.circle.fill", {symbolBox, checkmarkCircleFill}},
     {"exclamationmark.triangle.fill", {symbolBox, exclamationmarkTriangleFill}},
     {"xmark.octagon.fill", {symbolBox, xmarkOctagonFill}},
     {"arrow.down.circle", {symbolBox, arrowDownCircle}},
+    // The update notices, the offer, the Settings tabs and the restore sheet's empty state.
+    {"xmark", {symbolBox, xmark}},
+    {"exclamationmark.circle.fill", {symbolBox, exclamationmarkCircleFill}},
+    {"arrow.down.circle.fill", {symbolBox, arrowDownCircleFill}},
+    {"gearshape", {symbolBox, gearshape}},
+    {"pianokeys", {symbolBox, pianokeys}},
+    {"waveform.path.ecg", {symbolBox, waveformPathEcg}},
+    {"clock.arrow.circlepath", {symbolBox, clockArrowCirclepath}},
 }};
 
 }  // namespace

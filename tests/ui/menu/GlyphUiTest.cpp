@@ -89,3 +89,24 @@ TEST(Symbols, NamedSymbolsDrawInTheirColourAndUnknownNamesGiveNothing) {
               0);
     EXPECT_TRUE(Symbols::icon("no.such.symbol").isNull());
 }
+
+// The symbols of the update notices, the offer, the Settings tabs and the
+// restore sheet's empty state: each draws, and the filled ones keep their
+// mark cut out.
+TEST(Symbols, UpdateTabAndEmptyStateSymbolsDraw) {
+    testApplication();
+    for (const char* name : {"xmark", "exclamationmark.circle.fill", "arrow.down.circle.fill", "gearshape", "pianokeys",
+                             "waveform.path.ecg", "clock.arrow.circlepath"}) {
+        const QImage image = render(Symbols::icon(name, QColor(Qt::black)), QSize(20, 20), 2.0);
+        int drawn = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) drawn += image.pixelColor(x, y).alpha() == 255;
+        EXPECT_GT(drawn, 80) << name;
+    }
+    const auto clearAt = [](const char* name, QPointF point) {
+        return at(render(Symbols::icon(name), QSize(20, 20), 2.0), 2.0, point).alpha() == 0;
+    };
+    EXPECT_TRUE(clearAt("exclamationmark.circle.fill", {10, 8}));
+    EXPECT_TRUE(clearAt("arrow.down.circle.fill", {10, 9}));
+    EXPECT_TRUE(clearAt("gearshape", {10, 10}));
+}
