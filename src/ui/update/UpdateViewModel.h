@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ui/menu/DateTexts.h"
-#include "update/UpdateRecords.h"
+#include "update/UpdaterInterface.h"
 
 #include <chrono>
 #include <optional>
@@ -12,30 +12,8 @@
 // published state. The widgets only apply them.
 namespace UpdateViewModel {
 
-// The state of an update run.
-struct Phase {
-    enum class Kind { idle, downloading, preparing, waiting, confirm, failed };
-    Kind kind = Kind::idle;
-    std::optional<double> fraction;  // downloading: 0…1, none while the size is unknown
-    std::string text;                // waiting: what the restart waits for; failed: the sentence
-    bool operator==(const Phase&) const = default;
-
-    static Phase idle() { return {}; }
-    static Phase downloading(std::optional<double> fraction) { return {Kind::downloading, fraction, {}}; }
-    static Phase preparing() { return {Kind::preparing, {}, {}}; }
-    static Phase waiting(std::string phrase) { return {Kind::waiting, {}, std::move(phrase)}; }
-    static Phase confirm() { return {Kind::confirm, {}, {}}; }
-    static Phase failed(std::string sentence) { return {Kind::failed, {}, std::move(sentence)}; }
-
-    // An update run is under way.
-    bool isWorking() const { return kind != Kind::idle && kind != Kind::failed; }
-};
-
-struct CheckResult {
-    std::string text;
-    bool isError = false;
-    bool operator==(const CheckResult&) const = default;
-};
+using Phase = UpdaterInterface::Phase;
+using CheckResult = UpdaterInterface::CheckResult;
 
 // Everything the views read of the updater.
 struct State {
@@ -50,6 +28,7 @@ struct State {
     std::optional<CheckResult> checkResult;
     bool automaticCheck = true;
 };
+State stateOf(const UpdaterInterface& updater);
 
 // The views' few colours; the widgets map them onto the palette.
 enum class Tone { green, orange, red, secondary, accent };
