@@ -21,16 +21,9 @@ std::string note(const std::optional<std::string>& blocker, bool signedRelease) 
 }  // namespace
 
 State stateOf(const UpdaterInterface& updater) {
-    return {updater.updatedFrom(),
-            updater.failedUpdate(),
-            updater.currentText(),
-            updater.available(),
-            updater.phase(),
-            updater.installBlocker(),
-            updater.checking(),
-            updater.lastChecked(),
-            updater.checkResult(),
-            updater.automaticCheck()};
+    return {updater.updatedFrom(), updater.failedUpdate(),   updater.currentText(), updater.available(),
+            updater.phase(),       updater.installBlocker(), updater.checking(),    updater.lastChecked(),
+            updater.checkResult(), updater.automaticCheck()};
 }
 
 Banner banner(const State& state) {

@@ -1,0 +1,136 @@
+#include "ui/update/UpdateBanner.h"
+
+#include "ui/menu/Symbols.h"
+#include "ui/menu/ViewStyle.h"
+#include "ui/update/UpdateStyle.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using ViewStyle::qtText;
+
+namespace {
+
+// A notice: its symbol, its sentence and a button that dismisses it, on a
+// faint rounded background.
+class NoticeView : public QWidget {
+public:
+    NoticeView(const UpdateViewModel::Notice& notice, std::function<void()> dismiss, QWidget* parent)
+        : QWidget(parent) {
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(12, 8, 12, 8);
+        row->setSpacing(8);
+        const bool good = notice.tone == UpdateViewModel::Tone::green;
+        row->addWidget(UpdateStyle::symbol(notice.symbol, UpdateStyle::color(notice.tone, palette()), 16,
+                                           good ? QStringLiteral("Done") : QStringLiteral("Warning"), this),
+                       0, Qt::AlignTop);
+        auto* text = ViewStyle::plainLabel(this, true);
+        text->setFont(ViewStyle::callout(font()));
+        text->setText(qtText(notice.text));
+        row->addWidget(text, 1);
+        button_ = new QPushButton(this);
+        button_->setFlat(true);
+        button_->setIcon(Symbols::icon("xmark"));
+        button_->setIconSize(QSize(12, 12));
+        button_->setToolTip(QStringLiteral("Dismiss"));
+        button_->setAccessibleName(QStringLiteral("Dismiss"));
+        button_->setFixedSize(20, 20);
+        connect(button_, &QPushButton::clicked, this, [dismiss = std::move(dismiss)] { dismiss(); });
+        row->addWidget(button_, 0, Qt::AlignTop);
+    }
+
+    QPushButton* button() const { return button_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override { UpdateStyle::paintCard(*this, ViewStyle::primary(palette(), 0.05)); }
+
+private:
+    QPushButton* button_;
+};
+
+// The compact offer's card, tinted in the accent colour.
+class OfferCard : public QWidget {
+public:
+    OfferCard(UpdateOffer* offer, QWidget* parent) : QWidget(parent), offer_(offer) {
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(12, 12, 12, 12);
+        offer->setParent(this);
+        column->addWidget(offer);
+    }
+    UpdateOffer* offer() const { return offer_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QColor fill = UpdateStyle::color(UpdateViewModel::Tone::accent, palette());
+        QColor border = fill;
+        fill.setAlphaF(0.1f);
+        border.setAlphaF(0.3f);
+        UpdateStyle::paintCard(*this, fill, &border);
+    }
+
+private:
+    UpdateOffer* offer_;
+};
+
+}  // namespace
+
+UpdateBanner::UpdateBanner(UpdaterInterface& updater, UpdateOffer::ConnectedPads connectedPads, QWidget* parent)
+    : QWidget(parent), updater_(updater), connectedPads_(std::move(connectedPads)), column_(new QVBoxLayout(this)) {
+    column_->setContentsMargins(0, 0, 0, 0);
+    // Each part stands in the panel's column as if it were its own row.
+    column_->setSpacing(12);
+    connect(&updater_, &UpdaterInterface::changed, this, &UpdateBanner::refresh);
+    refresh();
+}
+
+std::vector<QPushButton*> UpdateBanner::dismissButtons() const {
+    std::vector<QPushButton*> buttons;
+    for (QWidget* notice : notices_) buttons.push_back(static_cast<NoticeView*>(notice)->button());
+    return buttons;
+}
+
+UpdateOffer* UpdateBanner::offer() const { return offerCard_ ? static_cast<OfferCard*>(offerCard_)->offer() : nullptr; }
+
+void UpdateBanner::refresh() {
+    auto banner = UpdateViewModel::banner(UpdateViewModel::stateOf(updater_));
+    if (built_ && banner == shown_) return;
+    built_ = true;
+    const bool offerCame = banner.offer && !shown_.offer;
+    shown_ = std::move(banner);
+
+    // A notice may be going away inside its own button's click.
+    for (QWidget* notice : notices_) {
+        notice->hide();
+        notice->deleteLater();
+    }
+    notices_.clear();
+    for (const auto& notice : shown_.notices) {
+        auto* view = new NoticeView(
+            notice, [this, what = notice.dismiss] { dismiss(what); }, this);
+        column_->insertWidget(static_cast<int>(notices_.size()), view);
+        notices_.push_back(view);
+    }
+    // A new offer starts with its notes hidden; one that stands keeps its state.
+    if (!shown_.offer && offerCard_) {
+        offerCard_->hide();
+        offerCard_->deleteLater();
+        offerCard_ = nullptr;
+    } else if (offerCame) {
+        offerCard_ = new OfferCard(new UpdateOffer(updater_, connectedPads_, true), this);
+        column_->addWidget(offerCard_);
+    }
+    setVisible(!shown_.empty());
+    // The panel is as high as its content.
+    if (QWidget* panel = window(); panel != this && panel->isVisible()) panel->adjustSize();
+}
+
+void UpdateBanner::dismiss(UpdateViewModel::Notice::Dismiss what) {
+    using Dismiss = UpdateViewModel::Notice::Dismiss;
+    switch (what) {
+    case Dismiss::updatedFrom: updater_.dismissUpdatedFrom(); break;
+    case Dismiss::failedUpdate: updater_.dismissFailedUpdate(); break;
+    case Dismiss::failure: updater_.dismissFailure(); break;
+    }
+}

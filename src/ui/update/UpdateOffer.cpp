@@ -1,0 +1,226 @@
+#include "ui/update/UpdateOffer.h"
+
+#include "ui/menu/Symbols.h"
+#include "ui/menu/ViewStyle.h"
+#include "ui/update/ReleaseNotesView.h"
+#include "ui/update/UpdateStyle.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+using UpdateViewModel::Tone;
+using ViewStyle::qtText;
+
+namespace {
+
+QProgressBar* progress(std::optional<double> fraction, QWidget* parent) {
+    auto* bar = new QProgressBar(parent);
+    bar->setTextVisible(false);
+    if (fraction) {
+        bar->setRange(0, 1000);
+        bar->setValue(static_cast<int>(std::clamp(*fraction, 0.0, 1.0) * 1000));
+        bar->setMaximumWidth(160);
+        bar->setFixedHeight(8);
+        bar->setAccessibleName(QStringLiteral("Download progress"));
+    } else {
+        // Busy, for as long as it takes.
+        bar->setRange(0, 0);
+        bar->setFixedSize(48, 8);
+    }
+    return bar;
+}
+
+}  // namespace
+
+UpdateOffer::UpdateOffer(UpdaterInterface& updater, ConnectedPads connectedPads, bool compact, QWidget* parent)
+    : QWidget(parent),
+      updater_(updater),
+      connectedPads_(std::move(connectedPads)),
+      compact_(compact),
+      title_(ViewStyle::plainLabel(this, true)),
+      rows_(new QWidget(this)),
+      notesArea_(new QScrollArea(this)),
+      notesView_(new ReleaseNotesView) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+
+    auto* titleRow = new QHBoxLayout;
+    titleRow->setSpacing(8);
+    titleRow->addWidget(UpdateStyle::symbol("arrow.down.circle.fill", UpdateStyle::color(Tone::accent, palette()), 16,
+                                            QStringLiteral("New version"), this),
+                        0, Qt::AlignTop);
+    title_->setFont(ViewStyle::weighted(ViewStyle::callout(font()), QFont::Medium));
+    titleRow->addWidget(title_, 1);
+    column->addLayout(titleRow);
+
+    new QVBoxLayout(rows_);
+    rows_->layout()->setContentsMargins(0, 0, 0, 0);
+    rows_->layout()->setSpacing(8);
+    column->addWidget(rows_);
+
+    notesArea_->setWidget(notesView_);
+    notesArea_->setWidgetResizable(true);
+    notesArea_->setFrameShape(QFrame::NoFrame);
+    notesArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    notesArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    notesArea_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    notesArea_->setBackgroundRole(QPalette::Window);
+    notesArea_->viewport()->setAutoFillBackground(false);
+    notesView_->setAutoFillBackground(false);
+    column->addWidget(notesArea_);
+
+    connect(&updater_, &UpdaterInterface::changed, this, &UpdateOffer::refresh);
+    refresh();
+}
+
+void UpdateOffer::refresh() {
+    const auto& release = updater_.available();
+    setVisible(release.has_value());
+    if (!release) return;
+    const auto offer = UpdateViewModel::offer(*release, UpdateViewModel::stateOf(updater_), compact_, showNotes_);
+    title_->setText(qtText(offer.title));
+    applyRows(offer.rows);
+
+    if (notes_) notes_->setText(offer.notesButton ? qtText(*offer.notesButton) : QString());
+    if (notes_) notes_->setVisible(offer.notesButton.has_value());
+    if (skip_) skip_->setVisible(offer.skipButton);
+
+    notesArea_->setVisible(offer.notesHeight.has_value());
+    if (offer.notesHeight) {
+        notesView_->setNotes(release->notes.value_or(""));
+        // As tall as the notes, up to the offer's limit; then they scroll.
+        notesView_->adjustSize();
+        notesArea_->setFixedHeight(std::min(*offer.notesHeight, notesView_->sizeHint().height()));
+        notesArea_->setMaximumHeight(*offer.notesHeight);
+    }
+}
+
+void UpdateOffer::applyRows(const UpdateViewModel::PhaseRows& rows) {
+    if (shownRows_ == rows) return;
+    shownRows_ = rows;
+    // A button may be going away inside its own click: hidden now, deleted later.
+    auto* column = static_cast<QVBoxLayout*>(rows_->layout());
+    while (QLayoutItem* item = column->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        if (QLayout* layout = item->layout()) {
+            while (QLayoutItem* inner = layout->takeAt(0)) {
+                if (QWidget* widget = inner->widget()) {
+                    widget->hide();
+                    widget->deleteLater();
+                }
+                delete inner;
+            }
+        }
+        delete item;
+    }
+    main_ = notes_ = skip_ = cancel_ = restartNow_ = nullptr;
+
+    using Kind = UpdateViewModel::PhaseRows::Kind;
+    auto* row = new QHBoxLayout;
+    row->setSpacing(8);
+    switch (rows.kind) {
+    case Kind::downloading:
+    case Kind::preparing: {
+        row->addWidget(progress(rows.progress, rows_), 0, Qt::AlignVCenter);
+        auto* caption = UpdateStyle::caption(rows_);
+        caption->setWordWrap(false);
+        caption->setText(qtText(rows.caption));
+        row->addWidget(caption, 0, Qt::AlignVCenter);
+        row->addStretch();
+        break;
+    }
+    case Kind::waiting: {
+        auto* caption = UpdateStyle::caption(rows_);
+        caption->setText(qtText(rows.caption));
+        row->addWidget(caption, 1, Qt::AlignTop);
+        break;
+    }
+    case Kind::confirm: {
+        auto* caption = UpdateStyle::caption(rows_);
+        caption->setText(qtText(rows.caption));
+        column->addWidget(caption);
+        restartNow_ = UpdateStyle::smallButton(QStringLiteral("Restart Now"), rows_);
+        connect(restartNow_, &QPushButton::clicked, this, [this] { updater_.confirmRestart(); });
+        row->addWidget(restartNow_);
+        break;
+    }
+    case Kind::choice: {
+        if (rows.failure) {
+            auto* failure = UpdateStyle::caption(rows_, Tone::red);
+            failure->setText(qtText(*rows.failure));
+            column->addWidget(failure);
+        }
+        main_ = UpdateStyle::smallButton(qtText(rows.mainButton), rows_);
+        connect(main_, &QPushButton::clicked, this, [this] { start(updater_.installBlocker()); });
+        row->addWidget(main_);
+        if (compact_) {
+            notes_ = UpdateStyle::smallButton(QString(), rows_);
+            connect(notes_, &QPushButton::clicked, this, [this] {
+                showNotes_ = !showNotes_;
+                refresh();
+            });
+            row->addWidget(notes_);
+        } else {
+            skip_ = UpdateStyle::smallButton(QStringLiteral("Skip This Version"), rows_);
+            connect(skip_, &QPushButton::clicked, this, [this] { updater_.skip(); });
+            row->addWidget(skip_);
+        }
+        row->addStretch();
+        break;
+    }
+    }
+    if (rows.cancel) {
+        if (rows.kind != Kind::confirm) row->addStretch();
+        cancel_ = UpdateStyle::smallButton(QStringLiteral("Cancel"), rows_);
+        connect(cancel_, &QPushButton::clicked, this, [this] { updater_.cancel(); });
+        row->addWidget(cancel_, 0, rows.kind == Kind::waiting ? Qt::AlignTop : Qt::AlignVCenter);
+        if (rows.kind == Kind::confirm) row->addStretch();
+    }
+    column->addLayout(row);
+    if (rows.kind == Kind::choice) {
+        auto* note = UpdateStyle::caption(rows_);
+        note->setText(qtText(rows.note));
+        column->addWidget(note);
+    }
+}
+
+void UpdateOffer::start(const std::optional<std::string>& blocker) {
+    // The Pads of this moment: those that connect later are asked for when
+    // the restart is due.
+    UpdaterInterface::PadSet pads = connectedPads_ ? connectedPads_() : UpdaterInterface::PadSet{};
+    if (!UpdateViewModel::asksBeforeUpdate(blocker, !pads.empty())) {
+        updater_.update(pads);
+        return;
+    }
+    if (confirmation_) return;
+    const auto texts = UpdateViewModel::restartConfirmation();
+    auto* box = new QMessageBox(window());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    box->setWindowTitle(qtText(texts.title));
+    box->setTextFormat(Qt::PlainText);
+    box->setText(qtText(texts.title));
+    box->setInformativeText(qtText(texts.message));
+    QPushButton* accept = box->addButton(qtText(texts.accept), QMessageBox::AcceptRole);
+    box->addButton(qtText(texts.cancel), QMessageBox::RejectRole);
+    box->setDefaultButton(accept);
+    // Tied to this offer: should the offer go away meanwhile, the answer does nothing.
+    connect(box, &QMessageBox::buttonClicked, this, [this, accept, pads](QAbstractButton* button) {
+        if (button == accept) updater_.update(pads);
+    });
+    confirmation_ = box;
+    window()->activateWindow();
+    box->open();
+}
+
+QMessageBox* UpdateOffer::confirmation() const { return confirmation_; }

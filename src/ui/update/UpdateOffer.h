@@ -1,0 +1,64 @@
+#pragma once
+
+#include "ui/update/UpdateViewModel.h"
+#include "update/UpdaterInterface.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QMessageBox;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+class ReleaseNotesView;
+
+// The offer of a new release with the state of a running update: compact in
+// the menu-bar panel (notes behind "What’s New"), full in the Settings
+// window (notes always shown, "Skip This Version"). Shows nothing while no
+// release is on offer.
+class UpdateOffer : public QWidget {
+    Q_OBJECT
+
+public:
+    // The Pads connected now, asked when the user presses the main button.
+    using ConnectedPads = std::function<UpdaterInterface::PadSet()>;
+
+    UpdateOffer(UpdaterInterface& updater, ConnectedPads connectedPads, bool compact, QWidget* parent = nullptr);
+
+    bool showsNotes() const { return showNotes_; }
+    // The buttons shown now; null when the phase or the offer has none.
+    QPushButton* mainButton() const { return main_; }
+    QPushButton* notesButton() const { return notes_; }
+    QPushButton* skipButton() const { return skip_; }
+    QPushButton* cancelButton() const { return cancel_; }
+    QPushButton* restartNowButton() const { return restartNow_; }
+    QScrollArea* notesArea() const { return notesArea_; }
+    // The restart confirmation while it is open.
+    QMessageBox* confirmation() const;
+
+private:
+    void refresh();
+    void applyRows(const UpdateViewModel::PhaseRows& rows);
+    void start(const std::optional<std::string>& blocker);
+
+    UpdaterInterface& updater_;
+    ConnectedPads connectedPads_;
+    const bool compact_;
+    bool showNotes_ = false;
+
+    QLabel* title_;
+    QWidget* rows_;
+    std::optional<UpdateViewModel::PhaseRows> shownRows_;
+    QPushButton* main_ = nullptr;
+    QPushButton* notes_ = nullptr;
+    QPushButton* skip_ = nullptr;
+    QPushButton* cancel_ = nullptr;
+    QPushButton* restartNow_ = nullptr;
+    QScrollArea* notesArea_;
+    ReleaseNotesView* notesView_;
+    QPointer<QMessageBox> confirmation_;
+};

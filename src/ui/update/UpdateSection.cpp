@@ -1,0 +1,87 @@
+#include "ui/update/UpdateSection.h"
+
+#include "ui/menu/SettingsWidgets.h"
+#include "ui/menu/ViewStyle.h"
+#include "ui/update/UpdateStyle.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+using UpdateViewModel::Tone;
+using ViewStyle::qtText;
+
+UpdateSection::UpdateSection(UpdaterInterface& updater, UpdateOffer::ConnectedPads connectedPads,
+                             std::function<DateTexts::Context()> dates, QWidget* parent)
+    : QGroupBox(QStringLiteral("Updates"), parent),
+      updater_(updater),
+      connectedPads_(std::move(connectedPads)),
+      dates_(dates ? std::move(dates) : std::function<DateTexts::Context()>(&DateTexts::Context::current)),
+      automatic_(new QCheckBox(QStringLiteral("Check for updates automatically"), this)),
+      lastChecked_(SettingsWidgets::captionLabel(QString(), this, false)),
+      check_(new QPushButton(this)),
+      result_(ViewStyle::plainLabel(this, true)),
+      offerSlot_(new QVBoxLayout),
+      failure_(ViewStyle::plainLabel(this, true)) {
+    auto* column = new QVBoxLayout(this);
+    column->setSpacing(10);
+    column->addWidget(automatic_);
+
+    auto* checkRow = new QHBoxLayout;
+    auto* checkTexts = new QVBoxLayout;
+    checkTexts->setSpacing(2);
+    auto* label = ViewStyle::plainLabel(this);
+    label->setText(QStringLiteral("Last checked"));
+    checkTexts->addWidget(label);
+    checkTexts->addWidget(lastChecked_);
+    checkRow->addLayout(checkTexts, 1);
+    checkRow->addWidget(check_, 0, Qt::AlignVCenter);
+    column->addLayout(checkRow);
+
+    result_->setFont(ViewStyle::callout(font()));
+    column->addWidget(result_);
+    offerSlot_->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(offerSlot_);
+    failure_->setFont(ViewStyle::callout(font()));
+    SettingsWidgets::setTextColor(*failure_, UpdateStyle::color(Tone::red, palette()));
+    column->addWidget(failure_);
+
+    // The user's change of the toggle, by mouse or keyboard; the updater's
+    // own value is applied with signals blocked.
+    connect(automatic_, &QCheckBox::toggled, this, [this](bool on) { updater_.setAutomaticCheck(on); });
+    connect(check_, &QPushButton::clicked, this, [this] { updater_.check(true); });
+    connect(&updater_, &UpdaterInterface::changed, this, &UpdateSection::refresh);
+    refresh();
+}
+
+void UpdateSection::refresh() {
+    const auto section = UpdateViewModel::section(UpdateViewModel::stateOf(updater_), dates_());
+    {
+        const QSignalBlocker blocker(automatic_);
+        automatic_->setChecked(section.automaticCheck);
+    }
+    lastChecked_->setText(qtText(section.lastChecked));
+    check_->setText(qtText(section.checkButton));
+    check_->setEnabled(section.checkEnabled);
+
+    result_->setVisible(section.result.has_value());
+    if (section.result) {
+        result_->setText(qtText(section.result->text));
+        SettingsWidgets::setTextColor(
+            *result_, UpdateStyle::color(section.result->isError ? Tone::red : Tone::secondary, palette()));
+    }
+
+    if (section.offer && !offer_) {
+        offer_ = new UpdateOffer(updater_, connectedPads_, false, this);
+        offerSlot_->addWidget(offer_);
+    } else if (!section.offer && offer_) {
+        offer_->hide();
+        offer_->deleteLater();
+        offer_ = nullptr;
+    }
+    failure_->setVisible(section.failure.has_value());
+    failure_->setText(section.failure ? qtText(*section.failure) : QString());
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "ui/update/UpdateViewModel.h"
+
+#include <QColor>
+#include <QString>
+
+#include <string_view>
+
+class QLabel;
+class QPalette;
+class QPushButton;
+class QWidget;
+
+// The update views' look, on top of the windows' shared one.
+namespace UpdateStyle {
+
+QColor color(UpdateViewModel::Tone tone, const QPalette& palette);
+// A plain-text caption in `tone`, free to wrap.
+QLabel* caption(QWidget* parent, UpdateViewModel::Tone tone = UpdateViewModel::Tone::secondary);
+// A label showing a symbol; its accessible name says what the symbol means.
+QLabel* symbol(std::string_view name, const QColor& color, int side, const QString& meaning, QWidget* parent);
+// A button of the small control size.
+QPushButton* smallButton(const QString& title, QWidget* parent);
+// A rounded card (corner radius 10) filled in `fill`, optionally outlined.
+void paintCard(QWidget& widget, const QColor& fill, const QColor* border = nullptr);
+
+}  // namespace UpdateStyle

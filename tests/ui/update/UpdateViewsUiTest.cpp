@@ -1,0 +1,215 @@
+#include "ui/update/UpdateBanner.h"
+#include "ui/update/UpdateOffer.h"
+#include "ui/update/UpdateSection.h"
+
+#include "ui/update/FakeUpdater.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollArea>
+
+#include <gtest/gtest.h>
+
+using Phase = UpdaterInterface::Phase;
+using PadSet = UpdaterInterface::PadSet;
+
+namespace {
+
+class UpdateViews : public ::testing::Test {
+protected:
+    void SetUp() override { testApplication(); }
+
+    FakeUpdater updater;
+    PadSet pads;
+    UpdateOffer::ConnectedPads connected = [this] { return pads; };
+    DateTexts::Context dates{{}, "en_US", "UTC"};
+};
+
+TEST_F(UpdateViews, UpdateWithoutPadsStartsAtOnce) {
+    updater.availableValue = offeredRelease();
+    UpdateOffer offer(updater, connected, false);
+    ASSERT_EQ(offer.mainButton()->text(), "Update");
+    offer.mainButton()->click();
+    EXPECT_EQ(updater.calls, std::vector<std::string>{"update:"});
+    EXPECT_EQ(offer.confirmation(), nullptr);
+}
+
+TEST_F(UpdateViews, UpdateWithPadsAsksAndActsOnThePadsOfThePress) {
+    updater.availableValue = offeredRelease();
+    QWidget window;
+    auto* offer = new UpdateOffer(updater, connected, true, &window);
+    pads = {1};
+    offer->mainButton()->click();
+    QMessageBox* box = offer->confirmation();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), "Restart Ostrel Bridge to update?");
+    EXPECT_EQ(box->informativeText(),
+              "Ostrel Pad keeps its saved names and its MIDI; the names come back a few seconds after the restart.");
+    ASSERT_EQ(box->buttons().size(), 2);
+    EXPECT_TRUE(updater.calls.empty());
+
+    // Cancel leaves everything as it was.
+    for (QAbstractButton* button : box->buttons())
+        if (button->text() == "Cancel") button->click();
+    EXPECT_TRUE(updater.calls.empty());
+    EXPECT_EQ(updater.phaseValue, Phase::idle());
+
+    offer->mainButton()->click();
+    box = offer->confirmation();
+    ASSERT_NE(box, nullptr);
+    pads = {1, 2};  // another Pad connects while the question is open
+    for (QAbstractButton* button : box->buttons())
+        if (button->text() == "Update") button->click();
+    EXPECT_EQ(updater.calls, std::vector<std::string>{"update:1"});
+}
+
+TEST_F(UpdateViews, WithABlockerTheDownloadStartsWithoutAsking) {
+    updater.availableValue = offeredRelease();
+    updater.blockerValue = "This copy can’t replace itself.";
+    pads = {3};
+    UpdateOffer offer(updater, connected, false);
+    ASSERT_EQ(offer.mainButton()->text(), "Download");
+    offer.mainButton()->click();
+    EXPECT_EQ(offer.confirmation(), nullptr);
+    EXPECT_EQ(updater.calls, std::vector<std::string>{"update:3"});
+}
+
+TEST_F(UpdateViews, EachDismissClearsOnlyItsOwnNotice) {
+    updater.updatedFromValue = "1.9";
+    updater.failedUpdateValue = "2.1";
+    updater.phaseValue = Phase::failed("The disk is full.");
+    UpdateBanner banner(updater, connected);
+    ASSERT_EQ(banner.dismissButtons().size(), 3u);
+    EXPECT_EQ(banner.dismissButtons()[0]->toolTip(), "Dismiss");
+
+    banner.dismissButtons()[1]->click();
+    EXPECT_EQ(updater.calls, std::vector<std::string>{"dismissFailedUpdate"});
+    EXPECT_EQ(updater.updatedFromValue, "1.9");
+    ASSERT_EQ(banner.dismissButtons().size(), 2u);
+
+    banner.dismissButtons()[1]->click();
+    EXPECT_EQ(updater.calls.back(), "dismissFailure");
+    EXPECT_EQ(updater.updatedFromValue, "1.9");
+
+    banner.dismissButtons()[0]->click();
+    EXPECT_EQ(updater.calls.back(), "dismissUpdatedFrom");
+    EXPECT_TRUE(banner.isHidden());
+}
+
+TEST_F(UpdateViews, BannerTakesNoRoomWhenEmptyAndItsOfferStartsWithNotesHidden) {
+    UpdateBanner banner(updater, connected);
+    EXPECT_TRUE(banner.isHidden());
+    EXPECT_EQ(banner.offer(), nullptr);
+
+    updater.availableValue = offeredRelease();
+    updater.publish();
+    EXPECT_FALSE(banner.isHidden());
+    UpdateOffer* offer = banner.offer();
+    ASSERT_NE(offer, nullptr);
+    EXPECT_TRUE(offer->notesArea()->isHidden());
+    ASSERT_NE(offer->notesButton(), nullptr);
+    EXPECT_EQ(offer->notesButton()->text(), "What’s New");
+    EXPECT_EQ(offer->skipButton(), nullptr);
+
+    offer->notesButton()->click();
+    EXPECT_FALSE(offer->notesArea()->isHidden());
+    EXPECT_LE(offer->notesArea()->maximumHeight(), 160);
+    EXPECT_EQ(offer->notesButton()->text(), "Hide What’s New");
+
+    // Taken off offer and offered again: a new offer, notes hidden.
+    updater.availableValue.reset();
+    updater.publish();
+    EXPECT_TRUE(banner.isHidden());
+    updater.availableValue = offeredRelease();
+    updater.publish();
+    ASSERT_NE(banner.offer(), nullptr);
+    EXPECT_FALSE(banner.offer()->showsNotes());
+}
+
+TEST_F(UpdateViews, OfferButtonsFollowThePhase) {
+    updater.availableValue = offeredRelease();
+    UpdateOffer offer(updater, connected, false);
+    EXPECT_NE(offer.skipButton(), nullptr);
+    EXPECT_FALSE(offer.notesArea()->isHidden());
+
+    updater.phaseValue = Phase::downloading(0.5);
+    updater.publish();
+    EXPECT_EQ(offer.mainButton(), nullptr);
+    ASSERT_NE(offer.cancelButton(), nullptr);
+    offer.cancelButton()->click();
+
+    updater.phaseValue = Phase::confirm();
+    updater.publish();
+    ASSERT_NE(offer.restartNowButton(), nullptr);
+    offer.restartNowButton()->click();
+
+    updater.phaseValue = Phase::failed("Gone.");
+    updater.publish();
+    ASSERT_NE(offer.mainButton(), nullptr);
+    EXPECT_EQ(offer.mainButton()->text(), "Try Again");
+    offer.skipButton()->click();
+    EXPECT_EQ(updater.calls, (std::vector<std::string>{"cancel", "confirmRestart", "skip"}));
+}
+
+TEST_F(UpdateViews, CheckNowIsDisabledWhileCheckingOrWorking) {
+    UpdateSection section(updater, connected, [this] { return dates; });
+    EXPECT_EQ(section.lastCheckedLabel()->text(), "Never");
+    EXPECT_TRUE(section.checkButton()->isEnabled());
+    section.checkButton()->click();
+    EXPECT_EQ(updater.calls, std::vector<std::string>{"check:manual"});
+
+    updater.checkingValue = true;
+    updater.publish();
+    EXPECT_EQ(section.checkButton()->text(), "Checking…");
+    EXPECT_FALSE(section.checkButton()->isEnabled());
+    updater.checkingValue = false;
+
+    updater.availableValue = offeredRelease();
+    for (const auto& phase :
+         {Phase::downloading(std::nullopt), Phase::preparing(), Phase::waiting("x"), Phase::confirm()}) {
+        updater.phaseValue = phase;
+        updater.publish();
+        EXPECT_FALSE(section.checkButton()->isEnabled());
+        EXPECT_EQ(section.checkButton()->text(), "Check Now");
+    }
+    updater.phaseValue = Phase::failed("Gone.");
+    updater.publish();
+    EXPECT_TRUE(section.checkButton()->isEnabled());
+}
+
+TEST_F(UpdateViews, AutomaticCheckToggleFollowsTheUserOnly) {
+    UpdateSection section(updater, connected, [this] { return dates; });
+    EXPECT_TRUE(section.automaticToggle()->isChecked());
+    updater.automaticValue = false;
+    updater.publish();
+    EXPECT_FALSE(section.automaticToggle()->isChecked());
+    EXPECT_TRUE(updater.calls.empty());
+
+    // A keyboard toggle counts as much as a click.
+    section.automaticToggle()->toggle();
+    EXPECT_EQ(updater.calls, std::vector<std::string>{"automaticCheck:on"});
+}
+
+TEST_F(UpdateViews, SectionShowsTheResultOrTheOfferOrTheFailure) {
+    UpdateSection section(updater, connected, [this] { return dates; });
+    EXPECT_TRUE(section.resultLabel()->isHidden());
+    EXPECT_TRUE(section.failureLabel()->isHidden());
+
+    updater.checkResultValue = UpdaterInterface::CheckResult{"Ostrel Bridge 2.1 is available.", false};
+    updater.publish();
+    EXPECT_FALSE(section.resultLabel()->isHidden());
+    updater.availableValue = offeredRelease();
+    updater.publish();
+    EXPECT_TRUE(section.resultLabel()->isHidden());
+    ASSERT_NE(section.offer(), nullptr);
+
+    updater.availableValue.reset();
+    updater.phaseValue = Phase::failed("The disk is full.");
+    updater.publish();
+    EXPECT_EQ(section.offer(), nullptr);
+    EXPECT_EQ(section.failureLabel()->text(), "The update failed: The disk is full.");
+}
+
+}  // namespace
