@@ -1,7 +1,7 @@
 // The watcher against this machine's own ALSA sequencer.
 #include "app/MIDIWatch.h"
 
-#include <QCoreApplication>
+#include "support/TestApplication.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +10,7 @@
 namespace {
 
 TEST(MIDIWatchOnThisMachine, StartsOrSaysWhyTheSequencerIsUnavailable) {
-    int argc = 1;
-    char name[] = "test";
-    char* argv[] = {name, nullptr};
-    QCoreApplication application(argc, argv);
+    testApp();
 
     MIDIWatch watch;
     int changes = 0;

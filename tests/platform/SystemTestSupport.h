@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/TestApplication.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -19,15 +21,6 @@
             GTEST_SKIP() << (what) << " is missing";                             \
         }                                                                        \
     } while (false)
-
-// The one application object of a test program.
-inline QCoreApplication& testApp() {
-    static int argc = 1;
-    static char name[] = "ostrel-test";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
-}
 
 // Runs this thread's events until `done` holds or the time is up.
 template <typename Predicate>

@@ -1,6 +1,6 @@
 #include "ui/update/ReleaseNotesView.h"
 
-#include "ui/menu/ViewStyle.h"
+#include "ui/common/ViewStyle.h"
 #include "ui/update/ReleaseNotes.h"
 
 #include <QDesktopServices>

@@ -1,7 +1,7 @@
 #include "ui/update/UpdateBanner.h"
 
-#include "ui/menu/Symbols.h"
-#include "ui/menu/ViewStyle.h"
+#include "ui/common/Symbols.h"
+#include "ui/common/ViewStyle.h"
 #include "ui/update/UpdateStyle.h"
 
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #include "ui/update/UpdateSection.h"
 
-#include "ui/menu/SettingsWidgets.h"
-#include "ui/menu/ViewStyle.h"
+#include "ui/common/ViewStyle.h"
+#include "ui/settings/SettingsWidgets.h"
 #include "ui/update/UpdateStyle.h"
 
 #include <QCheckBox>

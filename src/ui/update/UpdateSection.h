@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/menu/DateTexts.h"
+#include "ui/common/DateTexts.h"
 #include "ui/update/UpdateOffer.h"
 #include "ui/update/UpdateViewModel.h"
 #include "update/UpdaterInterface.h"

@@ -1,8 +1,8 @@
 #include "ui/update/UpdateStyle.h"
 
-#include "ui/menu/SettingsWidgets.h"
-#include "ui/menu/Symbols.h"
-#include "ui/menu/ViewStyle.h"
+#include "ui/common/Symbols.h"
+#include "ui/common/ViewStyle.h"
+#include "ui/settings/SettingsWidgets.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -14,10 +14,10 @@ namespace UpdateStyle {
 QColor color(UpdateViewModel::Tone tone, const QPalette& palette) {
     using Tone = UpdateViewModel::Tone;
     switch (tone) {
-    case Tone::green: return ViewStyle::color(PanelViewModel::Tone::green, palette);
-    case Tone::orange: return ViewStyle::color(PanelViewModel::Tone::orange, palette);
+    case Tone::green: return ViewStyle::green();
+    case Tone::orange: return ViewStyle::orange();
     case Tone::red: return SettingsWidgets::color(SettingsViewModel::Tone::red, palette);
-    case Tone::secondary: return ViewStyle::color(PanelViewModel::Tone::secondary, palette);
+    case Tone::secondary: return ViewStyle::secondary(palette);
     case Tone::accent: return palette.color(QPalette::Highlight);
     }
     return palette.color(QPalette::WindowText);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/menu/DateTexts.h"
+#include "ui/common/DateTexts.h"
 #include "update/UpdaterInterface.h"
 
 #include <chrono>

@@ -2,8 +2,6 @@
 
 #include "update/UpdaterInterface.h"
 
-#include <QApplication>
-
 #include <string>
 #include <vector>
 
@@ -77,13 +75,4 @@ inline UpdateRelease offeredRelease(bool withNotes = true) {
                           "https://example.com/u.tar",   std::nullopt,         std::nullopt, std::nullopt};
     if (withNotes) release.notes = "## New\n- faster *sync*\nThanks.";
     return release;
-}
-
-// The one application object of a widget test program.
-inline QApplication& testApplication() {
-    static int argc = 1;
-    static char name[] = "ostrel-bridge-test";
-    static char* argv[] = {name, nullptr};
-    static auto* application = new QApplication(argc, argv);
-    return *application;
 }

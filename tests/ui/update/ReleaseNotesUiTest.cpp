@@ -1,5 +1,7 @@
 #include "ui/update/ReleaseNotes.h"
 
+#include "support/TestApplication.h"
+
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QTextBlock>
@@ -9,14 +11,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QGuiApplication& application() {
-    static int argc = 1;
-    static char name[] = "ostrel-bridge-test";
-    static char* argv[] = {name, nullptr};
-    static auto* app = new QGuiApplication(argc, argv);
-    return *app;
-}
 
 // The document's text with its styles marked: _italic_, *bold*, `code`,
 // [text](link).
@@ -42,7 +36,7 @@ std::string marked(const QTextDocument& document) {
 }
 
 std::string rendered(const std::string& line) {
-    application();
+    testApp<QGuiApplication>();
     QTextDocument document;
     ReleaseNotes::inlineInto(document, line);
     return marked(document);

@@ -2,8 +2,10 @@
 #include "ui/update/UpdateOffer.h"
 #include "ui/update/UpdateSection.h"
 
+#include "support/TestApplication.h"
 #include "ui/update/FakeUpdater.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QMessageBox>
@@ -19,7 +21,7 @@ namespace {
 
 class UpdateViews : public ::testing::Test {
 protected:
-    void SetUp() override { testApplication(); }
+    void SetUp() override { testApp<QApplication>(); }
 
     FakeUpdater updater;
     PadSet pads;

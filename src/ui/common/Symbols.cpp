@@ -1,0 +1,259 @@
+#include "ui/common/Symbols.h"
+
+#include <QGuiApplication>
+#include <QIconEngine>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPainterPathStroker>
+#include <QPalette>
+#include <QPixmap>
+#include <QTransform>
+
+#include <array>
+#include <cmath>
+#include <utility>
+
+namespace {
+
+class SymbolEngine final : public QIconEngine {
+public:
+    SymbolEngine(const Symbols::Art& art, std::optional<QColor> color) : art_(art), color_(std::move(color)) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
+        const QColor color = color_ ? *color_ : textColor(mode);
+        const double scale = std::min(rect.width() / art_.box.width(), rect.height() / art_.box.height());
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->translate(rect.x() + (rect.width() - art_.box.width() * scale) / 2,
+                           rect.y() + (rect.height() - art_.box.height() * scale) / 2);
+        painter->scale(scale, scale);
+        art_.draw(*painter, mode == QIcon::Disabled && color_ ? faded(color) : color);
+        painter->restore();
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return scaledPixmap(size, mode, state, 1.0);
+    }
+
+    // `size` counts device pixels (QIcon has already multiplied it by `scale`).
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override {
+        QPixmap pixmap(size);
+        pixmap.setDevicePixelRatio(scale);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        paint(&painter, QRect(QPoint(), (QSizeF(size) / scale).toSize()), mode, state);
+        return pixmap;
+    }
+
+    QIconEngine* clone() const override { return new SymbolEngine(*this); }
+    QString key() const override { return QStringLiteral("OstrelSymbol"); }
+
+private:
+    static QColor textColor(QIcon::Mode mode) {
+        const auto group = mode == QIcon::Disabled ? QPalette::Disabled : QPalette::Active;
+        return QGuiApplication::palette().color(group, QPalette::WindowText);
+    }
+    static QColor faded(QColor color) {
+        color.setAlphaF(color.alphaF() * 0.4f);
+        return color;
+    }
+
+    Symbols::Art art_;
+    std::optional<QColor> color_;
+};
+
+// The symbols share a 20 × 20 box.
+constexpr QSizeF symbolBox(20, 20);
+
+void fill(QPainter& painter, const QColor& color, const QPainterPath& path) {
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    painter.drawPath(path);
+}
+
+QPainterPath stroked(const QPainterPath& path, double width) {
+    QPainterPathStroker stroker;
+    stroker.setWidth(width);
+    stroker.setCapStyle(Qt::RoundCap);
+    stroker.setJoinStyle(Qt::RoundJoin);
+    return stroker.createStroke(path);
+}
+
+void circle(QPainter& painter, const QColor& color) {
+    QPainterPath ring;
+    ring.addEllipse(QPointF(10, 10), 8.75, 8.75);
+    fill(painter, color, stroked(ring, 1.5));
+}
+
+void checkmarkCircleFill(QPainter& painter, const QColor& color) {
+    QPainterPath disc;
+    disc.addEllipse(QPointF(10, 10), 9.5, 9.5);
+    QPainterPath tick(QPointF(5.8, 10.3));
+    tick.lineTo(8.6, 13.1);
+    tick.lineTo(14.3, 6.9);
+    fill(painter, color, disc.subtracted(stroked(tick, 2.0)));
+}
+
+void exclamationmarkTriangleFill(QPainter& painter, const QColor& color) {
+    QPainterPath corners(QPointF(10, 2.2));
+    corners.lineTo(18.6, 17.2);
+    corners.lineTo(1.4, 17.2);
+    corners.closeSubpath();
+    // Round the corners by growing the triangle with a round-joined outline.
+    const QPainterPath triangle = corners.united(stroked(corners, 2.4));
+
+    QPainterPath mark;
+    mark.addRoundedRect(QRectF(9.0, 6.6, 2.0, 6.6), 1.0, 1.0);
+    mark.addEllipse(QPointF(10, 15.2), 1.15, 1.15);
+    fill(painter, color, triangle.subtracted(mark));
+}
+
+void xmarkOctagonFill(QPainter& painter, const QColor& color) {
+    QPolygonF corners;
+    for (int i = 0; i < 8; ++i) {
+        const double angle = (22.5 + 45.0 * i) * M_PI / 180.0;
+        corners << QPointF(10 + 9.4 * std::cos(angle), 10 + 9.4 * std::sin(angle));
+    }
+    QPainterPath octagon;
+    octagon.addPolygon(corners);
+    octagon.closeSubpath();
+    QPainterPath cross(QPointF(6.8, 6.8));
+    cross.lineTo(13.2, 13.2);
+    cross.moveTo(13.2, 6.8);
+    cross.lineTo(6.8, 13.2);
+    fill(painter, color, octagon.subtracted(stroked(cross, 2.0)));
+}
+
+void arrowDownCircle(QPainter& painter, const QColor& color) {
+    QPainterPath ring;
+    ring.addEllipse(QPointF(10, 10), 8.75, 8.75);
+    QPainterPath arrow(QPointF(10, 5.5));
+    arrow.lineTo(10, 14.2);
+    arrow.moveTo(6.4, 10.8);
+    arrow.lineTo(10, 14.4);
+    arrow.lineTo(13.6, 10.8);
+    fill(painter, color, stroked(ring, 1.5).united(stroked(arrow, 1.6)));
+}
+
+// ---- The update notices, the offer, the Settings tabs and the restore sheet's empty state.
+
+void xmark(QPainter& painter, const QColor& color) {
+    QPainterPath cross(QPointF(5.5, 5.5));
+    cross.lineTo(14.5, 14.5);
+    cross.moveTo(14.5, 5.5);
+    cross.lineTo(5.5, 14.5);
+    fill(painter, color, stroked(cross, 1.8));
+}
+
+void exclamationmarkCircleFill(QPainter& painter, const QColor& color) {
+    QPainterPath disc;
+    disc.addEllipse(QPointF(10, 10), 9.5, 9.5);
+    QPainterPath mark;
+    mark.addRoundedRect(QRectF(9.0, 4.4, 2.0, 7.6), 1.0, 1.0);
+    mark.addEllipse(QPointF(10, 14.7), 1.2, 1.2);
+    fill(painter, color, disc.subtracted(mark));
+}
+
+void arrowDownCircleFill(QPainter& painter, const QColor& color) {
+    QPainterPath disc;
+    disc.addEllipse(QPointF(10, 10), 9.5, 9.5);
+    QPainterPath arrow(QPointF(10, 5.2));
+    arrow.lineTo(10, 14.2);
+    arrow.moveTo(6.2, 10.6);
+    arrow.lineTo(10, 14.4);
+    arrow.lineTo(13.8, 10.6);
+    fill(painter, color, disc.subtracted(stroked(arrow, 1.9)));
+}
+
+// Eight square teeth around a ring, open in the middle.
+void gearshape(QPainter& painter, const QColor& color) {
+    QPainterPath body;
+    body.addEllipse(QPointF(10, 10), 7.0, 7.0);
+    for (int i = 0; i < 8; ++i) {
+        QPainterPath tooth;
+        tooth.addRoundedRect(QRectF(-1.6, -9.6, 3.2, 4.0), 0.6, 0.6);
+        body = body.united(QTransform().translate(10, 10).rotate(45.0 * i).map(tooth));
+    }
+    QPainterPath hole;
+    hole.addEllipse(QPointF(10, 10), 3.0, 3.0);
+    QPainterPath ring;
+    ring.addEllipse(QPointF(10, 10), 5.2, 5.2);
+    fill(painter, color, body.subtracted(hole).subtracted(stroked(ring, 1.0)));
+}
+
+// Four white keys in a rounded outline, three black keys between them.
+void pianokeys(QPainter& painter, const QColor& color) {
+    QPainterPath outline;
+    outline.addRoundedRect(QRectF(2, 3, 16, 14), 2.2, 2.2);
+    QPainterPath lines = stroked(outline, 1.5);
+    for (const double x : {6.0, 10.0, 14.0}) {
+        QPainterPath gap(QPointF(x, 10.5));
+        gap.lineTo(x, 16.5);
+        lines = lines.united(stroked(gap, 1.2));
+        QPainterPath black;
+        black.addRoundedRect(QRectF(x - 1.3, 3, 2.6, 8), 0.6, 0.6);
+        lines = lines.united(black);
+    }
+    fill(painter, color, lines);
+}
+
+// A heartbeat trace across the box.
+void waveformPathEcg(QPainter& painter, const QColor& color) {
+    QPainterPath trace(QPointF(1.2, 10.5));
+    trace.lineTo(5.0, 10.5);
+    trace.lineTo(7.0, 6.5);
+    trace.lineTo(9.6, 16.2);
+    trace.lineTo(12.4, 3.4);
+    trace.lineTo(14.6, 12.6);
+    trace.lineTo(15.8, 10.5);
+    trace.lineTo(18.8, 10.5);
+    fill(painter, color, stroked(trace, 1.6));
+}
+
+// A clock face inside an arrow that runs back round it.
+void clockArrowCirclepath(QPainter& painter, const QColor& color) {
+    QPainterPath arc;
+    arc.arcMoveTo(QRectF(2, 2, 16, 16), 200);
+    arc.arcTo(QRectF(2, 2, 16, 16), 200, -310);
+    const QPointF tip = arc.pointAtPercent(0);
+    QPainterPath head(QPointF(tip.x() - 2.6, tip.y() - 1.6));
+    head.lineTo(tip);
+    head.lineTo(tip.x() + 1.8, tip.y() - 2.4);
+    QPainterPath hands(QPointF(10, 5.8));
+    hands.lineTo(10, 10.4);
+    hands.lineTo(13.0, 12.2);
+    fill(painter, color, stroked(arc, 1.5).united(stroked(head, 1.5)).united(stroked(hands, 1.5)));
+}
+
+// ---- End of the update, tab and empty-state symbols.
+
+constexpr std::array<std::pair<std::string_view, Symbols::Art>, 12> table{{
+    {"circle", {symbolBox, circle}},
+    {"checkmark.circle.fill", {symbolBox, checkmarkCircleFill}},
+    {"exclamationmark.triangle.fill", {symbolBox, exclamationmarkTriangleFill}},
+    {"xmark.octagon.fill", {symbolBox, xmarkOctagonFill}},
+    {"arrow.down.circle", {symbolBox, arrowDownCircle}},
+    // The update notices, the offer, the Settings tabs and the restore sheet's empty state.
+    {"xmark", {symbolBox, xmark}},
+    {"exclamationmark.circle.fill", {symbolBox, exclamationmarkCircleFill}},
+    {"arrow.down.circle.fill", {symbolBox, arrowDownCircleFill}},
+    {"gearshape", {symbolBox, gearshape}},
+    {"pianokeys", {symbolBox, pianokeys}},
+    {"waveform.path.ecg", {symbolBox, waveformPathEcg}},
+    {"clock.arrow.circlepath", {symbolBox, clockArrowCirclepath}},
+}};
+
+}  // namespace
+
+namespace Symbols {
+
+QIcon icon(const Art& art, std::optional<QColor> color) { return QIcon(new SymbolEngine(art, std::move(color))); }
+
+QIcon icon(std::string_view name, std::optional<QColor> color) {
+    for (const auto& [key, art] : table) {
+        if (key == name) return icon(art, std::move(color));
+    }
+    return {};
+}
+
+}  // namespace Symbols

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+
+#include <string_view>
+
+class QLabel;
+class QPalette;
+class QWidget;
+
+// The small pieces of look the windows share: text conversion at the Qt
+// boundary, the named colours, the fonts, and labels that never read markup.
+namespace ViewStyle {
+
+inline QString qtText(std::string_view utf8) {
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+// The named colours; each window maps its own tones onto them.
+QColor green();
+QColor orange();
+QColor yellow();
+// The palette's text colour, faded: for details and captions.
+QColor secondary(const QPalette& palette);
+// The palette's text colour at an opacity, for fills and hairlines.
+QColor primary(const QPalette& palette, double opacity);
+
+QFont headline(const QFont& base);
+QFont callout(const QFont& base);
+QFont weighted(QFont font, QFont::Weight weight);
+
+// A label for any text: shown as written, never as markup.
+QLabel* plainLabel(QWidget* parent = nullptr, bool wrap = false);
+
+}  // namespace ViewStyle

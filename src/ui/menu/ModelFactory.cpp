@@ -1,5 +1,0 @@
-#include "ui/menu/ModelFactory.h"
-
-#include "app/AppModel.h"
-
-std::unique_ptr<AppModelInterface> makeAppModel() { return std::make_unique<AppModel>(AppModelServices::live()); }

@@ -1,0 +1,5 @@
+#include "ui/panel/ModelFactory.h"
+
+#include "app/AppModel.h"
+
+std::unique_ptr<AppModelInterface> makeAppModel() { return std::make_unique<AppModel>(AppModelServices::live()); }

@@ -1,0 +1,127 @@
+#include "ui/panel/OstrelBridgeApp.h"
+
+#include "ui/common/Symbols.h"
+#include "ui/panel/BridgeGlyph.h"
+#include "ui/panel/PanelView.h"
+#include "ui/settings/SettingsWindow.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QMenu>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QVBoxLayout>
+
+OstrelBridgeApp::OstrelBridgeApp(std::unique_ptr<AppModelInterface> model, SetupContent setupContent, QObject* parent)
+    : QObject(parent),
+      model_(std::move(model)),
+      popup_(QSystemTrayIcon::isSystemTrayAvailable()),
+      glyph_(BridgeGlyph::menuBar()),
+      warning_(Symbols::icon("exclamationmark.triangle.fill")) {
+    // The application lives in the tray: its windows come and go.
+    QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setWindowIcon(glyph_);
+
+    PanelView::Navigation navigation{
+        [this] { showSettings(); },
+        [this] { openSetup(); },
+        [this] { quit(); },
+    };
+    panel_ = std::make_unique<PanelView>(*model_, std::move(navigation));
+    panel_->setWindowTitle(QStringLiteral("Ostrel Bridge"));
+    panel_->setObjectName(QStringLiteral("panel"));
+    // A popup closes by itself on a click outside it.
+    if (popup_) panel_->setWindowFlags(Qt::Popup);
+
+    settings_ =
+        std::make_unique<SettingsWindow>(*model_, SettingsWindow::Services{.openSetup = [this] { openSetup(); }});
+
+    setup_ = std::make_unique<QWidget>();
+    setup_->setObjectName(QStringLiteral("setup"));
+    setup_->setWindowTitle(QStringLiteral("Set up Ostrel Bridge"));
+    if (setupContent) {
+        auto* layout = new QVBoxLayout(setup_.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(setupContent(*model_, setup_.get()));
+    }
+
+    menu_ = std::make_unique<QMenu>();
+    menu_->addAction(QStringLiteral("Ostrel Bridge"), this, &OstrelBridgeApp::showPanel);
+    menu_->addAction(QStringLiteral("Settings…"), this, &OstrelBridgeApp::showSettings);
+    menu_->addSeparator();
+    menu_->addAction(QStringLiteral("Quit"), this, &OstrelBridgeApp::quit);
+
+    tray_ = new QSystemTrayIcon(this);
+    tray_->setToolTip(QStringLiteral("Ostrel Bridge"));
+    tray_->setContextMenu(menu_.get());
+    showsWarning_ = model_->needsAttention();
+    tray_->setIcon(showsWarning_ ? warning_ : glyph_);
+    connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason != QSystemTrayIcon::Trigger) return;
+        if (panel_->isVisible()) {
+            panel_->hide();
+        } else {
+            showPanel();
+        }
+    });
+    connect(model_.get(), &AppModelInterface::changed, this, &OstrelBridgeApp::followAttention);
+}
+
+OstrelBridgeApp::~OstrelBridgeApp() {
+    // The views read the model: they go first.
+    panel_.reset();
+    settings_.reset();
+    setup_.reset();
+}
+
+void OstrelBridgeApp::start() {
+    tray_->show();
+    if (!popup_) showPanel();
+    if (!model_->setupDone()) openSetup();
+}
+
+void OstrelBridgeApp::followAttention() {
+    const bool warning = model_->needsAttention();
+    if (warning == showsWarning_) return;
+    showsWarning_ = warning;
+    tray_->setIcon(warning ? warning_ : glyph_);
+}
+
+void OstrelBridgeApp::showPanel() {
+    if (popup_) {
+        panel_->adjustSize();
+        placeUnderIcon();
+        panel_->show();
+    } else {
+        bringForward(*panel_);
+    }
+}
+
+void OstrelBridgeApp::placeUnderIcon() {
+    QRect icon = tray_->geometry();
+    if (icon.isEmpty()) icon = QRect(QCursor::pos(), QSize(1, 1));
+    const QScreen* screen = QGuiApplication::screenAt(icon.center());
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(icon.topLeft(), panel_->size());
+    const QSize size = panel_->size();
+
+    int x = icon.center().x() - size.width() / 2;
+    int y = icon.bottom() + 1;
+    if (y + size.height() > area.bottom()) y = icon.top() - size.height();  // tray at the bottom
+    x = std::clamp(x, area.left(), std::max(area.left(), area.right() - size.width() + 1));
+    y = std::clamp(y, area.top(), std::max(area.top(), area.bottom() - size.height() + 1));
+    panel_->move(x, y);
+}
+
+void OstrelBridgeApp::bringForward(QWidget& window) {
+    if (popup_ && &window != panel_.get()) panel_->hide();
+    window.show();
+    window.raise();
+    window.activateWindow();
+}
+
+void OstrelBridgeApp::showSettings() { bringForward(*settings_); }
+
+void OstrelBridgeApp::openSetup() { bringForward(*setup_); }
+
+void OstrelBridgeApp::quit() { QCoreApplication::quit(); }

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "app/AppModelInterface.h"
+
+#include <QIcon>
+#include <QObject>
+
+#include <functional>
+#include <memory>
+
+class PanelView;
+class QMenu;
+class QSystemTrayIcon;
+class QWidget;
+
+// The application: the one model and the scenes that show it, in order: the
+// tray icon with its panel, the Settings window, and the setup window
+// ("Set up Ostrel Bridge", identifier "setup"). Closing windows never quits;
+// "Quit" does.
+class OstrelBridgeApp : public QObject {
+    Q_OBJECT
+
+public:
+    // Fills the setup window; given by whoever builds the setup assistant.
+    using SetupContent = std::function<QWidget*(AppModelInterface& model, QWidget* window)>;
+
+    // Needs a QApplication. Shows nothing until start().
+    explicit OstrelBridgeApp(std::unique_ptr<AppModelInterface> model, SetupContent setupContent = {},
+                             QObject* parent = nullptr);
+    ~OstrelBridgeApp() override;
+
+    // Shows the tray icon (or, where the desktop has no tray, the panel as a
+    // window) and the setup window unless setup was done.
+    void start();
+
+    void showPanel();
+    void showSettings();
+    void openSetup();
+    void quit();
+
+    AppModelInterface& model() const { return *model_; }
+    PanelView& panel() const { return *panel_; }
+    QWidget& settingsWindow() const { return *settings_; }
+    QWidget& setupWindow() const { return *setup_; }
+    QSystemTrayIcon& trayIcon() const { return *tray_; }
+    // Whether the panel opens as a popup under the tray icon.
+    bool panelIsPopup() const { return popup_; }
+
+private:
+    void followAttention();
+    void bringForward(QWidget& window);
+    void placeUnderIcon();
+
+    std::unique_ptr<AppModelInterface> model_;
+    bool popup_;
+    std::unique_ptr<PanelView> panel_;
+    std::unique_ptr<QWidget> settings_;
+    std::unique_ptr<QWidget> setup_;
+    std::unique_ptr<QMenu> menu_;
+    QSystemTrayIcon* tray_;
+    QIcon glyph_;
+    QIcon warning_;
+    bool showsWarning_ = false;
+};

@@ -1,0 +1,100 @@
+#include "ui/panel/PanelView.h"
+
+#include "ui/panel/PanelViewModel.h"
+#include "ui/panel/PanelWidgets.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+PanelView::PanelView(AppModelInterface& model, Navigation navigation, QWidget* parent)
+    : QWidget(parent),
+      model_(model),
+      navigation_(std::move(navigation)),
+      header_(new StatusHeader(this)),
+      problemsLayout_(new QVBoxLayout),
+      updateBanner_(new QVBoxLayout),
+      checklist_(new Checklist([this](AppModelInterface::Problem::Action action) { model_.perform(action); }, this)),
+      settingsButton_(new QPushButton(QStringLiteral("Settings…"), this)),
+      quitButton_(new QPushButton(QStringLiteral("Quit"), this)) {
+    setFixedWidth(360);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(14, 14, 14, 14);
+    column->setSpacing(12);
+    column->addWidget(header_);
+
+    // A layout whose widgets are all hidden takes no room and no spacing, so
+    // with no problems (or no update notice) nothing at all stands there.
+    problemsLayout_->setSpacing(8);
+    column->addLayout(problemsLayout_);
+    column->addLayout(updateBanner_);
+    column->addWidget(checklist_);
+
+    auto* divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Sunken);
+    column->addWidget(divider);
+
+    auto* buttons = new QHBoxLayout;
+    settingsButton_->setFlat(true);
+    quitButton_->setFlat(true);
+    buttons->addWidget(settingsButton_);
+    buttons->addStretch();
+    buttons->addWidget(quitButton_);
+    column->addLayout(buttons);
+
+    connect(settingsButton_, &QPushButton::clicked, this, [this] { showSettings(std::nullopt); });
+    connect(quitButton_, &QPushButton::clicked, this, [this] { navigation_.quit(); });
+    connect(&model_, &AppModelInterface::changed, this, &PanelView::refresh);
+    refresh();
+}
+
+void PanelView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!event->spontaneous()) model_.refreshPlan();
+}
+
+void PanelView::refresh() {
+    header_->apply(PanelViewModel::header(model_.status()));
+
+    std::vector<std::pair<AppModelInterface::Problem, PanelViewModel::Card>> cards;
+    for (auto& problem : model_.problems()) {
+        auto card = PanelViewModel::card(problem, model_.restartingSoundSwitch(), model_.busy());
+        cards.emplace_back(std::move(problem), std::move(card));
+    }
+    if (cards != shownCards_) {
+        shownCards_ = std::move(cards);
+        // A card may be going away inside its own button's click.
+        for (QWidget* card : cards_) {
+            card->hide();
+            card->deleteLater();
+        }
+        cards_.clear();
+        for (const auto& [problem, card] : shownCards_) {
+            auto* widget = new ProblemCard(
+                card, [this, problem = problem] { fix(problem); }, this);
+            problemsLayout_->addWidget(widget);
+            cards_.push_back(widget);
+        }
+    }
+
+    checklist_->apply(PanelViewModel::checklist(model_.checklist()));
+    // 360 wide, as high as the content.
+    if (isWindow()) adjustSize();
+}
+
+void PanelView::showSettings(std::optional<AppModelInterface::SettingsTab> tab) {
+    if (tab) model_.setSettingsTab(*tab);
+    navigation_.showSettings();
+}
+
+void PanelView::fix(const AppModelInterface::Problem& problem) {
+    const PanelViewModel::Fix steps = PanelViewModel::fix(problem.action);
+    if (steps.listRoutesInUse) model_.listRoutesInUse();
+    if (steps.perform) model_.perform(*steps.perform);
+    if (steps.showSettings) showSettings(steps.settingsTab);
+    if (steps.openSetup) navigation_.openSetup();
+}

@@ -1,0 +1,262 @@
+#include "ui/panel/PanelWidgets.h"
+
+#include "ui/common/Symbols.h"
+#include "ui/common/ViewStyle.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace ViewStyle;
+using PanelViewModel::Tone;
+
+namespace {
+
+QColor color(Tone tone, const QPalette& palette) {
+    switch (tone) {
+    case Tone::green: return ViewStyle::green();
+    case Tone::orange: return ViewStyle::orange();
+    case Tone::yellow: return ViewStyle::yellow();
+    case Tone::secondary: return ViewStyle::secondary(palette);
+    }
+    return palette.color(QPalette::WindowText);
+}
+
+QLabel* symbolLabel(std::string_view name, const QColor& color, int side, QWidget* parent) {
+    auto* label = plainLabel(parent);
+    label->setPixmap(Symbols::icon(name, color).pixmap(QSize(side, side), label->devicePixelRatioF()));
+    label->setFixedSize(side, side);
+    return label;
+}
+
+void paintRoundedBox(QWidget& widget, const QColor& fill, std::optional<QColor> border) {
+    QPainter painter(&widget);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(widget.rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath path;
+    path.addRoundedRect(box, 10, 10);
+    painter.fillPath(path, fill);
+    if (border) painter.strokePath(path, QPen(*border, 1));
+}
+
+}  // namespace
+
+// ---- StatusHeader -------------------------------------------------------------
+
+// The 8 × 8 status dot, centred on one text line of `lineHeight`.
+class StatusHeader::Dot : public QWidget {
+public:
+    Dot(int lineHeight, QWidget* parent) : QWidget(parent) { setFixedSize(8, std::max(8, lineHeight)); }
+    void setColor(const QColor& color) {
+        color_ = color;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color_);
+        painter.drawEllipse(QRectF(0, (height() - 8) / 2.0, 8, 8));
+    }
+
+private:
+    QColor color_;
+};
+
+StatusHeader::StatusHeader(QWidget* parent)
+    : QWidget(parent), dot_(new Dot(QFontMetrics(callout(font())).height(), this)), sentence_(plainLabel(this, true)) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+
+    auto* icon = plainLabel(this);
+    icon->setFixedSize(36, 36);
+    icon->setPixmap(QApplication::windowIcon().pixmap(QSize(36, 36), devicePixelRatioF()));
+    row->addWidget(icon, 0, Qt::AlignVCenter);
+
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(3);
+    auto* name = plainLabel(this);
+    name->setText(QStringLiteral("Ostrel Bridge"));
+    name->setFont(headline(font()));
+    texts->addWidget(name);
+
+    auto* line = new QHBoxLayout;
+    line->setSpacing(7);
+    sentence_->setFont(callout(font()));
+    QPalette secondary = sentence_->palette();
+    secondary.setColor(QPalette::WindowText, color(Tone::secondary, palette()));
+    sentence_->setPalette(secondary);
+    // The dot stands beside the sentence's first line, however many it wraps to.
+    line->addWidget(dot_, 0, Qt::AlignTop);
+    line->addWidget(sentence_, 1, Qt::AlignTop);
+    texts->addLayout(line);
+    row->addLayout(texts, 1);
+}
+
+void StatusHeader::apply(const PanelViewModel::Header& header) {
+    sentence_->setText(qtText(header.sentence));
+    dot_->setColor(color(header.dot, palette()));
+}
+
+QString StatusHeader::sentence() const { return sentence_->text(); }
+
+// ---- ProblemCard --------------------------------------------------------------
+
+ProblemCard::ProblemCard(const PanelViewModel::Card& card, std::function<void()> fix, QWidget* parent)
+    : QWidget(parent) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 12, 12, 12);
+    row->setSpacing(10);
+    row->addWidget(symbolLabel(card.symbol, color(card.tone, palette()), 16, this), 0, Qt::AlignTop);
+
+    auto* column = new QVBoxLayout;
+    column->setSpacing(8);
+    auto* message = plainLabel(this, true);
+    message->setFont(callout(font()));
+    message->setText(qtText(card.message));
+    column->addWidget(message);
+    if (card.buttonTitle) {
+        button_ = new QPushButton(qtText(*card.buttonTitle), this);
+        button_->setFont(callout(font()));
+        button_->setEnabled(card.buttonEnabled);
+        connect(button_, &QPushButton::clicked, this, [fix = std::move(fix)] { fix(); });
+        column->addWidget(button_, 0, Qt::AlignLeft);
+    }
+    row->addLayout(column, 1);
+}
+
+void ProblemCard::paintEvent(QPaintEvent*) {
+    QColor fill = color(Tone::orange, palette());
+    QColor border = fill;
+    fill.setAlphaF(0.12f);
+    border.setAlphaF(0.35f);
+    paintRoundedBox(*this, fill, border);
+}
+
+// ---- Checklist ------------------------------------------------------------------
+
+Checklist::Checklist(Perform perform, QWidget* parent)
+    : QWidget(parent), perform_(std::move(perform)), layout_(new QVBoxLayout(this)) {
+    layout_->setContentsMargins(12, 0, 12, 0);
+    layout_->setSpacing(0);
+}
+
+void Checklist::apply(const std::vector<PanelViewModel::ChecklistRow>& rows) {
+    if (rows == rows_) return;
+    rows_ = rows;
+    // A line may be going away inside its own button's click.
+    while (QLayoutItem* item = layout_->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    const QFont rowFont = callout(font());
+    for (const auto& row : rows_) {
+        if (row.dividerAbove) {
+            auto* divider = new QFrame(this);
+            divider->setFrameShape(QFrame::HLine);
+            divider->setFrameShadow(QFrame::Plain);
+            divider->setFixedHeight(1);
+            QPalette hairline = divider->palette();
+            hairline.setColor(QPalette::WindowText, primary(palette(), 0.12));
+            divider->setPalette(hairline);
+            layout_->addWidget(divider);
+        }
+        auto* line = new QWidget(this);
+        line->setObjectName(qtText(row.id));
+        line->setFont(rowFont);
+        line->setMinimumHeight(34);
+        auto* h = new QHBoxLayout(line);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(10);
+        h->addWidget(symbolLabel(row.symbol, color(row.symbolTone, palette()), 16, line));
+        auto* title = plainLabel(line);
+        title->setFont(weighted(rowFont, QFont::Medium));
+        title->setText(qtText(row.title));
+        h->addWidget(title);
+        // The detail takes the rest of the line and ends at its right edge.
+        h->addSpacing(8);
+        auto* detail = new DetailText(line);
+        detail->setText(qtText(row.detail), row.emphasis ? qtText(*row.emphasis) : QString());
+        h->addWidget(detail, 1);
+        if (row.button) {
+            auto* button = new QPushButton(qtText(row.button->title), line);
+            button->setFlat(true);
+            button->setCursor(Qt::PointingHandCursor);
+            QPalette link = button->palette();
+            link.setColor(QPalette::ButtonText, link.color(QPalette::Link));
+            button->setPalette(link);
+            connect(button, &QPushButton::clicked, this, [this, action = row.button->action] { perform_(action); });
+            h->addWidget(button);
+        }
+        layout_->addWidget(line);
+    }
+}
+
+void Checklist::paintEvent(QPaintEvent*) { paintRoundedBox(*this, primary(palette(), 0.05), std::nullopt); }
+
+// ---- DetailText -------------------------------------------------------------------
+
+DetailText::DetailText(QWidget* parent) : QWidget(parent) { setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed); }
+
+void DetailText::setText(const QString& detail, const QString& emphasis) {
+    detail_ = detail;
+    emphasis_ = emphasis;
+    setAccessibleName(emphasis.isEmpty() ? detail : detail + QLatin1Char(' ') + emphasis);
+    updateGeometry();
+    update();
+}
+
+DetailText::Runs DetailText::fitted(int width) const {
+    const QFontMetrics plain(font());
+    const QFontMetrics bold(weighted(font(), QFont::DemiBold));
+    if (emphasis_.isEmpty()) return {plain.elidedText(detail_, Qt::ElideRight, width), {}};
+    const int lead = plain.horizontalAdvance(detail_ + QLatin1Char(' '));
+    if (lead + bold.horizontalAdvance(emphasis_) <= width) return {detail_, emphasis_};
+    if (lead < width) return {detail_, bold.elidedText(emphasis_, Qt::ElideRight, width - lead)};
+    return {plain.elidedText(detail_, Qt::ElideRight, width), {}};
+}
+
+QString DetailText::shownText() const {
+    const Runs runs = fitted(width());
+    return runs.emphasis.isEmpty() ? runs.detail : runs.detail + QLatin1Char(' ') + runs.emphasis;
+}
+
+// The line takes what its row leaves; it never widens the panel.
+QSize DetailText::sizeHint() const { return minimumSizeHint(); }
+
+QSize DetailText::minimumSizeHint() const {
+    const QFontMetrics plain(font());
+    return {plain.horizontalAdvance(QStringLiteral("…")), plain.height()};
+}
+
+void DetailText::paintEvent(QPaintEvent*) {
+    const Runs runs = fitted(width());
+    QPainter painter(this);
+    const QFont boldFont = weighted(font(), QFont::DemiBold);
+    const int detailWidth = fontMetrics().horizontalAdvance(runs.detail);
+    const int emphasisWidth = runs.emphasis.isEmpty() ? 0
+                                                      : fontMetrics().horizontalAdvance(QLatin1Char(' ')) +
+                                                            QFontMetrics(boldFont).horizontalAdvance(runs.emphasis);
+    // Trailing alignment: the line ends at the right edge.
+    int x = std::max(0, width() - detailWidth - emphasisWidth);
+    const int baseline = (height() + fontMetrics().ascent() - fontMetrics().descent()) / 2;
+    painter.setPen(color(Tone::secondary, palette()));
+    painter.drawText(x, baseline, runs.detail);
+    if (!runs.emphasis.isEmpty()) {
+        x += detailWidth + fontMetrics().horizontalAdvance(QLatin1Char(' '));
+        painter.setFont(boldFont);
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(x, baseline, runs.emphasis);
+    }
+}

@@ -1,0 +1,113 @@
+#include "ui/settings/DiagnosticsTab.h"
+
+#include "ui/common/ViewStyle.h"
+#include "ui/settings/SettingsViewModel.h"
+#include "ui/settings/SettingsWidgets.h"
+
+#include <QClipboard>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QShowEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using ViewStyle::qtText;
+
+DiagnosticsTab::DiagnosticsTab(AppModelInterface& model, std::function<DateTexts::Context()> dates, QWidget* parent)
+    : QWidget(parent),
+      model_(model),
+      dates_(std::move(dates)),
+      bridge_(new FormSection(QStringLiteral("Ostrel Bridge"), this)),
+      soundSwitch_(new FormSection(QStringLiteral("SoundSwitch"), this, {QStringLiteral("Project")})),
+      midi_(new FormSection(QStringLiteral("MIDI"), this)),
+      log_(new QPlainTextEdit(this)),
+      copy_(new QPushButton(QStringLiteral("Copy"), this)),
+      ticker_(new QTimer(this)) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(8);
+    column->addWidget(bridge_);
+    column->addSpacing(8);
+    column->addWidget(soundSwitch_);
+    column->addWidget(SettingsWidgets::captionLabel(
+        QStringLiteral("Ostrel Bridge follows the project open in SoundSwitch and reads it again within a second of "
+                       "any change. It writes to it only to install or restore."),
+        this));
+    column->addSpacing(8);
+    column->addWidget(midi_);
+    column->addSpacing(8);
+
+    auto* logHeader = new QHBoxLayout;
+    auto* logTitle = ViewStyle::plainLabel(this);
+    logTitle->setText(QStringLiteral("Log"));
+    logHeader->addWidget(logTitle);
+    logHeader->addStretch();
+    copy_->setFont(SettingsWidgets::caption(font()));
+    logHeader->addWidget(copy_);
+    column->addLayout(logHeader);
+
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    mono.setPointSizeF(SettingsWidgets::caption(font()).pointSizeF());
+    log_->setFont(mono);
+    log_->setReadOnly(true);
+    log_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    log_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    log_->setFixedHeight(180);
+    column->addWidget(log_);
+    column->addStretch();
+
+    connect(copy_, &QPushButton::clicked, this, [this] {
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        clipboard->clear();
+        clipboard->setText(qtText(SettingsViewModel::logText(model_.log())));
+    });
+    ticker_->setInterval(1000);
+    connect(ticker_, &QTimer::timeout, this, &DiagnosticsTab::refresh);
+    connect(&model_, &AppModelInterface::changed, this, &DiagnosticsTab::refresh);
+    refresh();
+}
+
+void DiagnosticsTab::refresh() {
+    const auto& server = model_.server();
+    const bool started = model_.serverStarted();
+    bridge_->apply(SettingsViewModel::bridgeRows(started, server));
+    soundSwitch_->apply(
+        SettingsViewModel::soundSwitchRows(started, server, model_.project(), model_.planError(), dates_()));
+
+    std::vector<SettingsViewModel::Row> midi;
+    for (const auto& source : model_.midiSources()) midi.push_back(SettingsViewModel::sourceRow(source));
+    // A row without a label is a plain line.
+    if (midi.empty()) midi.push_back({"", "No MIDI sources online."});
+    midi.push_back(
+        {"iPads on USB-C", SettingsViewModel::iPadsOnUSB(model_.pluggedIPads(), model_.usbIPadsNotEnabled())});
+    midi_->apply(midi);
+    showLog();
+}
+
+void DiagnosticsTab::showLog() {
+    const QString text = qtText(SettingsViewModel::logText(model_.log()));
+    if (text == shownLog_) return;
+    QScrollBar* bar = log_->verticalScrollBar();
+    const bool atEnd = shownLog_.isNull() || bar->value() == bar->maximum();
+    const int position = bar->value();
+    shownLog_ = text;
+    log_->setPlainText(text);
+    bar->setValue(atEnd ? bar->maximum() : position);
+}
+
+void DiagnosticsTab::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    ticker_->start();
+    refresh();
+    if (!event->spontaneous()) log_->verticalScrollBar()->setValue(log_->verticalScrollBar()->maximum());
+}
+
+void DiagnosticsTab::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    ticker_->stop();
+}

@@ -1,0 +1,167 @@
+#include "ui/settings/SettingsWidgets.h"
+
+#include "ui/common/Symbols.h"
+#include "ui/common/ViewStyle.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+
+using ViewStyle::qtText;
+
+namespace SettingsWidgets {
+
+QColor color(SettingsViewModel::Tone tone, const QPalette& palette) {
+    using Tone = SettingsViewModel::Tone;
+    switch (tone) {
+    case Tone::green: return ViewStyle::green();
+    case Tone::orange: return ViewStyle::orange();
+    case Tone::red: return QColor(0xFF, 0x3B, 0x30);
+    case Tone::secondary: return ViewStyle::secondary(palette);
+    case Tone::faint: return ViewStyle::primary(palette, 0.55 * 0.5);
+    }
+    return palette.color(QPalette::WindowText);
+}
+
+QFont caption(const QFont& base) {
+    QFont font = base;
+    font.setPointSizeF(base.pointSizeF() * 10.0 / 12.0);
+    return font;
+}
+
+void setTextColor(QWidget& widget, const QColor& color) {
+    QPalette palette = widget.palette();
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::Text, color);
+    widget.setPalette(palette);
+}
+
+QLabel* captionLabel(const QString& text, QWidget* parent, bool wrap) {
+    auto* label = ViewStyle::plainLabel(parent, wrap);
+    label->setText(text);
+    label->setFont(caption(label->font()));
+    setTextColor(*label, color(SettingsViewModel::Tone::secondary, label->palette()));
+    return label;
+}
+
+std::optional<SettingsViewModel::Outcome> writeOutcome(const AppModelInterface& model, bool withProgress) {
+    if (model.progress() && !withProgress) return std::nullopt;
+    std::optional<SettingsViewModel::Message> message;
+    if (model.message()) message = SettingsViewModel::Message{model.message()->text, model.message()->isError};
+    return SettingsViewModel::outcome(model.progress(), message);
+}
+
+QMessageBox* confirm(QWidget* parent, const SettingsViewModel::Confirmation& confirmation, bool destructive,
+                     std::function<void()> accepted) {
+    auto* box = new QMessageBox(parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    box->setWindowTitle(qtText(confirmation.title));
+    box->setTextFormat(Qt::PlainText);
+    box->setText(qtText(confirmation.title));
+    box->setInformativeText(qtText(confirmation.message));
+    QPushButton* action = box->addButton(qtText(confirmation.button),
+                                         destructive ? QMessageBox::DestructiveRole : QMessageBox::AcceptRole);
+    box->addButton(QMessageBox::Cancel);
+    box->setDefaultButton(action);
+    QObject::connect(box, &QMessageBox::buttonClicked, box,
+                     [action, accepted = std::move(accepted)](QAbstractButton* button) {
+                         if (button == action) accepted();
+                     });
+    box->open();
+    return box;
+}
+
+}  // namespace SettingsWidgets
+
+// ---- OutcomeLine ------------------------------------------------------------------
+
+OutcomeLine::OutcomeLine(QWidget* parent)
+    : QWidget(parent),
+      spinner_(new QProgressBar(this)),
+      symbol_(ViewStyle::plainLabel(this)),
+      text_(ViewStyle::plainLabel(this, true)) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    spinner_->setRange(0, 0);
+    spinner_->setTextVisible(false);
+    spinner_->setFixedSize(48, 8);
+    symbol_->setFixedSize(16, 16);
+    row->addWidget(spinner_);
+    row->addWidget(symbol_);
+    row->addWidget(text_, 1);
+    hide();
+}
+
+void OutcomeLine::apply(const std::optional<SettingsViewModel::Outcome>& outcome) {
+    if (outcome == shown_) return;
+    shown_ = outcome;
+    setVisible(outcome.has_value());
+    if (!outcome) return;
+    const QColor tone = SettingsWidgets::color(outcome->tone, palette());
+    spinner_->setVisible(outcome->inProgress);
+    symbol_->setVisible(!outcome->inProgress);
+    if (!outcome->inProgress)
+        symbol_->setPixmap(Symbols::icon(outcome->symbol, tone).pixmap(QSize(16, 16), devicePixelRatioF()));
+    text_->setText(qtText(outcome->text));
+    SettingsWidgets::setTextColor(*text_, tone);
+}
+
+QString OutcomeLine::text() const { return isVisibleTo(parentWidget()) ? text_->text() : QString(); }
+
+// ---- Dot ------------------------------------------------------------------------------
+
+Dot::Dot(int side, QWidget* parent) : QWidget(parent) { setFixedSize(side, side); }
+
+void Dot::setColor(const QColor& color) {
+    color_ = color;
+    update();
+}
+
+void Dot::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color_);
+    painter.drawEllipse(QRectF(rect()));
+}
+
+// ---- FormSection ------------------------------------------------------------------------
+
+FormSection::FormSection(const QString& title, QWidget* parent, QStringList selectable)
+    : QGroupBox(title, parent), form_(new QFormLayout(this)), selectable_(std::move(selectable)) {
+    form_->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    form_->setLabelAlignment(Qt::AlignLeft);
+    form_->setHorizontalSpacing(16);
+}
+
+void FormSection::apply(const std::vector<SettingsViewModel::Row>& rows) {
+    if (rows == rows_) return;
+    rows_ = rows;
+    while (form_->rowCount() > 0) form_->removeRow(0);
+    for (const auto& row : rows_) {
+        const QString label = qtText(row.label);
+        if (label.isEmpty()) {
+            form_->addRow(SettingsWidgets::captionLabel(qtText(row.value), this));
+            continue;
+        }
+        auto* name = ViewStyle::plainLabel(this);
+        name->setText(label);
+        auto* value = ViewStyle::plainLabel(this, true);
+        value->setText(qtText(row.value));
+        value->setAlignment(Qt::AlignRight | Qt::AlignTop);
+        value->setObjectName(label);
+        if (selectable_.contains(label)) value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        form_->addRow(name, value);
+    }
+}
+
+QString FormSection::value(const QString& label) const {
+    const auto* value = findChild<QLabel*>(label, Qt::FindDirectChildrenOnly);
+    return value ? value->text() : QString();
+}

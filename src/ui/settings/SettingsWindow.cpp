@@ -1,0 +1,93 @@
+#include "ui/settings/SettingsWindow.h"
+
+#include "ui/common/Symbols.h"
+#include "ui/settings/DiagnosticsTab.h"
+#include "ui/settings/GeneralTab.h"
+#include "ui/settings/MappingsTab.h"
+
+#include <QScrollArea>
+#include <QShowEvent>
+#include <QSignalBlocker>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QVBoxLayout>
+
+namespace {
+
+using SettingsTab = AppModelInterface::SettingsTab;
+
+// A tab's content scrolls when it is taller than the tab.
+QScrollArea* scrolling(QWidget* content, QWidget* parent) {
+    auto* area = new QScrollArea(parent);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setWidget(content);
+    return area;
+}
+
+}  // namespace
+
+SettingsWindow::SettingsWindow(AppModelInterface& model, Services services, QWidget* parent)
+    : QWidget(parent), model_(model), tabBar_(new QTabBar(this)), pages_(new QStackedWidget(this)) {
+    setObjectName(QStringLiteral("settings"));
+    setWindowTitle(QStringLiteral("Settings"));
+    if (!services.openSetup) services.openSetup = [] {};
+    if (!services.soundSwitchIsRunning)
+        services.soundSwitchIsRunning = [] { return MappingInstaller::soundSwitchIsRunning(); };
+    if (!services.dates) services.dates = &DateTexts::Context::current;
+
+    general_ = new GeneralTab(model_, services.openSetup);
+    mappings_ = new MappingsTab(model_, services.soundSwitchIsRunning, services.dates);
+    diagnostics_ = new DiagnosticsTab(model_, services.dates);
+    // In the order of the model's tab values.
+    tabBar_->addTab(Symbols::icon("gearshape"), QStringLiteral("General"));
+    tabBar_->addTab(Symbols::icon("pianokeys"), QStringLiteral("Mappings"));
+    tabBar_->addTab(Symbols::icon("waveform.path.ecg"), QStringLiteral("Diagnostics"));
+    tabBar_->setExpanding(false);
+    pages_->addWidget(scrolling(general_, pages_));
+    pages_->addWidget(scrolling(mappings_, pages_));
+    pages_->addWidget(scrolling(diagnostics_, pages_));
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 8, 0, 0);
+    column->setSpacing(0);
+    column->setSizeConstraint(QLayout::SetFixedSize);
+    column->addWidget(tabBar_, 0, Qt::AlignHCenter);
+    column->addWidget(pages_);
+
+    connect(tabBar_, &QTabBar::currentChanged, this, [this](int index) {
+        showTab(index);
+        model_.setSettingsTab(static_cast<SettingsTab>(index));
+    });
+    connect(&model_, &AppModelInterface::changed, this, &SettingsWindow::followModel);
+    followModel();
+    showTab(tabBar_->currentIndex());
+}
+
+QSize SettingsWindow::tabSize(SettingsTab tab) {
+    return tab == SettingsTab::general ? QSize(620, 520) : QSize(620, 600);
+}
+
+void SettingsWindow::showTab(int index) {
+    pages_->setCurrentIndex(index);
+    pages_->setFixedSize(tabSize(static_cast<SettingsTab>(index)));
+}
+
+void SettingsWindow::followModel() {
+    const int index = static_cast<int>(model_.settingsTab());
+    if (index == tabBar_->currentIndex()) return;
+    // Not the user's choice: the model already holds it.
+    const QSignalBlocker blocker(tabBar_);
+    tabBar_->setCurrentIndex(index);
+    showTab(index);
+}
+
+void SettingsWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (event->spontaneous()) return;
+    model_.refreshPlan();
+    model_.refreshBackups();
+    model_.refreshOpenAtLogin();
+    followModel();
+}

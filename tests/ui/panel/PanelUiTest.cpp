@@ -1,0 +1,255 @@
+#include "ui/panel/OstrelBridgeApp.h"
+#include "ui/panel/PanelView.h"
+#include "ui/panel/PanelWidgets.h"
+
+#include "support/TestApplication.h"
+#include "ui/common/FakeAppModel.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Action = AppModelInterface::Problem::Action;
+using Problem = AppModelInterface::Problem;
+using Severity = Problem::Severity;
+using CheckItem = AppModelInterface::CheckItem;
+using Strings = std::vector<std::string>;
+
+Problem problem(std::optional<Action> action, Severity severity = Severity::advice) {
+    return {Problem::Kind::macSlept(), severity, "SoundSwitch stopped hearing MIDI after the Mac slept.", action};
+}
+
+// A panel over a fake model, writing down what it asks of the application.
+struct Panel {
+    QApplication& application = testApp<QApplication>();
+    FakeAppModel model;
+    Strings navigation;
+    PanelView view{model,
+                   {[this] { navigation.push_back("settings"); }, [this] { navigation.push_back("setup"); },
+                    [this] { navigation.push_back("quit"); }}};
+
+    void publish() { emit model.changed(); }
+    QPushButton* cardButton(std::size_t index = 0) const {
+        return static_cast<ProblemCard*>(view.cards().at(index))->button();
+    }
+};
+
+TEST(PanelView, EachCardRunsExactlyItsOwnFixOnce) {
+    const struct {
+        Action action;
+        Strings calls;
+        Strings navigation;
+    } cases[] = {
+        {Action::details, {"setSettingsTab:2"}, {"settings"}},
+        {Action::install, {"listRoutesInUse", "setSettingsTab:1"}, {"settings"}},
+        {Action::continueSetup, {"perform:Continue setup"}, {"setup"}},
+        {Action::openSoundSwitch, {"perform:Open SoundSwitch"}, {}},
+        {Action::openAudioMIDISetup, {"perform:Open Audio MIDI Setup"}, {}},
+        {Action::restartSoundSwitch, {"perform:Restart SoundSwitch"}, {}},
+        {Action::openLocalNetworkSettings, {"perform:Open System Settings"}, {}},
+        {Action::turnOnLocalNetwork, {"perform:Turn on"}, {}},
+    };
+    for (const auto& c : cases) {
+        Panel panel;
+        panel.model.problemsValue = {problem(c.action)};
+        panel.publish();
+        ASSERT_EQ(panel.view.cards().size(), 1u);
+        panel.cardButton()->click();
+        EXPECT_EQ(panel.model.calls, c.calls) << static_cast<int>(c.action);
+        EXPECT_EQ(panel.navigation, c.navigation) << static_cast<int>(c.action);
+    }
+}
+
+TEST(PanelView, RefreshesCallNothingAndEachShowRePlansOnce) {
+    Panel panel;
+    panel.model.problemsValue = {problem(Action::install), problem(std::nullopt, Severity::blocking)};
+    panel.model.checklistValue = {{"names", "Project sync", "waiting for Ostrel Pad", std::nullopt, false,
+                                   CheckItem::Button{"Open", Action::openSoundSwitch}}};
+    for (int tick = 0; tick < 3; ++tick) panel.publish();
+    panel.model.restartingValue = true;
+    panel.model.problemsValue.pop_back();
+    panel.publish();
+    EXPECT_TRUE(panel.model.calls.empty());
+    EXPECT_TRUE(panel.navigation.empty());
+
+    panel.view.show();
+    EXPECT_EQ(panel.model.calls, Strings{"refreshPlan"});
+    panel.publish();
+    panel.view.hide();
+    panel.view.show();
+    EXPECT_EQ(panel.model.calls, (Strings{"refreshPlan", "refreshPlan"}));
+}
+
+TEST(PanelView, HeaderAndCardsFollowTheModelAndAProblemWithoutActionHasNoButton) {
+    Panel panel;
+    EXPECT_TRUE(panel.view.cards().empty());
+    EXPECT_EQ(panel.view.statusHeader()->sentence(), QString("Waiting for Ostrel Pad"));
+    panel.model.statusValue = AppModelInterface::Status::soundSwitchClosed();
+    panel.publish();
+    EXPECT_EQ(panel.view.statusHeader()->sentence(), QString("SoundSwitch isn’t open"));
+
+    panel.model.problemsValue = {problem(std::nullopt), problem(Action::restartSoundSwitch)};
+    panel.model.restartingValue = true;
+    panel.publish();
+    ASSERT_EQ(panel.view.cards().size(), 2u);
+    EXPECT_EQ(panel.cardButton(0), nullptr);
+    EXPECT_EQ(panel.cardButton(1)->text(), QString("Restarting SoundSwitch…"));
+    EXPECT_FALSE(panel.cardButton(1)->isEnabled());
+    panel.cardButton(1)->click();
+    EXPECT_TRUE(panel.model.calls.empty());
+
+    panel.model.restartingValue = false;
+    panel.publish();
+    EXPECT_EQ(panel.cardButton(1)->text(), QString("Restart SoundSwitch"));
+    EXPECT_TRUE(panel.cardButton(1)->isEnabled());
+
+    panel.model.problemsValue.clear();
+    panel.publish();
+    EXPECT_TRUE(panel.view.cards().empty());
+}
+
+TEST(PanelView, ChecklistButtonPerformsItsActionAndSettingsKeepsTheLastTab) {
+    Panel panel;
+    panel.model.checklistValue = {
+        {"soundswitch", "SoundSwitch", "not open", std::nullopt, false,
+         CheckItem::Button{"Open", Action::openSoundSwitch}},
+    };
+    panel.publish();
+    QPushButton* open = nullptr;
+    for (auto* button : panel.view.checklist()->findChildren<QPushButton*>())
+        if (button->text() == "Open") open = button;
+    ASSERT_NE(open, nullptr);
+    open->click();
+    EXPECT_EQ(panel.model.calls, Strings{"perform:Open SoundSwitch"});
+
+    panel.model.calls.clear();
+    panel.view.settingsButton()->click();
+    EXPECT_TRUE(panel.model.calls.empty());
+    panel.view.quitButton()->click();
+    EXPECT_EQ(panel.navigation, (Strings{"settings", "quit"}));
+}
+
+TEST(PanelView, OutsideTextIsNeverReadAsMarkupAndLongDetailsKeepToOneLine) {
+    Panel panel;
+    panel.model.problemsValue = {problem(std::nullopt)};
+    panel.model.problemsValue[0].message = "SoundSwitch ignores <b>iPad</b>.";
+    const std::string longName(300, 'x');
+    panel.model.checklistValue = {{"soundswitch", "SoundSwitch", "project", longName, true, std::nullopt}};
+    panel.publish();
+    panel.view.show();
+
+    bool found = false;
+    for (const QLabel* label : panel.view.findChildren<QLabel*>()) {
+        if (!label->pixmap().isNull()) continue;
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+        found = found || label->text() == "SoundSwitch ignores <b>iPad</b>.";
+    }
+    EXPECT_TRUE(found);
+
+    const auto details = panel.view.checklist()->findChildren<DetailText*>();
+    ASSERT_EQ(details.size(), 1u);
+    EXPECT_TRUE(details[0]->shownText().startsWith("project x"));
+    EXPECT_TRUE(details[0]->shownText().endsWith("…"));
+    EXPECT_EQ(details[0]->height(), details[0]->fontMetrics().height());
+    EXPECT_LE(panel.view.width(), 360);
+}
+
+// ---- The application ---------------------------------------------------------
+
+struct App {
+    FakeAppModel* model;
+    OstrelBridgeApp app;
+
+    explicit App(bool setupDone = true) : model(new FakeAppModel), app(adopt(model, setupDone)) {}
+
+    static std::unique_ptr<AppModelInterface> adopt(FakeAppModel* model, bool setupDone) {
+        testApp<QApplication>();
+        model->setupDoneValue = setupDone;
+        return std::unique_ptr<AppModelInterface>(model);
+    }
+};
+
+// Runs the event loop until `step` has run and the loop ends; returns the
+// loop's exit code. The guard ends a loop that nothing else ends.
+int runLoop(std::function<void()> step) {
+    QTimer::singleShot(0, std::move(step));
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    guard.start(10'000);
+    return QApplication::exec();
+}
+
+TEST(OstrelBridgeApp, SetupWindowOpensAtLaunchUntilSetupIsDone) {
+    for (const bool done : {false, true}) {
+        App app(done);
+        app.app.start();
+        QWidget& setup = app.app.setupWindow();
+        EXPECT_EQ(setup.windowTitle(), QString("Set up Ostrel Bridge"));
+        EXPECT_EQ(setup.objectName(), QString("setup"));
+        EXPECT_EQ(setup.isVisible(), !done);
+        EXPECT_FALSE(app.app.settingsWindow().isVisible());
+        // Without a tray the panel stands as a window of its own.
+        if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+            EXPECT_TRUE(app.app.panel().isVisible());
+        }
+    }
+}
+
+TEST(OstrelBridgeApp, ClosingEveryWindowDoesNotQuitButQuitDoes) {
+    App app(false);
+    app.app.start();
+    app.app.showSettings();
+    const int closed = runLoop([] {
+        for (QWidget* window : QApplication::topLevelWidgets()) window->close();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QCoreApplication::exit(7);
+    });
+    EXPECT_EQ(closed, 7);
+
+    app.app.showPanel();
+    const int quit = runLoop([&app] { app.app.panel().quitButton()->click(); });
+    EXPECT_EQ(quit, 0);
+}
+
+TEST(OstrelBridgeApp, TrayIconChangesOnlyWhenAttentionChanges) {
+    App app;
+    FakeAppModel& model = *app.model;
+    QSystemTrayIcon& tray = app.app.trayIcon();
+    const qint64 glyph = tray.icon().cacheKey();
+
+    // Advice alone leaves the glyph.
+    model.problemsValue = {problem(Action::turnOnLocalNetwork)};
+    emit model.changed();
+    EXPECT_EQ(tray.icon().cacheKey(), glyph);
+
+    model.problemsValue.push_back(problem(Action::restartSoundSwitch, Severity::blocking));
+    emit model.changed();
+    const qint64 warning = tray.icon().cacheKey();
+    EXPECT_NE(warning, glyph);
+    emit model.changed();
+    EXPECT_EQ(tray.icon().cacheKey(), warning);
+
+    model.problemsValue.pop_back();
+    emit model.changed();
+    EXPECT_EQ(tray.icon().cacheKey(), glyph);
+    EXPECT_TRUE(model.calls.empty());
+}
+
+TEST(OstrelBridgeApp, DetailsOpensTheSettingsWindowOnDiagnostics) {
+    App app;
+    app.model->problemsValue = {problem(Action::details)};
+    emit app.model->changed();
+    static_cast<ProblemCard*>(app.app.panel().cards().at(0))->button()->click();
+    EXPECT_EQ(app.model->settingsTab(), AppModelInterface::SettingsTab::diagnostics);
+    EXPECT_TRUE(app.app.settingsWindow().isVisible());
+}
+
+}  // namespace

@@ -1,0 +1,286 @@
+#include "ui/settings/DiagnosticsTab.h"
+#include "ui/settings/GeneralTab.h"
+#include "ui/settings/MappingsTab.h"
+#include "ui/settings/RestoreSheet.h"
+#include "ui/settings/SettingsWidgets.h"
+#include "ui/settings/SettingsWindow.h"
+
+#include "support/TestApplication.h"
+#include "ui/common/FakeAppModel.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTabBar>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Strings = std::vector<std::string>;
+using RouteRow = AppModelInterface::RouteRow;
+using Tab = AppModelInterface::SettingsTab;
+using namespace std::chrono;
+
+const DateTexts::Date now = sys_days{year{2026} / 12 / 17} + 14h;
+
+MappingInstaller::Backup backup(const std::string& folder, const std::string& project, DateTexts::Date date) {
+    return {"/backups/" + folder, project, date, std::nullopt};
+}
+
+// A Settings window over a fake model with a fixed clock, whose SoundSwitch
+// runs when `running` says so.
+struct Window {
+    QApplication& application = testApp<QApplication>();
+    FakeAppModel model;
+    bool running = false;
+    int setupOpened = 0;
+    SettingsWindow window{model,
+                          {[this] { ++setupOpened; }, [this] { return running; },
+                           [] {
+                               return DateTexts::Context{now, "en_US", "UTC"};
+                           }}};
+
+    void publish() { emit model.changed(); }
+    MappingsTab& mappings() const { return *window.mappingsTab(); }
+    QSize pageSize() const { return window.findChild<QStackedWidget*>()->size(); }
+};
+
+QPushButton* actionButton(QMessageBox* box) { return static_cast<QPushButton*>(box->defaultButton()); }
+
+TEST(SettingsWindow, TabFollowsTheModelBothWaysAndEachTabHasItsSize) {
+    Window w;
+    w.model.tab = Tab::mappings;
+    w.window.show();
+    EXPECT_EQ(w.window.tabBar()->currentIndex(), 1);
+    EXPECT_EQ(w.pageSize(), QSize(620, 600));
+    // Each showing refreshes once, in this order; a tab switch refreshes nothing.
+    EXPECT_EQ(w.model.calls, (Strings{"refreshPlan", "refreshBackups", "refreshOpenAtLogin"}));
+
+    w.model.calls.clear();
+    w.window.tabBar()->setCurrentIndex(0);  // as a click does
+    EXPECT_EQ(w.model.calls, Strings{"setSettingsTab:0"});
+    EXPECT_EQ(w.pageSize(), QSize(620, 520));
+
+    // Set elsewhere (the panel's Details): the tab switches, nothing is written back.
+    w.model.calls.clear();
+    w.model.tab = Tab::diagnostics;
+    w.publish();
+    EXPECT_EQ(w.window.tabBar()->currentIndex(), 2);
+    EXPECT_EQ(w.pageSize(), QSize(620, 600));
+    EXPECT_TRUE(w.model.calls.empty());
+
+    w.window.hide();
+    w.window.show();
+    EXPECT_EQ(w.model.calls, (Strings{"refreshPlan", "refreshBackups", "refreshOpenAtLogin"}));
+}
+
+TEST(GeneralTab, RefusedLoginChangeSpringsBackWithTheReason) {
+    Window w;
+    GeneralTab& general = *w.window.generalTab();
+    w.window.show();
+    EXPECT_TRUE(general.loginErrorLabel()->isHidden());  // no empty line without an error
+
+    w.model.calls.clear();
+    w.model.loginRefusal = "Couldn't change it: denied. Move Ostrel Bridge to Applications and try again.";
+    general.openAtLoginToggle()->click();
+    EXPECT_EQ(w.model.calls, Strings{"setOpenAtLogin:1"});
+    EXPECT_FALSE(general.openAtLoginToggle()->isChecked());
+    EXPECT_FALSE(general.loginErrorLabel()->isHidden());
+    EXPECT_EQ(general.loginErrorLabel()->text().toStdString(), *w.model.loginRefusal);
+    EXPECT_EQ(general.loginErrorLabel()->textFormat(), Qt::PlainText);
+
+    // The model's own changes move the toggles without calling back.
+    w.model.calls.clear();
+    w.model.openAtLoginValue = true;
+    w.model.autoOpenValue = false;
+    w.model.loginErrorValue.reset();
+    w.publish();
+    EXPECT_TRUE(general.openAtLoginToggle()->isChecked());
+    EXPECT_FALSE(general.autoOpenToggle()->isChecked());
+    EXPECT_TRUE(general.loginErrorLabel()->isHidden());
+    EXPECT_TRUE(w.model.calls.empty());
+
+    general.autoOpenToggle()->click();
+    general.runSetupButton()->click();
+    EXPECT_EQ(w.model.calls, Strings{"setAutoOpenAudioMIDISetup"});
+    EXPECT_TRUE(w.model.autoOpenValue);
+    EXPECT_EQ(w.setupOpened, 1);
+}
+
+TEST(MappingsTab, OneClickOnARouteTicksItOnce) {
+    Window w;
+    w.model.rowsValue = {
+        RouteRow{.kind = RouteRow::Kind::usb, .device = "iPad", .live = RouteRow::Live::online},
+        RouteRow{.kind = RouteRow::Kind::other,
+                 .device = "Pad Bus",
+                 .enabled = true,
+                 .install = RouteRow::Install::outOfDate},
+    };
+    w.publish();
+    ASSERT_EQ(w.mappings().routeRows().size(), 2u);
+    EXPECT_EQ(w.mappings().routeRows()[0]->chip(), "iPad");
+    EXPECT_EQ(w.mappings().routeRows()[1]->chip(), "");
+    EXPECT_EQ(w.mappings().routeRows()[1]->installText(), "Out of date");
+
+    w.model.calls.clear();
+    w.mappings().routeRows()[0]->checkbox()->click();
+    EXPECT_EQ(w.model.calls, Strings{"setRoute:iPad:1"});
+
+    // The model publishes the ticked row: redrawn, no second call.
+    w.model.rowsValue[0].enabled = true;
+    w.publish();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w.mappings().routeRows()[0]->checkbox()->isChecked());
+    EXPECT_EQ(w.model.calls, Strings{"setRoute:iPad:1"});
+
+    // A write in progress locks the checkboxes and the install button.
+    w.model.busyValue = true;
+    w.model.planValue = MappingInstaller::Plan{};
+    w.model.planValue->newMappingData = std::vector<std::uint8_t>{1};
+    w.model.progressValue = "Installing…";
+    w.model.messageValue = AppModelInterface::Message{"Installed.", false};
+    w.publish();
+    EXPECT_FALSE(w.mappings().routeRows()[0]->checkbox()->isEnabled());
+    EXPECT_FALSE(w.mappings().installButton()->isEnabled());
+    EXPECT_TRUE(w.mappings().restoreButton()->isEnabled());
+    EXPECT_EQ(w.mappings().progressLine()->text(), "Installing…");
+    EXPECT_EQ(w.mappings().messageLine()->text(), "");
+}
+
+TEST(MappingsTab, InstallAsksFirstAndPassesTheRunningStateOfThePress) {
+    Window w;
+    w.window.show();
+    w.model.planValue = MappingInstaller::Plan{};
+    w.model.planValue->newMappingData = std::vector<std::uint8_t>{1};
+    w.publish();
+
+    // Nothing to confirm: the install starts at once, closing not approved.
+    w.model.calls.clear();
+    w.mappings().installButton()->click();
+    EXPECT_EQ(w.model.calls, Strings{"installNow:0"});
+    EXPECT_FALSE(w.mappings().confirmation());
+
+    w.model.calls.clear();
+    w.running = true;
+    w.mappings().installButton()->click();
+    QMessageBox* box = w.mappings().confirmation();
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(box->isVisible());  // opened, not run in a nested loop
+    EXPECT_EQ(actionButton(box)->text(), "Close SoundSwitch and Install");
+    EXPECT_TRUE(w.model.calls.empty());
+
+    // SoundSwitch quits meanwhile: the dialog keeps the approval it asked for.
+    w.running = false;
+    actionButton(box)->click();
+    EXPECT_EQ(w.model.calls, Strings{"installNow:1"});
+}
+
+TEST(RestoreSheet, ConfirmationKeepsTheBackupChosenWhenANewerOneAppears) {
+    Window w;
+    w.window.show();
+    w.model.projectValue = std::filesystem::path("/music/Club.ssproj");
+    w.model.runningValue = true;
+    w.model.backupsValue = {backup("Club 1", "Club", now - 1h), backup("Bar 1", "Bar", now - 2h)};
+    w.publish();
+
+    w.model.calls.clear();
+    w.mappings().restoreButton()->click();
+    RestoreSheet* sheet = w.mappings().restoreSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_TRUE(sheet->isModal());
+    EXPECT_EQ(w.model.calls, Strings{"refreshBackups"});
+    EXPECT_EQ(sheet->projectTexts(), (QStringList{"Club", "Bar · another project"}));
+    ASSERT_EQ(sheet->restoreButtons().size(), 2u);
+    EXPECT_TRUE(sheet->restoreButtons()[0]->isEnabled());
+    EXPECT_FALSE(sheet->restoreButtons()[1]->isEnabled());
+
+    sheet->restoreButtons()[0]->click();
+    QMessageBox* box = sheet->confirmation();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(actionButton(box)->text(), "Close SoundSwitch and Restore");
+
+    // A newer backup arrives and SoundSwitch quits before the user accepts.
+    w.model.backupsValue.insert(w.model.backupsValue.begin(), backup("Club 2", "Club", now));
+    w.model.runningValue = false;
+    w.publish();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sheet->projectTexts(), (QStringList{"Club", "Club", "Bar · another project"}));
+    w.model.calls.clear();
+    actionButton(box)->click();
+    EXPECT_EQ(w.model.calls, Strings{"restoreNow:/backups/Club 1:1"});
+}
+
+TEST(RestoreSheet, EmptyStateAndReturnPressesDone) {
+    Window w;
+    w.window.show();
+    w.mappings().restoreButton()->click();
+    QPointer<RestoreSheet> sheet = w.mappings().restoreSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->showsEmptyState());
+
+    w.model.calls.clear();
+    sheet->revealButton()->click();
+    EXPECT_EQ(w.model.calls, Strings{"revealBackups"});
+
+    // Return goes to Done even while another button has the focus.
+    sheet->revealButton()->setFocus();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(sheet->revealButton(), &press);
+    EXPECT_FALSE(sheet && sheet->isVisible());
+    EXPECT_EQ(w.model.calls, Strings{"revealBackups"});
+}
+
+TEST(DiagnosticsTab, LogKeepsTheUsersScrollAndCopiesAsShown) {
+    Window w;
+    for (int i = 0; i < 100; ++i) w.model.logValue.push_back("[2:00:00 PM] line " + std::to_string(i));
+    w.model.tab = Tab::diagnostics;
+    w.window.show();
+    QScrollBar* bar = w.window.diagnosticsTab()->logView()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum());  // opens at its end
+
+    bar->setValue(3);
+    w.publish();  // the same log
+    EXPECT_EQ(bar->value(), 3);
+
+    w.window.diagnosticsTab()->copyButton()->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), SettingsViewModel::logText(w.model.logValue));
+
+    w.model.logValue.clear();
+    w.publish();
+    QGuiApplication::clipboard()->setText(QStringLiteral("something else"));
+    w.window.diagnosticsTab()->copyButton()->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString());
+}
+
+TEST(DiagnosticsTab, RowsComeAndGoWithTheModel) {
+    Window w;
+    DiagnosticsTab& tab = *w.window.diagnosticsTab();
+    EXPECT_EQ(tab.bridgeSection()->value("Network"), "Off until the setup’s local network step");
+    EXPECT_EQ(tab.midiSection()->rows().front().value, "No MIDI sources online.");
+    EXPECT_EQ(tab.soundSwitchSection()->value("Mappings"), "");
+
+    w.model.serverStartedValue = true;
+    w.model.serverValue.listening = true;
+    w.model.planErrorValue = "No SoundSwitch project found. Open SoundSwitch once so it records its project.";
+    w.model.sourcesValue = {{{"Session 1"}, std::vector<std::string>{}, 1}};
+    w.model.pluggedValue = {"iPad Pro"};
+    w.model.notEnabledValue = {"iPad Pro"};
+    w.publish();
+    EXPECT_EQ(tab.bridgeSection()->value("Network"), "Not advertised yet");
+    EXPECT_EQ(tab.soundSwitchSection()->value("Mappings").toStdString(), *w.model.planErrorValue);
+    EXPECT_EQ(tab.midiSection()->value("Session 1"), "Wi-Fi session · nobody connected · may join: Directory entries");
+    EXPECT_EQ(tab.midiSection()->value("iPads on USB-C"), "iPad Pro (not enabled)");
+    EXPECT_EQ(tab.midiSection()->rows().size(), 2u);
+}
+
+}  // namespace
