@@ -22,6 +22,7 @@ inline QString qtText(std::string_view utf8) {
 QColor green();
 QColor orange();
 QColor yellow();
+QColor red();
 // The palette's text colour, faded: for details and captions.
 QColor secondary(const QPalette& palette);
 // The palette's text colour at an opacity, for fills and hairlines.
@@ -30,8 +31,14 @@ QColor primary(const QPalette& palette, double opacity);
 QFont headline(const QFont& base);
 QFont callout(const QFont& base);
 QFont weighted(QFont font, QFont::Weight weight);
+QFont caption(const QFont& base);
+
+// Sets both the label and the editable text colour.
+void setTextColor(QWidget& widget, const QColor& color);
 
 // A label for any text: shown as written, never as markup.
 QLabel* plainLabel(QWidget* parent = nullptr, bool wrap = false);
+// A plain-text label in the caption font and the secondary colour.
+QLabel* captionLabel(const QString& text, QWidget* parent, bool wrap = true);
 
 }  // namespace ViewStyle

@@ -34,7 +34,7 @@ DiagnosticsTab::DiagnosticsTab(AppModelInterface& model, std::function<DateTexts
     column->addWidget(bridge_);
     column->addSpacing(8);
     column->addWidget(soundSwitch_);
-    column->addWidget(SettingsWidgets::captionLabel(
+    column->addWidget(ViewStyle::captionLabel(
         QStringLiteral("Ostrel Bridge follows the project open in SoundSwitch and reads it again within a second of "
                        "any change. It writes to it only to install or restore."),
         this));
@@ -47,12 +47,12 @@ DiagnosticsTab::DiagnosticsTab(AppModelInterface& model, std::function<DateTexts
     logTitle->setText(QStringLiteral("Log"));
     logHeader->addWidget(logTitle);
     logHeader->addStretch();
-    copy_->setFont(SettingsWidgets::caption(font()));
+    copy_->setFont(ViewStyle::caption(font()));
     logHeader->addWidget(copy_);
     column->addLayout(logHeader);
 
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    mono.setPointSizeF(SettingsWidgets::caption(font()).pointSizeF());
+    mono.setPointSizeF(ViewStyle::caption(font()).pointSizeF());
     log_->setFont(mono);
     log_->setReadOnly(true);
     log_->setLineWrapMode(QPlainTextEdit::NoWrap);

@@ -33,7 +33,7 @@ QWidget* toggleWithCaption(QCheckBox* toggle, const QString& caption, QWidget* p
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
     column->addWidget(toggle);
-    auto* second = SettingsWidgets::captionLabel(caption, box);
+    auto* second = ViewStyle::captionLabel(caption, box);
     second->setContentsMargins(toggle->style()->pixelMetric(QStyle::PM_IndicatorWidth) + 6, 0, 0, 0);
     column->addWidget(second);
     return box;
@@ -57,8 +57,8 @@ GeneralTab::GeneralTab(AppModelInterface& model, std::function<void()> openSetup
     auto* login = new QGroupBox(this);
     auto* loginColumn = new QVBoxLayout(login);
     loginColumn->addWidget(openAtLogin_);
-    loginError_->setFont(SettingsWidgets::caption(font()));
-    SettingsWidgets::setTextColor(*loginError_, SettingsWidgets::color(SettingsViewModel::Tone::red, palette()));
+    loginError_->setFont(ViewStyle::caption(font()));
+    ViewStyle::setTextColor(*loginError_, SettingsWidgets::color(SettingsViewModel::Tone::red, palette()));
     loginError_->hide();
     loginColumn->addWidget(loginError_);
     loginColumn->addWidget(toggleWithCaption(
@@ -75,7 +75,7 @@ GeneralTab::GeneralTab(AppModelInterface& model, std::function<void()> openSetup
     auto* setupTitle = ViewStyle::plainLabel(setup);
     setupTitle->setText(QStringLiteral("Setup"));
     setupTexts->addWidget(setupTitle);
-    setupTexts->addWidget(SettingsWidgets::captionLabel(
+    setupTexts->addWidget(ViewStyle::captionLabel(
         QStringLiteral("SoundSwitch, the local network, the connections, Ostrel Pad’s mappings and the iPad, "
                        "checked one step at a time."),
         setup));

@@ -44,7 +44,7 @@ RouteRowView::RouteRowView(const AppModelInterface::RouteRow& row, std::function
         chip_ = ViewStyle::plainLabel(this);
         chip_->setText(qtText(*look.chip));
         chip_->setToolTip(QStringLiteral("Its device name in SoundSwitch"));
-        chip_->setFont(ViewStyle::weighted(SettingsWidgets::caption(font()), QFont::Medium));
+        chip_->setFont(ViewStyle::weighted(ViewStyle::caption(font()), QFont::Medium));
         const QColor fill = ViewStyle::primary(palette(), 0.08);
         const QColor text = SettingsWidgets::color(Tone::secondary, palette());
         chip_->setStyleSheet(
@@ -59,7 +59,7 @@ RouteRowView::RouteRowView(const AppModelInterface::RouteRow& row, std::function
     second->setSpacing(5);
     dot_->setColor(SettingsWidgets::color(look.dot, palette()));
     second->addWidget(dot_, 0, Qt::AlignVCenter);
-    second->addWidget(SettingsWidgets::captionLabel(qtText(look.liveText), this, false));
+    second->addWidget(ViewStyle::captionLabel(qtText(look.liveText), this, false));
     second->addStretch();
     texts->addLayout(second);
     line->addLayout(texts, 1);
@@ -71,7 +71,7 @@ RouteRowView::RouteRowView(const AppModelInterface::RouteRow& row, std::function
         line->addWidget(symbol);
         install_ = ViewStyle::plainLabel(this);
         install_->setText(qtText(look.install->text));
-        SettingsWidgets::setTextColor(*install_, tone);
+        ViewStyle::setTextColor(*install_, tone);
         line->addWidget(install_);
     }
 }
@@ -104,7 +104,7 @@ MappingsTab::MappingsTab(AppModelInterface& model, std::function<bool()> soundSw
     rowsLayout_->setSpacing(4);
     connections->setLayout(rowsLayout_);
     column->addWidget(connections);
-    column->addWidget(SettingsWidgets::captionLabel(
+    column->addWidget(ViewStyle::captionLabel(
         QStringLiteral("SoundSwitch sees the iPad as a different device over USB-C and over Wi-Fi, so Ostrel Pad’s "
                        "mappings are installed for each connection that’s ticked. One nobody uses does no harm."),
         this));
@@ -115,10 +115,10 @@ MappingsTab::MappingsTab(AppModelInterface& model, std::function<bool()> soundSw
     auto* installRow = new QHBoxLayout;
     installRow->setSpacing(12);
     installRow->addWidget(
-        SettingsWidgets::captionLabel(QStringLiteral("Mappings tell SoundSwitch what each button in Ostrel Pad does. "
-                                                     "Installing closes and reopens SoundSwitch if it’s open; a backup "
-                                                     "is saved first."),
-                                      installBox),
+        ViewStyle::captionLabel(QStringLiteral("Mappings tell SoundSwitch what each button in Ostrel Pad does. "
+                                               "Installing closes and reopens SoundSwitch if it’s open; a backup "
+                                               "is saved first."),
+                                installBox),
         1);
     installRow->addWidget(progress_);
     installButton_->setDefault(true);

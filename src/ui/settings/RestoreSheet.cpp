@@ -54,7 +54,7 @@ RestoreSheet::RestoreSheet(AppModelInterface& model, std::function<DateTexts::Co
         "Puts each ticked connection’s mappings back exactly as the backup has them, so mappings added or changed by "
         "hand since are lost. Press/Toggle modes, other devices and settings stay as they are. What’s there now is "
         "backed up first."));
-    SettingsWidgets::setTextColor(*explanation, SettingsWidgets::color(SettingsViewModel::Tone::secondary, palette()));
+    ViewStyle::setTextColor(*explanation, SettingsWidgets::color(SettingsViewModel::Tone::secondary, palette()));
     column->addWidget(explanation);
 
     auto* list = new QWidget;
@@ -80,7 +80,7 @@ RestoreSheet::RestoreSheet(AppModelInterface& model, std::function<DateTexts::Co
     emptyTitle->setFont(ViewStyle::headline(font()));
     emptyColumn->addWidget(emptyTitle, 0, Qt::AlignHCenter);
     emptyColumn->addWidget(
-        SettingsWidgets::captionLabel(QStringLiteral("One is saved before every install or restore."), empty, false), 0,
+        ViewStyle::captionLabel(QStringLiteral("One is saved before every install or restore."), empty, false), 0,
         Qt::AlignHCenter);
     emptyColumn->addStretch();
     listOrEmpty_->addWidget(empty);
@@ -134,7 +134,7 @@ void RestoreSheet::refresh() {
         auto* date = ViewStyle::plainLabel(row);
         date->setText(qtText(look.date));
         texts->addWidget(date);
-        texts->addWidget(SettingsWidgets::captionLabel(qtText(look.project), row, false));
+        texts->addWidget(ViewStyle::captionLabel(qtText(look.project), row, false));
         line->addLayout(texts, 1);
         auto* restore = button(QStringLiteral("Restore…"), row);
         restore->setEnabled(look.restoreEnabled);

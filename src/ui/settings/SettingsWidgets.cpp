@@ -20,32 +20,11 @@ QColor color(SettingsViewModel::Tone tone, const QPalette& palette) {
     switch (tone) {
     case Tone::green: return ViewStyle::green();
     case Tone::orange: return ViewStyle::orange();
-    case Tone::red: return QColor(0xFF, 0x3B, 0x30);
+    case Tone::red: return ViewStyle::red();
     case Tone::secondary: return ViewStyle::secondary(palette);
     case Tone::faint: return ViewStyle::primary(palette, 0.55 * 0.5);
     }
     return palette.color(QPalette::WindowText);
-}
-
-QFont caption(const QFont& base) {
-    QFont font = base;
-    font.setPointSizeF(base.pointSizeF() * 10.0 / 12.0);
-    return font;
-}
-
-void setTextColor(QWidget& widget, const QColor& color) {
-    QPalette palette = widget.palette();
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::Text, color);
-    widget.setPalette(palette);
-}
-
-QLabel* captionLabel(const QString& text, QWidget* parent, bool wrap) {
-    auto* label = ViewStyle::plainLabel(parent, wrap);
-    label->setText(text);
-    label->setFont(caption(label->font()));
-    setTextColor(*label, color(SettingsViewModel::Tone::secondary, label->palette()));
-    return label;
 }
 
 std::optional<SettingsViewModel::Outcome> writeOutcome(const AppModelInterface& model, bool withProgress) {
@@ -109,7 +88,7 @@ void OutcomeLine::apply(const std::optional<SettingsViewModel::Outcome>& outcome
     if (!outcome->inProgress)
         symbol_->setPixmap(Symbols::icon(outcome->symbol, tone).pixmap(QSize(16, 16), devicePixelRatioF()));
     text_->setText(qtText(outcome->text));
-    SettingsWidgets::setTextColor(*text_, tone);
+    ViewStyle::setTextColor(*text_, tone);
 }
 
 QString OutcomeLine::text() const { return isVisibleTo(parentWidget()) ? text_->text() : QString(); }
@@ -147,7 +126,7 @@ void FormSection::apply(const std::vector<SettingsViewModel::Row>& rows) {
     for (const auto& row : rows_) {
         const QString label = qtText(row.label);
         if (label.isEmpty()) {
-            form_->addRow(SettingsWidgets::captionLabel(qtText(row.value), this));
+            form_->addRow(ViewStyle::captionLabel(qtText(row.value), this));
             continue;
         }
         auto* name = ViewStyle::plainLabel(this);

@@ -19,10 +19,6 @@ class QProgressBar;
 namespace SettingsWidgets {
 
 QColor color(SettingsViewModel::Tone tone, const QPalette& palette);
-QFont caption(const QFont& base);
-// A plain-text label in the caption font and the secondary colour.
-QLabel* captionLabel(const QString& text, QWidget* parent, bool wrap = true);
-void setTextColor(QWidget& widget, const QColor& color);
 
 // A confirmation dialog, opened without blocking: the title stays visible,
 // one action button says what happens and runs `accepted`; dismissing it

@@ -1,7 +1,6 @@
 #include "ui/update/UpdateSection.h"
 
 #include "ui/common/ViewStyle.h"
-#include "ui/settings/SettingsWidgets.h"
 #include "ui/update/UpdateStyle.h"
 
 #include <QCheckBox>
@@ -21,7 +20,7 @@ UpdateSection::UpdateSection(UpdaterInterface& updater, UpdateOffer::ConnectedPa
       connectedPads_(std::move(connectedPads)),
       dates_(dates ? std::move(dates) : std::function<DateTexts::Context()>(&DateTexts::Context::current)),
       automatic_(new QCheckBox(QStringLiteral("Check for updates automatically"), this)),
-      lastChecked_(SettingsWidgets::captionLabel(QString(), this, false)),
+      lastChecked_(ViewStyle::captionLabel(QString(), this, false)),
       check_(new QPushButton(this)),
       result_(ViewStyle::plainLabel(this, true)),
       offerSlot_(new QVBoxLayout),
@@ -46,7 +45,7 @@ UpdateSection::UpdateSection(UpdaterInterface& updater, UpdateOffer::ConnectedPa
     offerSlot_->setContentsMargins(0, 0, 0, 0);
     column->addLayout(offerSlot_);
     failure_->setFont(ViewStyle::callout(font()));
-    SettingsWidgets::setTextColor(*failure_, UpdateStyle::color(Tone::red, palette()));
+    ViewStyle::setTextColor(*failure_, UpdateStyle::color(Tone::red, palette()));
     column->addWidget(failure_);
 
     // The user's change of the toggle, by mouse or keyboard; the updater's
@@ -70,8 +69,8 @@ void UpdateSection::refresh() {
     result_->setVisible(section.result.has_value());
     if (section.result) {
         result_->setText(qtText(section.result->text));
-        SettingsWidgets::setTextColor(
-            *result_, UpdateStyle::color(section.result->isError ? Tone::red : Tone::secondary, palette()));
+        ViewStyle::setTextColor(*result_,
+                                UpdateStyle::color(section.result->isError ? Tone::red : Tone::secondary, palette()));
     }
 
     if (section.offer && !offer_) {

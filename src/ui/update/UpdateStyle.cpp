@@ -2,7 +2,6 @@
 
 #include "ui/common/Symbols.h"
 #include "ui/common/ViewStyle.h"
-#include "ui/settings/SettingsWidgets.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -16,7 +15,7 @@ QColor color(UpdateViewModel::Tone tone, const QPalette& palette) {
     switch (tone) {
     case Tone::green: return ViewStyle::green();
     case Tone::orange: return ViewStyle::orange();
-    case Tone::red: return SettingsWidgets::color(SettingsViewModel::Tone::red, palette);
+    case Tone::red: return ViewStyle::red();
     case Tone::secondary: return ViewStyle::secondary(palette);
     case Tone::accent: return palette.color(QPalette::Highlight);
     }
@@ -25,8 +24,8 @@ QColor color(UpdateViewModel::Tone tone, const QPalette& palette) {
 
 QLabel* caption(QWidget* parent, UpdateViewModel::Tone tone) {
     auto* label = ViewStyle::plainLabel(parent, true);
-    label->setFont(SettingsWidgets::caption(label->font()));
-    SettingsWidgets::setTextColor(*label, color(tone, label->palette()));
+    label->setFont(ViewStyle::caption(label->font()));
+    ViewStyle::setTextColor(*label, color(tone, label->palette()));
     return label;
 }
 
