@@ -36,6 +36,33 @@ QProgressBar* progress(std::optional<double> fraction, QWidget* parent) {
     return bar;
 }
 
+// As tall as its notes at the width it has, up to its limit; then they scroll.
+class NotesArea : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    void setLimit(int limit) {
+        limit_ = limit;
+        setMaximumHeight(limit);
+        updateGeometry();
+    }
+    QSize sizeHint() const override {
+        const QWidget* notes = widget();
+        const int width = viewport()->width() > 0 ? viewport()->width() : notes->sizeHint().width();
+        const int height = notes->hasHeightForWidth() ? notes->heightForWidth(width) : notes->sizeHint().height();
+        return {QScrollArea::sizeHint().width(), std::min(limit_, height + 2 * frameWidth())};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QScrollArea::resizeEvent(event);
+        // A new width wraps the notes anew.
+        updateGeometry();
+    }
+
+private:
+    int limit_ = 0;
+};
+
 }  // namespace
 
 UpdateOffer::UpdateOffer(UpdaterInterface& updater, ConnectedPads connectedPads, bool compact, QWidget* parent)
@@ -45,7 +72,7 @@ UpdateOffer::UpdateOffer(UpdaterInterface& updater, ConnectedPads connectedPads,
       compact_(compact),
       title_(ViewStyle::plainLabel(this, true)),
       rows_(new QWidget(this)),
-      notesArea_(new QScrollArea(this)),
+      notesArea_(new NotesArea(this)),
       notesView_(new ReleaseNotesView) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -71,6 +98,7 @@ UpdateOffer::UpdateOffer(UpdaterInterface& updater, ConnectedPads connectedPads,
     notesArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     notesArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     notesArea_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    notesArea_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     notesArea_->setBackgroundRole(QPalette::Window);
     notesArea_->viewport()->setAutoFillBackground(false);
     notesView_->setAutoFillBackground(false);
@@ -95,10 +123,7 @@ void UpdateOffer::refresh() {
     notesArea_->setVisible(offer.notesHeight.has_value());
     if (offer.notesHeight) {
         notesView_->setNotes(release->notes.value_or(""));
-        // As tall as the notes, up to the offer's limit; then they scroll.
-        notesView_->adjustSize();
-        notesArea_->setFixedHeight(std::min(*offer.notesHeight, notesView_->sizeHint().height()));
-        notesArea_->setMaximumHeight(*offer.notesHeight);
+        static_cast<NotesArea*>(notesArea_)->setLimit(*offer.notesHeight);
     }
 }
 
