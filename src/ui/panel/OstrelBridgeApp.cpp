@@ -3,7 +3,10 @@
 #include "ui/common/Symbols.h"
 #include "ui/panel/BridgeGlyph.h"
 #include "ui/panel/PanelView.h"
+#include "ui/settings/GeneralTab.h"
 #include "ui/settings/SettingsWindow.h"
+#include "ui/update/UpdateBanner.h"
+#include "ui/update/UpdateSection.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -12,7 +15,8 @@
 #include <QSystemTrayIcon>
 #include <QVBoxLayout>
 
-OstrelBridgeApp::OstrelBridgeApp(std::unique_ptr<AppModelInterface> model, SetupContent setupContent, QObject* parent)
+OstrelBridgeApp::OstrelBridgeApp(std::unique_ptr<AppModelInterface> model, SetupContent setupContent,
+                                 UpdaterInterface* updater, QObject* parent)
     : QObject(parent),
       model_(std::move(model)),
       popup_(QSystemTrayIcon::isSystemTrayAvailable()),
@@ -33,8 +37,19 @@ OstrelBridgeApp::OstrelBridgeApp(std::unique_ptr<AppModelInterface> model, Setup
     // A popup closes by itself on a click outside it.
     if (popup_) panel_->setWindowFlags(Qt::Popup);
 
-    settings_ =
+    auto settings =
         std::make_unique<SettingsWindow>(*model_, SettingsWindow::Services{.openSetup = [this] { openSetup(); }});
+    if (updater) {
+        // The Pads connected at the moment the user asks for the update.
+        UpdateOffer::ConnectedPads pads = [model = model_.get()] {
+            UpdaterInterface::PadSet ids;
+            for (const auto& client : model->server().clients) ids.insert(client.id);
+            return ids;
+        };
+        panel_->updateBannerSlot()->addWidget(new UpdateBanner(*updater, pads, panel_.get()));
+        settings->generalTab()->updateSectionSlot()->addWidget(new UpdateSection(*updater, pads, {}));
+    }
+    settings_ = std::move(settings);
 
     setup_ = std::make_unique<QWidget>();
     setup_->setObjectName(QStringLiteral("setup"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppModelInterface.h"
+#include "update/UpdaterInterface.h"
 
 #include <QIcon>
 #include <QObject>
@@ -24,9 +25,11 @@ public:
     // Fills the setup window; given by whoever builds the setup assistant.
     using SetupContent = std::function<QWidget*(AppModelInterface& model, QWidget* window)>;
 
-    // Needs a QApplication. Shows nothing until start().
+    // Needs a QApplication. Shows nothing until start(). With an updater,
+    // the panel shows its banner and the General tab its Updates section;
+    // it must outlive this object.
     explicit OstrelBridgeApp(std::unique_ptr<AppModelInterface> model, SetupContent setupContent = {},
-                             QObject* parent = nullptr);
+                             UpdaterInterface* updater = nullptr, QObject* parent = nullptr);
     ~OstrelBridgeApp() override;
 
     // Shows the tray icon (or, where the desktop has no tray, the panel as a

@@ -229,9 +229,12 @@ void UpdateOffer::start(const std::optional<std::string>& blocker) {
     }
     if (confirmation_) return;
     const auto texts = UpdateViewModel::restartConfirmation();
-    auto* box = new QMessageBox(window());
+    // A popup panel closes as soon as another window takes the focus; the
+    // question then stands on its own rather than over the panel.
+    QWidget* host = window();
+    if (host && (host->windowFlags() & Qt::Popup) == Qt::Popup) host = nullptr;
+    auto* box = new QMessageBox(host);
     box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
     box->setWindowTitle(qtText(texts.title));
     box->setTextFormat(Qt::PlainText);
     box->setText(qtText(texts.title));
@@ -244,8 +247,8 @@ void UpdateOffer::start(const std::optional<std::string>& blocker) {
         if (button == accept) updater_.update(pads);
     });
     confirmation_ = box;
-    window()->activateWindow();
     box->open();
+    box->activateWindow();
 }
 
 QMessageBox* UpdateOffer::confirmation() const { return confirmation_; }

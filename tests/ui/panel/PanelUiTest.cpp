@@ -4,9 +4,14 @@
 
 #include "support/TestApplication.h"
 #include "ui/common/FakeAppModel.h"
+#include "ui/settings/GeneralTab.h"
+#include "ui/update/FakeUpdater.h"
+#include "ui/update/UpdateBanner.h"
+#include "ui/update/UpdateSection.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -253,3 +258,39 @@ TEST(OstrelBridgeApp, DetailsOpensTheSettingsWindowOnDiagnostics) {
 }
 
 }  // namespace
+
+// The update banner stands between the problems and the checklist; the
+// Updates section in the General tab; the offer asks about the Pads the
+// model's server has connected.
+TEST(OstrelBridgeApp, PlacesTheUpdateViewsAndTheirOfferReadsTheModelsPads) {
+    testApp<QApplication>();
+    FakeUpdater updater;
+    updater.updatedFromValue = "1.9";
+    auto* model = new FakeAppModel;
+    model->setupDoneValue = true;
+    model->problemsValue = {problem(Action::details)};
+    model->serverValue.clients = {{4, "10.0.0.2", std::nullopt}};
+    OstrelBridgeApp app(std::unique_ptr<AppModelInterface>(model), {}, &updater);
+
+    PanelView& panel = app.panel();
+    panel.show();
+    panel.adjustSize();
+    auto* banner = panel.findChild<UpdateBanner*>();
+    ASSERT_NE(banner, nullptr);
+    EXPECT_FALSE(banner->isHidden());
+    EXPECT_GT(banner->y(), panel.cards().at(0)->geometry().bottom());
+    EXPECT_LT(banner->geometry().bottom(), panel.checklist()->y());
+
+    auto* section = app.settingsWindow().findChild<UpdateSection*>();
+    ASSERT_NE(section, nullptr);
+    updater.availableValue = offeredRelease();
+    updater.publish();
+    ASSERT_NE(section->offer(), nullptr);
+    section->offer()->mainButton()->click();
+    QMessageBox* box = section->offer()->confirmation();
+    ASSERT_NE(box, nullptr);
+    for (QAbstractButton* button : box->buttons())
+        if (button->text() == "Update") button->click();
+    EXPECT_EQ(updater.calls, std::vector<std::string>{"update:4"});
+    panel.hide();
+}
