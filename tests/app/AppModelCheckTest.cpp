@@ -2,8 +2,9 @@
 
 #include <fstream>
 
-namespace appmodel_test {
 namespace {
+
+using namespace AppModelTesting;
 
 using Strings = std::vector<std::string>;
 
@@ -58,7 +59,7 @@ TEST_F(AppModelCheckTest, OneTickLogsInTheOrderOfItsSteps) {
 
 TEST_F(AppModelCheckTest, AProjectIsUnreadableAfterTwoFailedChecksAndReadableAfterOneGoodOne) {
     const auto project = makeProject("Club");
-    const auto mappings = project / "recordable" / installer_test::kMappingsName;
+    const auto mappings = project / "recordable" / InstallerTesting::kMappingsName;
     soundSwitch->path = project.string();
     start();
     ASSERT_TRUE(model->plan().has_value());
@@ -77,7 +78,7 @@ TEST_F(AppModelCheckTest, AProjectIsUnreadableAfterTwoFailedChecksAndReadableAft
     // The server's read error counts too, and names the reason first.
     publish(snapshot(project, "the venue file is cut short"));
     runQueuedTasks();
-    installer_test::writeBytes(mappings, installer_test::mappingsFile({}).serialized());
+    InstallerTesting::writeBytes(mappings, InstallerTesting::mappingsFile({}).serialized());
     tick();
     EXPECT_TRUE(model->projectUnreadable());
 
@@ -260,7 +261,7 @@ TEST_F(AppModelCheckTest, OnlyASnapshotWithAnotherProjectReplans) {
     ASSERT_TRUE(model->plan().has_value());
 
     // A client joins: the same project, no re-plan (the damage stays unseen).
-    std::ofstream(club / "recordable" / installer_test::kMappingsName) << "damaged";
+    std::ofstream(club / "recordable" / InstallerTesting::kMappingsName) << "damaged";
     auto withClient = snapshot(club);
     withClient.clients.push_back({1, "this Mac", std::nullopt});
     publish(withClient);
@@ -285,4 +286,3 @@ TEST_F(AppModelCheckTest, TheUpdaterHooksReadTheModel) {
 }
 
 }  // namespace
-}  // namespace appmodel_test

@@ -18,7 +18,7 @@
 #include <memory>
 #include <mutex>
 
-namespace appmodel_test {
+namespace AppModelTesting {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -278,12 +278,12 @@ protected:
     // A project SoundSwitch can have open, with Ostrel Pad's mappings for `devices`.
     fs::path makeProject(const std::string& name, const std::vector<std::string>& devices = {}) {
         std::vector<MappingFile::Device> records;
-        for (const auto& device : devices) records.push_back(installer_test::installed(device));
+        for (const auto& device : devices) records.push_back(InstallerTesting::installed(device));
         const fs::path project = root() / "shows" / name;
-        installer_test::writeBytes(project / "recordable" / installer_test::kMappingsName,
-                                   installer_test::mappingsFile(records).serialized());
-        installer_test::writeBytes(project / "recordable" / "f87a4dfc2a52298e7e4f71fa8a89395a.dat",
-                                   {0xEF, 0xBE, 0xAD, 0xDE, 0x02});
+        InstallerTesting::writeBytes(project / "recordable" / InstallerTesting::kMappingsName,
+                                     InstallerTesting::mappingsFile(records).serialized());
+        InstallerTesting::writeBytes(project / "recordable" / "f87a4dfc2a52298e7e4f71fa8a89395a.dat",
+                                     {0xEF, 0xBE, 0xAD, 0xDE, 0x02});
         return project;
     }
 
@@ -301,4 +301,4 @@ protected:
     std::unique_ptr<AppModel> model;
 };
 
-}  // namespace appmodel_test
+}  // namespace AppModelTesting

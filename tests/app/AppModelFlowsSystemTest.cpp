@@ -13,8 +13,9 @@
 #include <string>
 #include <vector>
 
-namespace appmodel_test {
 namespace {
+
+using namespace AppModelTesting;
 
 // A real timer whose intervals pass 25 times faster.
 class QuickTimer final : public Platform::Timer {
@@ -58,8 +59,8 @@ TEST_F(AppModelFlowsSystemTest, InstallClosesSoundSwitchWritesAndReopensIt) {
     ::setenv("STAND_IN_DEAF_MS", "300", 1);
     const fs::path project = makeProject("Club");
     soundSwitch->path = project.string();
-    const fs::path mappings = project / "recordable" / installer_test::kMappingsName;
-    const auto before = installer_test::readBytes(mappings);
+    const fs::path mappings = project / "recordable" / InstallerTesting::kMappingsName;
+    const auto before = InstallerTesting::readBytes(mappings);
 
     AppModel::Services s = services();
     const auto processes = std::make_shared<Platform::ProcSoundSwitchProcesses>(procRoot(), ::getuid());
@@ -88,9 +89,8 @@ TEST_F(AppModelFlowsSystemTest, InstallClosesSoundSwitchWritesAndReopensIt) {
     ASSERT_EQ(model->plan()->devices.size(), 1U);
     EXPECT_EQ(model->plan()->devices[0].alreadyRight, 311);
     ASSERT_EQ(model->backups().size(), 1U);
-    EXPECT_EQ(installer_test::readBytes(model->backups()[0].url / "recordable" / installer_test::kMappingsName),
+    EXPECT_EQ(InstallerTesting::readBytes(model->backups()[0].url / "recordable" / InstallerTesting::kMappingsName),
               before);
 }
 
 }  // namespace
-}  // namespace appmodel_test

@@ -9,8 +9,9 @@ inline void PrintTo(const AppModelInterface::Message& message, std::ostream* out
     *out << "(" << message.text << ", " << (message.isError ? "error" : "not an error") << ")";
 }
 
-namespace appmodel_test {
 namespace {
+
+using namespace AppModelTesting;
 
 using Message = AppModel::Message;
 
@@ -31,7 +32,7 @@ protected:
     }
 
     std::vector<std::uint8_t> mappingsBytes() const {
-        return installer_test::readBytes(project / "recordable" / installer_test::kMappingsName);
+        return InstallerTesting::readBytes(project / "recordable" / InstallerTesting::kMappingsName);
     }
 
     // One half-second wait passes; false when no flow was waiting.
@@ -271,7 +272,7 @@ TEST_F(AppModelFlowsTest, BackupOfAnotherProjectIsNotRestored) {
 TEST_F(AppModelFlowsTest, RestartQuitsAndReopensTheRunningCopy) {
     fs::create_directories(root() / "SoundSwitch.app/Contents/MacOS");
     const fs::path executable = root() / "SoundSwitch.app/Contents/MacOS/SoundSwitch";
-    installer_test::writeBytes(executable, {});
+    InstallerTesting::writeBytes(executable, {});
     start();
     auto running = FakeSoundSwitch::process(42);
     running.executable = executable;
@@ -306,4 +307,3 @@ TEST_F(AppModelFlowsTest, OpeningLeavesARunningSoundSwitchAlone) {
 }
 
 }  // namespace
-}  // namespace appmodel_test

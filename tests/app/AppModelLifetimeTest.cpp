@@ -3,8 +3,9 @@
 
 #include <thread>
 
-namespace appmodel_test {
 namespace {
+
+using namespace AppModelTesting;
 
 using Strings = std::vector<std::string>;
 
@@ -73,4 +74,3 @@ TEST_F(AppModelTest, NothingQueuedRunsOnceTheModelIsGone) {
 }
 
 }  // namespace
-}  // namespace appmodel_test

@@ -4,8 +4,9 @@
 
 #include <fstream>
 
-namespace appmodel_test {
 namespace {
+
+using namespace AppModelTesting;
 
 using Strings = std::vector<std::string>;
 
@@ -189,4 +190,3 @@ TEST_F(AppModelStartupTest, TheLoginItemChoiceIsRememberedAndAFailureExplained) 
 }
 
 }  // namespace
-}  // namespace appmodel_test

@@ -2,8 +2,9 @@
 
 #include <fstream>
 
-namespace appmodel_test {
 namespace {
+
+using namespace AppModelTesting;
 
 class UpdaterTest : public AppModelTest {
 protected:
@@ -43,4 +44,3 @@ TEST_F(UpdaterTest, HooksAnswerTheirDefaultsUntilSet) {
 }
 
 }  // namespace
-}  // namespace appmodel_test

@@ -4,8 +4,9 @@
 
 #include <sys/stat.h>
 
-namespace installer_test {
 namespace {
+
+using namespace InstallerTesting;
 
 using MappingInstaller::apply;
 using MappingInstaller::Backup;
@@ -177,4 +178,3 @@ TEST_F(ApplyRestoreTest, RestoreRefusesBeforeTouchingAnything) {
 }
 
 }  // namespace
-}  // namespace installer_test

@@ -5,8 +5,9 @@
 
 #include <sys/stat.h>
 
-namespace installer_test {
 namespace {
+
+using namespace InstallerTesting;
 
 using namespace std::chrono_literals;
 using MappingInstaller::Backup;
@@ -184,4 +185,3 @@ TEST_F(BackupsTest, BelongsByRecordedPathElseByName) {
 }
 
 }  // namespace
-}  // namespace installer_test

@@ -5,8 +5,9 @@
 #include <algorithm>
 #include <functional>
 
-namespace installer_test {
 namespace {
+
+using namespace InstallerTesting;
 
 using MappingInstaller::plan;
 
@@ -215,4 +216,3 @@ TEST(InstallerTexts, TheInstalledRecordsFollowTheMIDIMap) {
 }
 
 }  // namespace
-}  // namespace installer_test

@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-namespace installer_test {
+namespace InstallerTesting {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
@@ -130,4 +130,4 @@ protected:
         std::chrono::system_clock::from_time_t(1741986309) + std::chrono::milliseconds(250);
 };
 
-}  // namespace installer_test
+}  // namespace InstallerTesting

@@ -1,7 +1,8 @@
 #include "InstallerFixture.h"
 
-namespace installer_test {
 namespace {
+
+using namespace InstallerTesting;
 
 class SoundSwitchQueriesTest : public InstallerTest {};
 
@@ -29,4 +30,3 @@ TEST_F(SoundSwitchQueriesTest, TheActiveProjectIsTheRecordedAbsolutePath) {
 }
 
 }  // namespace
-}  // namespace installer_test
