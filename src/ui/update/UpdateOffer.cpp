@@ -19,12 +19,14 @@ using ViewStyle::qtText;
 
 namespace {
 
+int barValue(double fraction) { return static_cast<int>(std::clamp(fraction, 0.0, 1.0) * 1000); }
+
 QProgressBar* progress(std::optional<double> fraction, QWidget* parent) {
     auto* bar = new QProgressBar(parent);
     bar->setTextVisible(false);
     if (fraction) {
         bar->setRange(0, 1000);
-        bar->setValue(static_cast<int>(std::clamp(*fraction, 0.0, 1.0) * 1000));
+        bar->setValue(barValue(*fraction));
         bar->setMaximumWidth(160);
         bar->setFixedHeight(8);
         bar->setAccessibleName(QStringLiteral("Download progress"));
@@ -129,6 +131,17 @@ void UpdateOffer::refresh() {
 
 void UpdateOffer::applyRows(const UpdateViewModel::PhaseRows& rows) {
     if (shownRows_ == rows) return;
+    // The download's progress moves the bar; the row and its Cancel button
+    // stay, so a press on Cancel is never lost to a rebuild.
+    if (shownRows_ && progress_ && rows.progress && shownRows_->kind == rows.kind) {
+        auto moved = *shownRows_;
+        moved.progress = rows.progress;
+        if (moved == rows) {
+            shownRows_ = rows;
+            progress_->setValue(barValue(*rows.progress));
+            return;
+        }
+    }
     shownRows_ = rows;
     // A button may be going away inside its own click: hidden now, deleted later.
     auto* column = static_cast<QVBoxLayout*>(rows_->layout());
@@ -149,6 +162,7 @@ void UpdateOffer::applyRows(const UpdateViewModel::PhaseRows& rows) {
         delete item;
     }
     main_ = notes_ = skip_ = cancel_ = restartNow_ = nullptr;
+    progress_ = nullptr;
 
     using Kind = UpdateViewModel::PhaseRows::Kind;
     auto* row = new QHBoxLayout;
@@ -156,7 +170,9 @@ void UpdateOffer::applyRows(const UpdateViewModel::PhaseRows& rows) {
     switch (rows.kind) {
     case Kind::downloading:
     case Kind::preparing: {
-        row->addWidget(progress(rows.progress, rows_), 0, Qt::AlignVCenter);
+        auto* bar = progress(rows.progress, rows_);
+        if (rows.progress) progress_ = bar;
+        row->addWidget(bar, 0, Qt::AlignVCenter);
         auto* caption = UpdateStyle::caption(rows_);
         caption->setWordWrap(false);
         caption->setText(qtText(rows.caption));

@@ -11,6 +11,7 @@
 
 class QLabel;
 class QMessageBox;
+class QProgressBar;
 class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
@@ -37,6 +38,8 @@ public:
     QPushButton* cancelButton() const { return cancel_; }
     QPushButton* restartNowButton() const { return restartNow_; }
     QScrollArea* notesArea() const { return notesArea_; }
+    // The download's bar while its size is known.
+    QProgressBar* progressBar() const { return progress_; }
     // The restart confirmation while it is open.
     QMessageBox* confirmation() const;
 
@@ -58,6 +61,7 @@ private:
     QPushButton* skip_ = nullptr;
     QPushButton* cancel_ = nullptr;
     QPushButton* restartNow_ = nullptr;
+    QProgressBar* progress_ = nullptr;
     QScrollArea* notesArea_;
     ReleaseNotesView* notesView_;
     QPointer<QMessageBox> confirmation_;

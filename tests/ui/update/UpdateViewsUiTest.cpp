@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 
@@ -139,7 +140,14 @@ TEST_F(UpdateViews, OfferButtonsFollowThePhase) {
     updater.phaseValue = Phase::downloading(0.5);
     updater.publish();
     EXPECT_EQ(offer.mainButton(), nullptr);
-    ASSERT_NE(offer.cancelButton(), nullptr);
+    QPushButton* cancel = offer.cancelButton();
+    ASSERT_NE(cancel, nullptr);
+    // Progress moves the bar and keeps the button the user may be pressing.
+    updater.phaseValue = Phase::downloading(0.75);
+    updater.publish();
+    EXPECT_EQ(offer.cancelButton(), cancel);
+    ASSERT_NE(offer.progressBar(), nullptr);
+    EXPECT_EQ(offer.progressBar()->value(), 750);
     offer.cancelButton()->click();
 
     updater.phaseValue = Phase::confirm();
