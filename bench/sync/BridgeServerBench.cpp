@@ -3,8 +3,7 @@
 #include "sync/BridgeServer.h"
 
 #include "QuietServices.h"
-
-#include <QCoreApplication>
+#include "support/TestApplication.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,10 +23,7 @@ using namespace std::chrono_literals;
 class Pads {
 public:
     Pads(int count, std::size_t lineBytes) : lineBytes_(lineBytes) {
-        static int argc = 1;
-        static char name[] = "bench";
-        static char* argv[] = {name, nullptr};
-        static QCoreApplication app(argc, argv);
+        testApp();
 
         BridgeServer::Services services;
         services.publisher = [] { return std::make_unique<QuietPublisher>(); };

@@ -8,9 +8,8 @@
 #include "sync/BridgeServer.h"
 
 #include "QuietServices.h"
+#include "support/TestApplication.h"
 #include "sync/ProjectFixture.h"
-
-#include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -71,10 +70,7 @@ private:
 class Following {
 public:
     Following() {
-        static int argc = 1;
-        static char name[] = "bench";
-        static char* argv[] = {name, nullptr};
-        static QCoreApplication app(argc, argv);
+        testApp();
 
         const auto home = folder_.path() / "home";
         const auto config = folder_.path() / "config";
