@@ -12,4 +12,7 @@ function(ostrel_library name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARG_LINKS})
   ostrel_warnings(${name})
+  # The layer folder it belongs to, for ostrel_check_layers().
+  set_target_properties(${name} PROPERTIES OSTREL_LAYER "${OSTREL_CURRENT_LAYER}")
+  set_property(GLOBAL APPEND PROPERTY OSTREL_LAYER_LIBRARIES ${name})
 endfunction()
