@@ -26,6 +26,11 @@ inline constexpr std::string_view continueAnyway = "Continue anyway";
 
 // Building blocks.
 inline constexpr std::string_view deviceChipTooltip = "Its device name in SoundSwitch";
+// What assistive technologies say for a state icon (the pages show only the icon).
+inline constexpr std::string_view stateDone = "Done";
+inline constexpr std::string_view stateWaiting = "Waiting";
+inline constexpr std::string_view stateAttention = "Needs attention";
+inline constexpr std::string_view stateTodo = "Not done yet";
 
 // Welcome.
 inline constexpr std::string_view welcomeTitle = "Welcome to Ostrel Bridge";

@@ -1,0 +1,408 @@
+#include "ui/setup/SetupBlocks.h"
+
+#include "ui/menu/Symbols.h"
+#include "ui/menu/ViewStyle.h"
+#include "ui/setup/SetupTexts.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using ViewStyle::plainLabel;
+using ViewStyle::qtText;
+
+namespace SetupStyle {
+
+QFont sized(const QFont& base, int size, QFont::Weight weight) {
+    QFont result = base;
+    result.setPixelSize(size);
+    result.setWeight(weight);
+    return result;
+}
+
+QFont callout(const QFont& base) { return sized(base, 12); }
+
+QColor green() { return {0x34, 0xC7, 0x59}; }
+QColor orange() { return {0xFF, 0x95, 0x00}; }
+QColor red() { return {0xFF, 0x3B, 0x30}; }
+QColor accent(const QPalette& palette) { return palette.color(QPalette::Highlight); }
+QColor secondary(const QPalette& palette) { return ViewStyle::primary(palette, 0.55); }
+
+void setTextColor(QWidget& widget, const QColor& color) {
+    QPalette palette = widget.palette();
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::Text, color);
+    widget.setPalette(palette);
+}
+
+void paintBox(QWidget& widget, const QColor& fill, std::optional<QColor> border, double radius) {
+    QPainter painter(&widget);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // Half a pixel in, so that the 1-pt border lies inside the edge.
+    const QRectF box = QRectF(widget.rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath path;
+    path.addRoundedRect(box, radius, radius);
+    painter.fillPath(path, fill);
+    if (border) painter.strokePath(path, QPen(*border, 1));
+}
+
+}  // namespace SetupStyle
+
+using namespace SetupStyle;
+
+namespace {
+
+QLabel* symbolLabel(std::string_view name, const QColor& color, int side, QWidget* parent) {
+    auto* label = plainLabel(parent);
+    label->setPixmap(Symbols::icon(name, color).pixmap(QSize(side, side), label->devicePixelRatioF()));
+    label->setFixedSize(side, side);
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+// Words for assistive technologies: the icons carry the state, so they say it.
+QString stateName(CheckState state) {
+    switch (state) {
+    case CheckState::done: return qtText(SetupTexts::stateDone);
+    case CheckState::waiting: return qtText(SetupTexts::stateWaiting);
+    case CheckState::attention: return qtText(SetupTexts::stateAttention);
+    case CheckState::todo: return qtText(SetupTexts::stateTodo);
+    }
+    return {};
+}
+
+QFrame* divider(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setFixedHeight(1);
+    setTextColor(*line, ViewStyle::primary(parent->palette(), 0.12));
+    return line;
+}
+
+const char* const primaryProperty = "setupPrimary";
+
+}  // namespace
+
+// ---- Spinner -------------------------------------------------------------------
+
+Spinner::Spinner(int side, QWidget* parent) : QWidget(parent), timer_(new QTimer(this)) {
+    setFixedSize(side, side);
+    timer_->setInterval(80);
+    connect(timer_, &QTimer::timeout, this, [this] {
+        phase_ = (phase_ + 1) % 12;
+        update();
+    });
+    setAccessibleName(qtText(SetupTexts::stateWaiting));
+}
+
+void Spinner::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double side = std::min(width(), height());
+    painter.translate(width() / 2.0, height() / 2.0);
+    const QColor base = palette().color(QPalette::WindowText);
+    const double inner = side * 0.24;
+    const double outer = side * 0.48;
+    QPen pen;
+    pen.setWidthF(std::max(1.2, side * 0.09));
+    pen.setCapStyle(Qt::RoundCap);
+    for (int spoke = 0; spoke < 12; ++spoke) {
+        // The newest spoke is the darkest; the eleven before it fade out.
+        const int age = (phase_ - spoke + 12) % 12;
+        QColor color = base;
+        color.setAlphaF(static_cast<float>(0.85 - age * 0.06));
+        pen.setColor(color);
+        painter.setPen(pen);
+        painter.save();
+        painter.rotate(spoke * 30.0);
+        painter.drawLine(QPointF(0, -inner), QPointF(0, -outer));
+        painter.restore();
+    }
+}
+
+void Spinner::showEvent(QShowEvent*) { timer_->start(); }
+void Spinner::hideEvent(QHideEvent*) { timer_->stop(); }
+
+// ---- CheckIcon -----------------------------------------------------------------
+
+CheckIcon::CheckIcon(CheckState state, QWidget* parent) : QWidget(parent), state_(state) {
+    setFixedSize(22, 22);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    QWidget* shown = nullptr;
+    switch (state) {
+    case CheckState::done: shown = symbolLabel("checkmark.circle.fill", green(), 20, this); break;
+    case CheckState::waiting: shown = new Spinner(16, this); break;
+    case CheckState::attention: shown = symbolLabel("exclamationmark.triangle.fill", orange(), 20, this); break;
+    case CheckState::todo: shown = symbolLabel("circle", secondary(palette()), 20, this); break;
+    }
+    layout->addWidget(shown, 0, Qt::AlignCenter);
+    setAccessibleName(stateName(state));
+    shown->setAccessibleName(stateName(state));
+}
+
+// ---- CheckRow ------------------------------------------------------------------
+
+CheckRow::CheckRow(const SetupViewModel::Check& check, QWidget* accessory, QWidget* parent) : QWidget(parent) {
+    setMinimumHeight(60);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 10, 0, 10);
+    row->setSpacing(12);
+    row->addWidget(new CheckIcon(check.state, this), 0, Qt::AlignVCenter);
+
+    auto* column = new QVBoxLayout;
+    column->setSpacing(3);
+    auto* title = plainLabel(this, true);
+    title->setObjectName(QStringLiteral("title"));
+    title->setText(qtText(check.title));
+    const bool medium = check.state == CheckState::waiting;
+    title->setFont(sized(font(), 14, medium ? QFont::Medium : QFont::DemiBold));
+    const bool primaryColour = check.state == CheckState::done || check.state == CheckState::attention;
+    setTextColor(*title, primaryColour ? palette().color(QPalette::WindowText) : secondary(palette()));
+    column->addWidget(title);
+    if (check.detail) {
+        auto* detail = plainLabel(this, true);
+        detail->setObjectName(QStringLiteral("detail"));
+        detail->setText(qtText(*check.detail));
+        detail->setFont(callout(font()));
+        setTextColor(*detail, secondary(palette()));
+        column->addWidget(detail);
+    }
+    row->addLayout(column, 1);
+    if (accessory) {
+        row->addSpacing(8);
+        accessory->setParent(this);
+        row->addWidget(accessory, 0, Qt::AlignVCenter);
+    }
+}
+
+// ---- RowBox --------------------------------------------------------------------
+
+RowBox::RowBox(const std::vector<QWidget*>& rows, QWidget* parent) : QWidget(parent) {
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(16, 0, 16, 0);
+    stack->setSpacing(0);
+    for (QWidget* each : rows) {
+        if (stack->count() > 0) {
+            stack->addWidget(divider(this));
+            ++dividers_;
+        }
+        each->setParent(this);
+        stack->addWidget(each);
+    }
+}
+
+void RowBox::paintEvent(QPaintEvent*) {
+    paintBox(*this, ViewStyle::primary(palette(), 0.04), ViewStyle::primary(palette(), 0.08));
+}
+
+// ---- StateLabel ----------------------------------------------------------------
+
+StateLabel::StateLabel(CheckState state, std::string_view text, QWidget* parent)
+    : QWidget(parent), text_(plainLabel(this)) {
+    const QColor colour = state == CheckState::attention ? orange()
+                          : state == CheckState::done    ? green()
+                                                         : secondary(palette());
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    switch (state) {
+    case CheckState::done: row->addWidget(symbolLabel("checkmark.circle.fill", colour, 14, this)); break;
+    case CheckState::waiting: row->addWidget(new Spinner(12, this)); break;
+    case CheckState::attention: row->addWidget(symbolLabel("exclamationmark.triangle.fill", colour, 14, this)); break;
+    case CheckState::todo: break;
+    }
+    text_->setText(qtText(text));
+    text_->setFont(sized(font(), 13, QFont::Medium));
+    setTextColor(*text_, colour);
+    // One line: a long text is cut rather than wrapped.
+    text_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    text_->setMinimumWidth(text_->fontMetrics().horizontalAdvance(text_->text()));
+    row->addWidget(text_);
+    setAccessibleName(stateName(state));
+}
+
+QString StateLabel::text() const { return text_->text(); }
+
+// ---- StateWithHelp -------------------------------------------------------------
+
+StateWithHelp::StateWithHelp(CheckState state, std::string_view text, std::string_view button,
+                             std::function<void()> action, QWidget* parent)
+    : QWidget(parent), button_(new QPushButton(qtText(button), this)) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    column->addWidget(new StateLabel(state, text, this), 0, Qt::AlignRight);
+    button_->setFont(sized(font(), 11));
+    connect(button_, &QPushButton::clicked, this, [action = std::move(action)] { action(); });
+    column->addWidget(button_, 0, Qt::AlignRight);
+}
+
+// ---- DeviceChip ----------------------------------------------------------------
+
+DeviceChip::DeviceChip(std::string_view name, QWidget* parent) : QWidget(parent) {
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(8, 2, 8, 2);
+    auto* label = plainLabel(this);
+    label->setText(qtText(name));
+    label->setFont(sized(font(), 12, QFont::Medium));
+    setTextColor(*label, secondary(palette()));
+    layout->addWidget(label);
+    setToolTip(qtText(SetupTexts::deviceChipTooltip));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void DeviceChip::paintEvent(QPaintEvent*) { paintBox(*this, ViewStyle::primary(palette(), 0.08), std::nullopt, 6); }
+
+// ---- WarningBox ----------------------------------------------------------------
+
+WarningBox::WarningBox(std::string_view symbol, const std::vector<QWidget*>& content, QWidget* parent)
+    : QWidget(parent) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 14, 16, 14);
+    row->setSpacing(12);
+    row->addWidget(symbolLabel(symbol, orange(), 18, this), 0, Qt::AlignTop);
+    auto* column = new QVBoxLayout;
+    column->setSpacing(12);
+    for (QWidget* each : content) {
+        each->setParent(this);
+        column->addWidget(each, 0, Qt::AlignLeft);
+    }
+    row->addLayout(column, 1);
+}
+
+void WarningBox::paintEvent(QPaintEvent*) {
+    QColor fill = orange();
+    QColor border = fill;
+    fill.setAlphaF(0.12f);
+    border.setAlphaF(0.35f);
+    paintBox(*this, fill, border);
+}
+
+// ---- FeatureLine ---------------------------------------------------------------
+
+FeatureLine::FeatureLine(const SetupViewModel::Feature& feature, QWidget* parent) : QWidget(parent) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    auto* symbol = symbolLabel(feature.symbol, accent(palette()), 22, this);
+    symbol->setFixedWidth(28);
+    row->addWidget(symbol, 0, Qt::AlignTop);
+    auto* column = new QVBoxLayout;
+    column->setSpacing(3);
+    auto* title = plainLabel(this, true);
+    title->setText(qtText(feature.title));
+    title->setFont(sized(font(), 14, QFont::DemiBold));
+    column->addWidget(title);
+    auto* detail = plainLabel(this, true);
+    detail->setText(qtText(feature.detail));
+    detail->setFont(sized(font(), 13));
+    setTextColor(*detail, secondary(palette()));
+    column->addWidget(detail);
+    row->addLayout(column, 1);
+}
+
+// ---- StepPage ------------------------------------------------------------------
+
+StepPage::StepPage(std::optional<QIcon> icon, std::string_view title, std::string_view subtitle, QWidget* content,
+                   const std::vector<ButtonItem>& buttons, QWidget* parent)
+    : QWidget(parent) {
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(16);
+    if (icon) {
+        // A 64 × 64 image whose outer tenth is empty margin: the page lays out 51.2 × 51.2.
+        auto* image = plainLabel(this);
+        image->setObjectName(QStringLiteral("icon"));
+        image->setPixmap(icon->pixmap(QSize(52, 52), devicePixelRatioF()));
+        image->setFixedSize(52, 52);
+        stack->addWidget(image);
+    }
+    auto* heading = new QVBoxLayout;
+    heading->setSpacing(6);
+    auto* titleLabel = plainLabel(this, true);
+    titleLabel->setObjectName(QStringLiteral("title"));
+    titleLabel->setText(qtText(title));
+    titleLabel->setFont(sized(font(), 20, QFont::Bold));
+    heading->addWidget(titleLabel);
+    auto* subtitleLabel = plainLabel(this, true);
+    subtitleLabel->setObjectName(QStringLiteral("subtitle"));
+    subtitleLabel->setText(qtText(subtitle));
+    subtitleLabel->setFont(sized(font(), 13));
+    subtitleLabel->setMaximumWidth(620);
+    setTextColor(*subtitleLabel, secondary(palette()));
+    heading->addWidget(subtitleLabel);
+    stack->addLayout(heading);
+    if (content) {
+        content->setParent(this);
+        stack->addWidget(content);
+    }
+    stack->addStretch(1);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(10);
+    for (const auto& item : buttons) {
+        if (std::holds_alternative<Spacer>(item)) {
+            row->addStretch(1);
+        } else if (QWidget* widget = std::get<QWidget*>(item)) {
+            widget->setParent(this);
+            widget->setFont(sized(widget->font(), 13));
+            widget->setMinimumHeight(28);
+            row->addWidget(widget);
+        }
+    }
+    stack->addLayout(row);
+}
+
+// ---- RouteCard -----------------------------------------------------------------
+
+RouteCard::RouteCard(QWidget* content, QWidget* parent) : QWidget(parent) {
+    setMinimumHeight(58);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(14, 10, 14, 10);
+    content->setParent(this);
+    layout->addWidget(content, 1, Qt::AlignVCenter);
+}
+
+void RouteCard::paintEvent(QPaintEvent*) {
+    paintBox(*this, ViewStyle::primary(palette(), 0.05), ViewStyle::primary(palette(), 0.14));
+}
+
+QWidget* routeCard(QWidget* content) { return new RouteCard(content); }
+
+// ---- Buttons -------------------------------------------------------------------
+
+namespace SetupButtons {
+
+QPushButton* prominent(QPushButton* button) {
+    QPalette palette = button->palette();
+    palette.setColor(QPalette::Button, accent(palette));
+    palette.setColor(QPalette::ButtonText, palette.color(QPalette::HighlightedText));
+    button->setPalette(palette);
+    return button;
+}
+
+QPushButton* primary(QPushButton* button) {
+    prominent(button);
+    button->setProperty(primaryProperty, true);
+    // Outside a dialog Qt has no default button: a shortcut for the whole
+    // window stands in for it. A disabled button's shortcut stays quiet.
+    for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto* shortcut = new QShortcut(QKeySequence(key), button);
+        shortcut->setContext(Qt::WindowShortcut);
+        QObject::connect(shortcut, &QShortcut::activated, button, [button] {
+            if (button->isEnabled() && button->isVisible()) button->click();
+        });
+    }
+    return button;
+}
+
+bool isPrimary(const QPushButton& button) { return button.property(primaryProperty).toBool(); }
+
+}  // namespace SetupButtons

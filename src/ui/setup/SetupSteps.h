@@ -1,0 +1,124 @@
+#pragma once
+
+#include "app/AppModelInterface.h"
+#include "platform/Timer.h"
+#include "ui/setup/SetupViewModel.h"
+
+#include <QWidget>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+class QCheckBox;
+class QLabel;
+class QVBoxLayout;
+class StepPage;
+
+// What the pages need beyond the model.
+struct SetupServices {
+    // Timers on the main event loop; tests hand in ones they fire by hand.
+    std::function<std::unique_ptr<Platform::Timer>()> timers;
+    // Written "~" in the paths the pages show.
+    std::filesystem::path home;
+
+    static SetupServices live();
+};
+
+// The common frame of a step's view: it holds one page and follows the
+// model while it exists. A step's own state lives only as long as its view.
+class StepView : public QWidget {
+    Q_OBJECT
+public:
+    StepView(AppModelInterface& model, SetupNavigation nav, QWidget* parent = nullptr);
+
+protected:
+    // Replaces the page shown.
+    void setPage(StepPage* page);
+    // Called on every change the model publishes; pages recompute there.
+    virtual void refresh() {}
+
+    AppModelInterface& model_;
+    SetupNavigation nav_;
+
+private:
+    QVBoxLayout* layout_;
+    StepPage* page_ = nullptr;
+};
+
+class WelcomeStep final : public StepView {
+    Q_OBJECT
+public:
+    WelcomeStep(AppModelInterface& model, SetupNavigation nav, QWidget* parent = nullptr);
+};
+
+class SoundSwitchStep final : public StepView {
+    Q_OBJECT
+public:
+    SoundSwitchStep(AppModelInterface& model, SetupNavigation nav, std::filesystem::path home,
+                    QWidget* parent = nullptr);
+
+protected:
+    void refresh() override;
+
+private:
+    std::filesystem::path home_;
+    std::optional<SetupViewModel::SoundSwitchPage> shown_;
+};
+
+class LocalNetworkStep final : public StepView {
+    Q_OBJECT
+public:
+    using Phase = SetupViewModel::LocalNetworkPhase;
+
+    LocalNetworkStep(AppModelInterface& model, SetupNavigation nav, std::unique_ptr<Platform::Timer> timer,
+                     QWidget* parent = nullptr);
+
+    Phase phase() const;
+    bool waitedLong() const { return waitedLong_; }
+
+protected:
+    void refresh() override;
+
+private:
+    // Counts 5 s from now when the server runs; nothing when it doesn't.
+    void startWait();
+
+    std::unique_ptr<Platform::Timer> timer_;
+    bool waitedLong_ = false;
+    bool serverStarted_;
+    std::optional<SetupViewModel::LocalNetworkPage> shown_;
+};
+
+// The last page: the menu-bar icon, open-at-login and Done.
+class DoneStep final : public StepView {
+    Q_OBJECT
+public:
+    DoneStep(AppModelInterface& model, SetupNavigation nav, std::function<void()> dismiss, QWidget* parent = nullptr);
+
+    // Applies the box and, unless the login item refused, marks setup done and
+    // closes the window.
+    void finish();
+    bool openAtLogin() const { return openAtLogin_; }
+
+    // The steps of finish() on the model alone: whether the window may close.
+    // A refused login-item change leaves `openAtLogin` at the state that holds.
+    static bool finish(AppModelInterface& model, bool& openAtLogin);
+
+protected:
+    void refresh() override;
+
+private:
+    std::function<void()> dismiss_;
+    bool openAtLogin_ = true;
+    QCheckBox* box_;
+    QLabel* error_;
+};
+
+// Stands for a step whose page isn't built yet: Back and Continue only, so
+// the assistant can be walked end to end.
+class PlaceholderStep final : public StepView {
+    Q_OBJECT
+public:
+    PlaceholderStep(AppModelInterface& model, SetupNavigation nav, QWidget* parent = nullptr);
+};

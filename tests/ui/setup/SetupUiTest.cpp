@@ -1,0 +1,324 @@
+#include "ui/menu/FakeAppModel.h"
+#include "ui/setup/SetupBlocks.h"
+#include "ui/setup/SetupSteps.h"
+#include "ui/setup/SetupWindow.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using SetupView::Step;
+using Strings = std::vector<std::string>;
+
+namespace {
+
+// Timers that fire only when the test says so.
+struct TimerRecord {
+    struct Entry {
+        std::chrono::milliseconds interval{};
+        std::function<void()> fire;
+        bool running = false;
+    };
+    std::map<const void*, Entry> timers;
+
+    // Fires every running timer of that interval once.
+    int fire(std::chrono::milliseconds interval) {
+        int fired = 0;
+        for (auto& [id, entry] : timers) {
+            if (!entry.running || entry.interval != interval) continue;
+            entry.running = false;
+            ++fired;
+            auto fire = entry.fire;
+            fire();
+        }
+        return fired;
+    }
+};
+
+class ManualTimer final : public Platform::Timer {
+public:
+    explicit ManualTimer(std::shared_ptr<TimerRecord> record) : record_(std::move(record)) {}
+    ~ManualTimer() override { record_->timers.erase(this); }
+    void start(std::chrono::milliseconds interval, bool, std::function<void()> fire) override {
+        record_->timers[this] = {interval, std::move(fire), true};
+    }
+    void stop() override { record_->timers[this].running = false; }
+
+private:
+    std::shared_ptr<TimerRecord> record_;
+};
+
+struct Assistant {
+    QApplication& application = testApplication();
+    FakeAppModel model;
+    std::shared_ptr<TimerRecord> timers = std::make_shared<TimerRecord>();
+    SetupWindow window{model, SetupServices{[t = timers] { return std::make_unique<ManualTimer>(t); }, "/home/ada"}};
+
+    void open() {
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+    void publish() { Q_EMIT model.changed(); }
+    // Deleted pages go for good before the next look.
+    void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+    std::vector<QPushButton*> buttons() {
+        settle();
+        std::vector<QPushButton*> result;
+        for (auto* button : window.findChildren<QPushButton*>()) {
+            if (button->isVisibleTo(&window)) result.push_back(button);
+        }
+        return result;
+    }
+    QPushButton* button(const QString& title) {
+        for (auto* each : buttons()) {
+            if (each->text() == title) return each;
+        }
+        return nullptr;
+    }
+    Strings titles() {
+        Strings result;
+        for (auto* each : buttons()) result.push_back(each->text().toStdString());
+        return result;
+    }
+    QLabel* label(const QString& name) {
+        settle();
+        for (auto* each : window.findChildren<QLabel*>(name)) {
+            if (each->isVisibleTo(&window)) return each;
+        }
+        return nullptr;
+    }
+    void pressReturn() {
+        QTest::keyClick(&window, Qt::Key_Return);
+        settle();
+    }
+};
+
+}  // namespace
+
+TEST(SetupWindow, OpensAtWelcomeEachTimeAndSaysWhileItIsOpen) {
+    Assistant s;
+    EXPECT_EQ(s.window.windowTitle(), "Set up Ostrel Bridge");
+    EXPECT_EQ(s.window.objectName(), "setup");
+    EXPECT_FALSE(s.model.setupWindowOpenValue);
+
+    s.open();
+    EXPECT_TRUE(s.model.setupWindowOpenValue);
+    EXPECT_EQ(s.window.step(), Step::welcome);
+    // A fixed content: the window can't be resized.
+    EXPECT_EQ(s.window.minimumSize(), QSize(760, 520));
+    EXPECT_EQ(s.window.maximumSize(), QSize(760, 520));
+
+    s.window.go(Step::done);
+    s.window.close();
+    EXPECT_FALSE(s.model.setupWindowOpenValue);
+
+    s.open();
+    EXPECT_TRUE(s.model.setupWindowOpenValue);
+    EXPECT_EQ(s.window.step(), Step::welcome);
+
+    // Escape closes it too.
+    QTest::keyClick(&s.window, Qt::Key_Escape);
+    EXPECT_FALSE(s.window.isVisible());
+    EXPECT_FALSE(s.model.setupWindowOpenValue);
+}
+
+TEST(SetupWindow, FollowsStepRequestsOnlyWhileOpenAndClearsThem) {
+    Assistant s;
+    // Made while closed: not looked at when the window opens.
+    s.model.stepRequest = Step::localNetwork;
+    s.open();
+    s.publish();
+    EXPECT_EQ(s.window.step(), Step::welcome);
+    EXPECT_EQ(s.model.stepRequest, Step::localNetwork);
+
+    s.model.stepRequest = std::nullopt;
+    s.publish();
+    EXPECT_EQ(s.window.step(), Step::welcome);
+
+    s.model.calls.clear();
+    s.model.stepRequest = Step::localNetwork;
+    s.publish();
+    EXPECT_EQ(s.window.step(), Step::localNetwork);
+    EXPECT_EQ(s.model.stepRequest, std::nullopt);
+    EXPECT_EQ(s.model.calls, Strings{"setSetupStepRequest"});
+}
+
+TEST(SetupWindow, ReturnPressesThePrimaryButtonOnly) {
+    Assistant s;
+    s.open();
+    s.pressReturn();  // "Get started"
+    EXPECT_EQ(s.window.step(), Step::soundSwitch);
+
+    // No project: "Continue" is off, and Return with it.
+    s.pressReturn();
+    EXPECT_EQ(s.window.step(), Step::soundSwitch);
+    s.model.projectValue = std::filesystem::path("/home/ada/Music/Show.ssproj");
+    s.publish();
+    s.pressReturn();
+    EXPECT_EQ(s.window.step(), Step::localNetwork);
+
+    s.model.calls.clear();
+    s.pressReturn();  // "Continue" starts the server and stays
+    EXPECT_EQ(s.model.calls, Strings{"startServer"});
+    EXPECT_EQ(s.window.step(), Step::localNetwork);
+
+    // Waiting for the system: the prominent "Continue" is not the default.
+    s.model.serverStartedValue = true;
+    s.publish();
+    s.model.calls.clear();
+    s.pressReturn();
+    EXPECT_TRUE(s.model.calls.empty());
+    EXPECT_EQ(s.window.step(), Step::localNetwork);
+    EXPECT_EQ(s.titles(), (Strings{"Back", "Continue"}));
+    EXPECT_FALSE(s.button("Continue")->isEnabled());
+
+    s.model.serverValue.listening = true;
+    s.model.serverValue.advertised = true;
+    s.publish();
+    s.pressReturn();
+    EXPECT_EQ(s.window.step(), Step::routes);
+}
+
+TEST(SetupWindow, ContinueAnywayFiveSecondsAfterTheServerStarted) {
+    using namespace std::chrono_literals;
+    Assistant s;
+    s.open();
+    s.window.go(Step::localNetwork);
+    EXPECT_EQ(s.timers->fire(5s), 0);  // nothing counts while the server is off
+
+    s.button("Continue")->click();
+    EXPECT_EQ(s.model.calls.back(), "startServer");
+    s.model.serverStartedValue = true;
+    s.publish();
+    EXPECT_EQ(s.titles(), (Strings{"Back", "Continue"}));
+    EXPECT_EQ(s.timers->fire(5s), 1);
+    EXPECT_EQ(s.titles(), (Strings{"Back", "Continue anyway", "Continue"}));
+    s.button("Continue anyway")->click();
+    s.settle();
+    EXPECT_EQ(s.window.step(), Step::routes);
+
+    // Coming back to a running server: the wait counts from the page's appearance.
+    s.window.go(Step::localNetwork);
+    EXPECT_EQ(s.titles(), (Strings{"Back", "Continue"}));
+    EXPECT_EQ(s.timers->fire(5s), 1);
+    EXPECT_EQ(s.titles(), (Strings{"Back", "Continue anyway", "Continue"}));
+}
+
+TEST(SetupWindow, SoundSwitchPageFollowsTheModel) {
+    Assistant s;
+    s.open();
+    s.window.go(Step::soundSwitch);
+    s.model.installedValue = true;
+    s.publish();
+    s.model.calls.clear();
+    s.button("Open SoundSwitch")->click();
+    EXPECT_EQ(s.model.calls, Strings{"openSoundSwitch"});
+    EXPECT_FALSE(s.button("Continue")->isEnabled());
+
+    // The next check brings the project: row P, and Continue without a click.
+    s.model.projectValue = std::filesystem::path("/home/ada/Music/Club Night.ssproj");
+    s.publish();
+    EXPECT_EQ(s.button("Open SoundSwitch"), nullptr);
+    EXPECT_TRUE(s.button("Continue")->isEnabled());
+    ASSERT_TRUE(s.label("title"));
+}
+
+TEST(DoneStep, FinishAppliesTheBoxThenMarksSetupDone) {
+    testApplication();
+    const struct {
+        const char* what;
+        bool box;
+        bool loginItem;
+        std::optional<std::string> refusal;
+        Strings calls;
+        bool closes;
+        bool boxAfter;
+    } cases[] = {
+        {"first run, ticked", true, false, std::nullopt, {"setOpenAtLogin:1", "setSetupDone"}, true, true},
+        {"unticked, item off: nothing to change", false, false, std::nullopt, {"setSetupDone"}, true, false},
+        {"unticking an item that is on", false, true, std::nullopt, {"setOpenAtLogin:0", "setSetupDone"}, true, false},
+        {"refused: stays, box snaps back",
+         true,
+         false,
+         "Couldn't change it: no. Move Ostrel Bridge to Applications "
+         "and try again.",
+         {"setOpenAtLogin:1"},
+         false,
+         false},
+    };
+    for (const auto& c : cases) {
+        FakeAppModel model;
+        model.openAtLoginValue = c.loginItem;
+        model.loginRefusal = c.refusal;
+        bool box = c.box;
+        EXPECT_EQ(DoneStep::finish(model, box), c.closes) << c.what;
+        EXPECT_EQ(model.calls, c.calls) << c.what;
+        EXPECT_EQ(box, c.boxAfter) << c.what;
+        EXPECT_EQ(model.setupDoneValue, c.closes) << c.what;
+    }
+}
+
+TEST(DoneStep, FirstRunRegistersAndClosesARefusalKeepsTheWindowOpen) {
+    Assistant s;
+    s.open();
+    s.model.calls.clear();
+    s.window.go(Step::done);
+    EXPECT_EQ(s.model.calls, (Strings{"refreshOpenAtLogin", "setLoginError"}));
+    auto* box = s.window.findChild<QCheckBox*>();
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(box->isChecked());  // offered ticked to a first-time user
+
+    s.model.loginRefusal = "Couldn't change it: refused. Move Ostrel Bridge to Applications and try again.";
+    s.pressReturn();
+    EXPECT_TRUE(s.window.isVisible());
+    EXPECT_FALSE(s.model.setupDoneValue);
+    EXPECT_FALSE(box->isChecked());
+    QLabel* error = s.label("loginError");
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->text().toStdString(), *s.model.loginRefusal);
+
+    // Ticked again by the user, and the system now agrees.
+    s.model.loginRefusal.reset();
+    box->click();
+    s.model.calls.clear();
+    s.button("Done")->click();
+    EXPECT_EQ(s.model.calls, (Strings{"setOpenAtLogin:1", "setSetupDone", "setSetupWindowOpen"}));
+    EXPECT_TRUE(s.model.setupDoneValue);
+    EXPECT_FALSE(s.window.isVisible());
+    EXPECT_FALSE(s.model.setupWindowOpenValue);
+}
+
+TEST(DoneStep, LaterRunsMirrorTheLoginItem) {
+    Assistant s;
+    s.model.setupDoneValue = true;
+    s.model.openAtLoginValue = false;
+    s.open();
+    s.window.go(Step::done);
+    EXPECT_FALSE(s.window.findChild<QCheckBox*>()->isChecked());
+}
+
+TEST(SetupBlocks, RowBoxDividesOnlyBetweenRows) {
+    testApplication();
+    for (int rows = 0; rows <= 3; ++rows) {
+        std::vector<QWidget*> widgets;
+        for (int i = 0; i < rows; ++i) widgets.push_back(new QWidget);
+        RowBox box(widgets);
+        EXPECT_EQ(box.dividers(), std::max(0, rows - 1));
+    }
+}
+
+TEST(SetupBlocks, CheckIconKeepsOnePlaceForEveryState) {
+    testApplication();
+    for (auto state : {CheckState::done, CheckState::waiting, CheckState::attention, CheckState::todo}) {
+        CheckIcon icon(state);
+        EXPECT_EQ(icon.size(), QSize(22, 22));
+        EXPECT_FALSE(icon.accessibleName().isEmpty());
+        EXPECT_EQ(icon.findChild<Spinner*>() != nullptr, state == CheckState::waiting);
+    }
+}
