@@ -227,7 +227,105 @@ void clockArrowCirclepath(QPainter& painter, const QColor& color) {
 
 // ---- End of the update, tab and empty-state symbols.
 
-constexpr std::array<std::pair<std::string_view, Symbols::Art>, 12> table{{
+// ---- The setup assistant's feature lines and help rows.
+
+// A filled arrowhead at `tip`'s base point `at`, pointing along `direction`.
+QPainterPath arrowhead(QPointF at, QPointF direction, double length, double halfWidth) {
+    const double norm = std::hypot(direction.x(), direction.y());
+    const QPointF d(direction.x() / norm, direction.y() / norm);
+    const QPointF n(-d.y(), d.x());
+    QPainterPath head(at + d * length);
+    head.lineTo(at - d * (length * 0.35) + n * halfWidth);
+    head.lineTo(at - d * (length * 0.35) - n * halfWidth);
+    head.closeSubpath();
+    return head;
+}
+
+void arrowTriangle2Circlepath(QPainter& painter, const QColor& color) {
+    const QPointF centre(10, 10);
+    const double radius = 6.6;
+    const QRectF circle(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius);
+    QPainterPath shape;
+    // Two arcs turning clockwise, each ending in a head: over the top to the
+    // right, under the bottom to the left.
+    for (const double start : {165.0, -15.0}) {
+        const double end = start - 140.0;
+        QPainterPath arc;
+        arc.arcMoveTo(circle, start);
+        arc.arcTo(circle, start, end - start);
+        const double a = end * M_PI / 180.0;
+        const QPointF at(centre.x() + radius * std::cos(a), centre.y() - radius * std::sin(a));
+        shape = shape.united(stroked(arc, 1.6)).united(arrowhead(at, QPointF(std::sin(a), std::cos(a)), 3.2, 2.6));
+    }
+    fill(painter, color, shape);
+}
+
+void stethoscope(QPainter& painter, const QColor& color) {
+    QPainterPath tubes(QPointF(5, 3.2));
+    tubes.lineTo(5, 7.5);
+    tubes.cubicTo(5, 12.6, 12, 12.6, 12, 7.5);
+    tubes.lineTo(12, 3.2);
+    tubes.moveTo(8.5, 11.3);
+    tubes.lineTo(8.5, 13.5);
+    tubes.cubicTo(8.5, 18.4, 15.5, 18.4, 15.5, 14.2);
+    QPainterPath shape = stroked(tubes, 1.5);
+    QPainterPath ends;
+    ends.addEllipse(QPointF(5, 2.6), 1.2, 1.2);
+    ends.addEllipse(QPointF(12, 2.6), 1.2, 1.2);
+    QPainterPath chest;
+    chest.addEllipse(QPointF(15.5, 11.8), 2.4, 2.4);
+    fill(painter, color, shape.united(ends).united(stroked(chest, 1.5)));
+}
+
+void house(QPainter& painter, const QColor& color) {
+    QPainterPath outline(QPointF(2.4, 10.2));
+    outline.lineTo(10, 3.2);
+    outline.lineTo(17.6, 10.2);
+    outline.moveTo(4.8, 8.4);
+    outline.lineTo(4.8, 17);
+    outline.lineTo(15.2, 17);
+    outline.lineTo(15.2, 8.4);
+    QPainterPath door;
+    door.addRoundedRect(QRectF(8.4, 11.6, 3.2, 5.4), 0.6, 0.6);
+    fill(painter, color, stroked(outline, 1.6).united(door));
+}
+
+void handTap(QPainter& painter, const QColor& color) {
+    // A raised index finger on a hand, and two arcs where it taps.
+    QPainterPath finger;
+    finger.addRoundedRect(QRectF(7.4, 6.6, 3.2, 8), 1.6, 1.6);
+    QPainterPath palm;
+    palm.addRoundedRect(QRectF(7.4, 11, 8.6, 7.4), 3, 3);
+    const QPainterPath hand = finger.united(palm).simplified();
+    QPainterPath taps;
+    for (const double radius : {2.6, 4.6}) {
+        const QRectF circle(9 - radius, 6.4 - radius, 2 * radius, 2 * radius);
+        taps.arcMoveTo(circle, 35);
+        taps.arcTo(circle, 35, 110);
+    }
+    fill(painter, color, stroked(hand, 1.4).united(stroked(taps, 1.3)));
+}
+
+void infoCircle(QPainter& painter, const QColor& color) {
+    QPainterPath ring;
+    ring.addEllipse(QPointF(10, 10), 8.75, 8.75);
+    QPainterPath stem(QPointF(10, 9));
+    stem.lineTo(10, 14.4);
+    QPainterPath dot;
+    dot.addEllipse(QPointF(10, 6.2), 1.15, 1.15);
+    fill(painter, color, stroked(ring, 1.5).united(stroked(stem, 1.9)).united(dot));
+}
+
+void arrowRight(QPainter& painter, const QColor& color) {
+    QPainterPath arrow(QPointF(3, 10));
+    arrow.lineTo(16.6, 10);
+    arrow.moveTo(11.2, 4.6);
+    arrow.lineTo(16.6, 10);
+    arrow.lineTo(11.2, 15.4);
+    fill(painter, color, stroked(arrow, 1.8));
+}
+
+constexpr std::array<std::pair<std::string_view, Symbols::Art>, 18> table{{
     {"circle", {symbolBox, circle}},
     {"checkmark.circle.fill", {symbolBox, checkmarkCircleFill}},
     {"exclamationmark.triangle.fill", {symbolBox, exclamationmarkTriangleFill}},
@@ -241,6 +339,13 @@ constexpr std::array<std::pair<std::string_view, Symbols::Art>, 12> table{{
     {"pianokeys", {symbolBox, pianokeys}},
     {"waveform.path.ecg", {symbolBox, waveformPathEcg}},
     {"clock.arrow.circlepath", {symbolBox, clockArrowCirclepath}},
+    // The setup assistant's feature lines and help rows.
+    {"arrow.triangle.2.circlepath", {symbolBox, arrowTriangle2Circlepath}},
+    {"stethoscope", {symbolBox, stethoscope}},
+    {"house", {symbolBox, house}},
+    {"hand.tap", {symbolBox, handTap}},
+    {"info.circle", {symbolBox, infoCircle}},
+    {"arrow.right", {symbolBox, arrowRight}},
 }};
 
 }  // namespace
