@@ -4,6 +4,7 @@
 #include "ui/menu/ViewStyle.h"
 #include "ui/setup/SetupTexts.h"
 
+#include <QAbstractButton>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -273,7 +274,9 @@ WarningBox::WarningBox(std::string_view symbol, const std::vector<QWidget*>& con
     column->setSpacing(12);
     for (QWidget* each : content) {
         each->setParent(this);
-        column->addWidget(each, 0, Qt::AlignLeft);
+        // Texts take the box's width and wrap in it; controls keep their own size.
+        const bool control = qobject_cast<QAbstractButton*>(each) != nullptr;
+        column->addWidget(each, 0, control ? Qt::AlignLeft : Qt::Alignment());
     }
     row->addLayout(column, 1);
 }
@@ -352,8 +355,6 @@ StepPage::StepPage(std::optional<QIcon> icon, std::string_view title, std::strin
             row->addStretch(1);
         } else if (QWidget* widget = std::get<QWidget*>(item)) {
             widget->setParent(this);
-            widget->setFont(sized(widget->font(), 13));
-            widget->setMinimumHeight(28);
             row->addWidget(widget);
         }
     }
@@ -380,11 +381,26 @@ QWidget* routeCard(QWidget* content) { return new RouteCard(content); }
 
 namespace SetupButtons {
 
+QPushButton* standard(QPushButton* button) {
+    button->setFont(sized(button->font(), 13));
+    button->setMinimumHeight(28);
+    // Room beside the title, as the platform's push buttons have.
+    button->setMinimumWidth(QFontMetrics(button->font()).horizontalAdvance(button->text()) + 28);
+    return button;
+}
+
 QPushButton* prominent(QPushButton* button) {
-    QPalette palette = button->palette();
-    palette.setColor(QPalette::Button, accent(palette));
-    palette.setColor(QPalette::ButtonText, palette.color(QPalette::HighlightedText));
-    button->setPalette(palette);
+    standard(button);
+    const QColor fill = accent(button->palette());
+    QColor faded = fill;
+    faded.setAlphaF(0.4f);
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { background-color: %1; color: white; border: none; border-radius: 5px;"
+                       " padding: 4px 14px; }"
+                       "QPushButton:pressed { background-color: %2; }"
+                       "QPushButton:disabled { background-color: %3; color: rgba(255, 255, 255, 0.85); }"
+                       "QPushButton:focus { border: 2px solid %2; }")
+            .arg(fill.name(), fill.darker(125).name(), faded.name(QColor::HexArgb)));
     return button;
 }
 

@@ -168,6 +168,8 @@ QWidget* routeCard(QWidget* content);
 
 namespace SetupButtons {
 
+// A push button at the pages' control size.
+QPushButton* standard(QPushButton* button);
 // The page's default button: the prominent look, and Return presses it while
 // it is enabled, whatever has the focus in its window.
 QPushButton* primary(QPushButton* button);

@@ -31,7 +31,7 @@ SetupServices SetupServices::live() {
 namespace {
 
 QPushButton* button(std::string_view title, std::function<void()> action) {
-    auto* result = new QPushButton(qtText(title));
+    auto* result = SetupButtons::standard(new QPushButton(qtText(title)));
     QObject::connect(result, &QPushButton::clicked, result, [action = std::move(action)] { action(); });
     return result;
 }
