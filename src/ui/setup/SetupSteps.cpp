@@ -1,5 +1,7 @@
 #include "ui/setup/SetupSteps.h"
 
+#include "system/HomeFolder.h"
+
 #include "ui/menu/BridgeGlyph.h"
 #include "ui/menu/ViewStyle.h"
 #include "ui/setup/SetupBlocks.h"
@@ -7,7 +9,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -24,7 +25,7 @@ namespace T = SetupTexts;
 SetupServices SetupServices::live() {
     return {
         .timers = [] { return std::make_unique<Platform::QtTimer>(); },
-        .home = QDir::homePath().toStdString(),
+        .home = System::homeFolder().value_or(std::filesystem::path()),
     };
 }
 
