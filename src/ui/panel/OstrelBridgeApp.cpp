@@ -1,7 +1,7 @@
 #include "ui/panel/OstrelBridgeApp.h"
 
+#include "ui/common/BridgeGlyph.h"
 #include "ui/common/Symbols.h"
-#include "ui/panel/BridgeGlyph.h"
 #include "ui/panel/PanelView.h"
 #include "ui/settings/GeneralTab.h"
 #include "ui/settings/SettingsWindow.h"
@@ -13,9 +13,8 @@
 #include <QMenu>
 #include <QScreen>
 #include <QSystemTrayIcon>
-#include <QVBoxLayout>
 
-OstrelBridgeApp::OstrelBridgeApp(std::unique_ptr<AppModelInterface> model, SetupContent setupContent,
+OstrelBridgeApp::OstrelBridgeApp(std::unique_ptr<AppModelInterface> model, SetupServices setupServices,
                                  UpdaterInterface* updater, QObject* parent)
     : QObject(parent),
       model_(std::move(model)),
@@ -51,14 +50,7 @@ OstrelBridgeApp::OstrelBridgeApp(std::unique_ptr<AppModelInterface> model, Setup
     }
     settings_ = std::move(settings);
 
-    setup_ = std::make_unique<QWidget>();
-    setup_->setObjectName(QStringLiteral("setup"));
-    setup_->setWindowTitle(QStringLiteral("Set up Ostrel Bridge"));
-    if (setupContent) {
-        auto* layout = new QVBoxLayout(setup_.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(setupContent(*model_, setup_.get()));
-    }
+    setup_ = std::make_unique<SetupWindow>(*model_, std::move(setupServices));
 
     menu_ = std::make_unique<QMenu>();
     menu_->addAction(QStringLiteral("Ostrel Bridge"), this, &OstrelBridgeApp::showPanel);

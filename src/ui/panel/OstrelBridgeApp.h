@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppModelInterface.h"
+#include "ui/setup/SetupWindow.h"
 #include "update/UpdaterInterface.h"
 
 #include <QIcon>
@@ -22,14 +23,11 @@ class OstrelBridgeApp : public QObject {
     Q_OBJECT
 
 public:
-    // Fills the setup window; given by whoever builds the setup assistant.
-    using SetupContent = std::function<QWidget*(AppModelInterface& model, QWidget* window)>;
-
     // Needs a QApplication. Shows nothing until start(). With an updater,
     // the panel shows its banner and the General tab its Updates section;
     // it must outlive this object.
-    explicit OstrelBridgeApp(std::unique_ptr<AppModelInterface> model, SetupContent setupContent = {},
-                             UpdaterInterface* updater = nullptr, QObject* parent = nullptr);
+    OstrelBridgeApp(std::unique_ptr<AppModelInterface> model, SetupServices setupServices,
+                    UpdaterInterface* updater = nullptr, QObject* parent = nullptr);
     ~OstrelBridgeApp() override;
 
     // Shows the tray icon (or, where the desktop has no tray, the panel as a
@@ -44,7 +42,7 @@ public:
     AppModelInterface& model() const { return *model_; }
     PanelView& panel() const { return *panel_; }
     QWidget& settingsWindow() const { return *settings_; }
-    QWidget& setupWindow() const { return *setup_; }
+    SetupWindow& setupWindow() const { return *setup_; }
     QSystemTrayIcon& trayIcon() const { return *tray_; }
     // Whether the panel opens as a popup under the tray icon.
     bool panelIsPopup() const { return popup_; }
@@ -58,7 +56,7 @@ private:
     bool popup_;
     std::unique_ptr<PanelView> panel_;
     std::unique_ptr<QWidget> settings_;
-    std::unique_ptr<QWidget> setup_;
+    std::unique_ptr<SetupWindow> setup_;
     std::unique_ptr<QMenu> menu_;
     QSystemTrayIcon* tray_;
     QIcon glyph_;

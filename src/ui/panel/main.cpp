@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Ostrel Bridge"));
 
     // Builds the one model; closing its windows never ends the application.
-    OstrelBridgeApp bridge(makeAppModel());
+    OstrelBridgeApp bridge(makeAppModel(), SetupServices::live());
     bridge.start();
     QApplication::exec();
     return 0;

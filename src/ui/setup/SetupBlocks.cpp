@@ -1,7 +1,7 @@
 #include "ui/setup/SetupBlocks.h"
 
-#include "ui/menu/Symbols.h"
-#include "ui/menu/ViewStyle.h"
+#include "ui/common/Symbols.h"
+#include "ui/common/ViewStyle.h"
 #include "ui/setup/SetupTexts.h"
 
 #include <QAbstractButton>
@@ -15,8 +15,11 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+using ViewStyle::green;
+using ViewStyle::orange;
 using ViewStyle::plainLabel;
 using ViewStyle::qtText;
+using ViewStyle::secondary;
 
 namespace SetupStyle {
 
@@ -29,11 +32,7 @@ QFont sized(const QFont& base, int size, QFont::Weight weight) {
 
 QFont callout(const QFont& base) { return sized(base, 12); }
 
-QColor green() { return {0x34, 0xC7, 0x59}; }
-QColor orange() { return {0xFF, 0x95, 0x00}; }
-QColor red() { return {0xFF, 0x3B, 0x30}; }
 QColor accent(const QPalette& palette) { return palette.color(QPalette::Highlight); }
-QColor secondary(const QPalette& palette) { return ViewStyle::primary(palette, 0.55); }
 
 void setTextColor(QWidget& widget, const QColor& color) {
     QPalette palette = widget.palette();

@@ -29,11 +29,8 @@ QFont sized(const QFont& base, int size, QFont::Weight weight = QFont::Normal);
 // The callout style: notes and details under a title.
 QFont callout(const QFont& base);
 
-QColor green();
-QColor orange();
-QColor red();
+// The application's accent colour: the default buttons, the reached steps, the feature symbols.
 QColor accent(const QPalette& palette);
-QColor secondary(const QPalette& palette);
 void setTextColor(QWidget& widget, const QColor& color);
 
 // A rounded rectangle filled with `fill`, with a 1-pt border inside its edge.

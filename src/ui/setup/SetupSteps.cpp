@@ -2,8 +2,8 @@
 
 #include "system/HomeFolder.h"
 
-#include "ui/menu/BridgeGlyph.h"
-#include "ui/menu/ViewStyle.h"
+#include "ui/common/BridgeGlyph.h"
+#include "ui/common/ViewStyle.h"
 #include "ui/setup/SetupBlocks.h"
 #include "ui/setup/SetupTexts.h"
 
@@ -250,12 +250,12 @@ DoneStep::DoneStep(AppModelInterface& model, SetupNavigation nav, std::function<
     connect(box_, &QCheckBox::toggled, this, [this](bool on) { openAtLogin_ = on; });
     login->addWidget(box_);
     auto* note = wrapped(T::openAtLoginNote, callout(font()));
-    setTextColor(*note, secondary(palette()));
+    setTextColor(*note, ViewStyle::secondary(palette()));
     note->setContentsMargins(20, 0, 0, 0);
     login->addWidget(note);
     error_ = wrapped({}, callout(font()));
     error_->setObjectName(QStringLiteral("loginError"));
-    setTextColor(*error_, red());
+    setTextColor(*error_, ViewStyle::red());
     error_->setContentsMargins(20, 0, 0, 0);
     error_->hide();
     login->addWidget(error_);

@@ -1,6 +1,6 @@
 #include "ui/setup/SetupWindow.h"
 
-#include "ui/menu/ViewStyle.h"
+#include "ui/common/ViewStyle.h"
 #include "ui/setup/SetupBlocks.h"
 #include "ui/setup/SetupTexts.h"
 
@@ -42,7 +42,7 @@ void StepHeader::apply(Step step) {
     const auto header = SetupViewModel::header(step);
     // Two colours in one line; both parts are our own fixed texts.
     line_->setText(QStringLiteral("<span style=\"color:%1\">%2</span><span style=\"color:%3\">%4</span>")
-                       .arg(SetupStyle::secondary(palette()).name(QColor::HexArgb), qtText(header.lead).toHtmlEscaped(),
+                       .arg(ViewStyle::secondary(palette()).name(QColor::HexArgb), qtText(header.lead).toHtmlEscaped(),
                             palette().color(QPalette::WindowText).name(QColor::HexArgb),
                             qtText(header.name).toHtmlEscaped()));
     line_->setAccessibleName(qtText(header.lead + header.name));

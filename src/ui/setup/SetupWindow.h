@@ -35,8 +35,7 @@ private:
 class SetupWindow final : public QWidget {
     Q_OBJECT
 public:
-    explicit SetupWindow(AppModelInterface& model, SetupServices services = SetupServices::live(),
-                         QWidget* parent = nullptr);
+    SetupWindow(AppModelInterface& model, SetupServices services, QWidget* parent = nullptr);
     ~SetupWindow() override;
 
     SetupView::Step step() const { return step_; }

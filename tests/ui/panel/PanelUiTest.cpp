@@ -171,7 +171,8 @@ struct App {
     FakeAppModel* model;
     OstrelBridgeApp app;
 
-    explicit App(bool setupDone = true) : model(new FakeAppModel), app(adopt(model, setupDone)) {}
+    explicit App(bool setupDone = true)
+        : model(new FakeAppModel), app(adopt(model, setupDone), SetupServices::live()) {}
 
     static std::unique_ptr<AppModelInterface> adopt(FakeAppModel* model, bool setupDone) {
         testApp<QApplication>();
@@ -270,7 +271,7 @@ TEST(OstrelBridgeApp, PlacesTheUpdateViewsAndTheirOfferReadsTheModelsPads) {
     model->setupDoneValue = true;
     model->problemsValue = {problem(Action::details)};
     model->serverValue.clients = {{4, "10.0.0.2", std::nullopt}};
-    OstrelBridgeApp app(std::unique_ptr<AppModelInterface>(model), {}, &updater);
+    OstrelBridgeApp app(std::unique_ptr<AppModelInterface>(model), SetupServices::live(), &updater);
 
     PanelView& panel = app.panel();
     panel.show();

@@ -6,11 +6,11 @@
 #include "platform/Preferences.h"
 #include "platform/SystemTestSupport.h"
 #include "platform/TestTempFolder.h"
+#include "support/TestApplication.h"
 #include "ui/panel/OstrelBridgeApp.h"
 #include "ui/setup/SetupWindow.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 
@@ -21,25 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using SetupView::Step;
-
-QApplication& widgetApp() {
-    static int argc = 1;
-    static char name[] = "ostrel-setup-test";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
-}
-
-template <typename Predicate>
-bool waitFor(Predicate done, std::chrono::milliseconds limit = std::chrono::seconds(15)) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > limit.count()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 QPushButton* visibleButton(QWidget& window, const QString& title) {
     for (auto* button : window.findChildren<QPushButton*>()) {
@@ -62,7 +43,7 @@ protected:
         ::setenv("XDG_CONFIG_HOME", (temp_.path() / "home/.config").c_str(), 1);
         ::setenv("XDG_DATA_HOME", (temp_.path() / "home/.local/share").c_str(), 1);
         ::setenv("XDG_CACHE_HOME", (temp_.path() / "home/.cache").c_str(), 1);
-        widgetApp();
+        testApp<QApplication>();
         fs::create_directories(temp_.path() / "home/.config");
     }
 
@@ -83,7 +64,7 @@ TEST_F(SetupOnThisMachine, OpensAtFirstLaunchAndItsLocalNetworkStepPutsTheMacOnT
     OSTREL_REQUIRE_PEER(TestAvahi::running(), "avahi-daemon");
     recordProject(temp_.path() / "home/Music/Club Night.ssproj");
 
-    OstrelBridgeApp bridge(std::make_unique<AppModel>(AppModelServices::live()));
+    OstrelBridgeApp bridge(std::make_unique<AppModel>(AppModelServices::live()), SetupServices::live());
     AppModelInterface& model = bridge.model();
     EXPECT_FALSE(model.serverStarted());  // a first start leaves the network alone
     bridge.start();
@@ -93,18 +74,18 @@ TEST_F(SetupOnThisMachine, OpensAtFirstLaunchAndItsLocalNetworkStepPutsTheMacOnT
     EXPECT_TRUE(model.setupWindowOpen());
 
     visibleButton(window, "Get started")->click();
-    ASSERT_TRUE(waitFor([&] { return window.step() == Step::soundSwitch; }));
-    ASSERT_TRUE(waitFor([&] { return visibleLabel(window, "title", "Project “Club Night”") != nullptr; }));
+    ASSERT_TRUE(runUntil([&] { return window.step() == Step::soundSwitch; }));
+    ASSERT_TRUE(runUntil([&] { return visibleLabel(window, "title", "Project “Club Night”") != nullptr; }));
     QPushButton* next = visibleButton(window, "Continue");
     ASSERT_TRUE(next);
     ASSERT_TRUE(next->isEnabled());
     next->click();
-    ASSERT_TRUE(waitFor([&] { return window.step() == Step::localNetwork; }));
+    ASSERT_TRUE(runUntil([&] { return window.step() == Step::localNetwork; }));
 
     visibleButton(window, "Continue")->click();
     EXPECT_TRUE(model.serverStarted());
     EXPECT_EQ(window.step(), Step::localNetwork);  // the page stays and follows the server
-    ASSERT_TRUE(waitFor([&] { return visibleLabel(window, "title", "Ostrel Pad can find this Mac") != nullptr; }))
+    ASSERT_TRUE(runUntil([&] { return visibleLabel(window, "title", "Ostrel Pad can find this Mac") != nullptr; }))
         << model.server().error.value_or("no error");
     const std::string name = model.server().serviceName;
     EXPECT_EQ(name.rfind("Ostrel Bridge on ", 0), 0u);

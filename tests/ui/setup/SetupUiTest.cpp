@@ -1,4 +1,5 @@
-#include "ui/menu/FakeAppModel.h"
+#include "support/TestApplication.h"
+#include "ui/common/FakeAppModel.h"
 #include "ui/setup/SetupBlocks.h"
 #include "ui/setup/SetupSteps.h"
 #include "ui/setup/SetupWindow.h"
@@ -54,7 +55,7 @@ private:
 };
 
 struct Assistant {
-    QApplication& application = testApplication();
+    QApplication& application = testApp<QApplication>();
     FakeAppModel model;
     std::shared_ptr<TimerRecord> timers = std::make_shared<TimerRecord>();
     SetupWindow window{model, SetupServices{[t = timers] { return std::make_unique<ManualTimer>(t); }, "/home/ada"}};
@@ -230,7 +231,7 @@ TEST(SetupWindow, SoundSwitchPageFollowsTheModel) {
 }
 
 TEST(DoneStep, FinishAppliesTheBoxThenMarksSetupDone) {
-    testApplication();
+    testApp<QApplication>();
     const struct {
         const char* what;
         bool box;
@@ -304,7 +305,7 @@ TEST(DoneStep, LaterRunsMirrorTheLoginItem) {
 }
 
 TEST(SetupBlocks, RowBoxDividesOnlyBetweenRows) {
-    testApplication();
+    testApp<QApplication>();
     for (int rows = 0; rows <= 3; ++rows) {
         std::vector<QWidget*> widgets;
         for (int i = 0; i < rows; ++i) widgets.push_back(new QWidget);
@@ -314,7 +315,7 @@ TEST(SetupBlocks, RowBoxDividesOnlyBetweenRows) {
 }
 
 TEST(SetupBlocks, CheckIconKeepsOnePlaceForEveryState) {
-    testApplication();
+    testApp<QApplication>();
     for (auto state : {CheckState::done, CheckState::waiting, CheckState::attention, CheckState::todo}) {
         CheckIcon icon(state);
         EXPECT_EQ(icon.size(), QSize(22, 22));

@@ -1,4 +1,4 @@
-#include "ui/panel/BridgeGlyph.h"
+#include "ui/common/BridgeGlyph.h"
 
 #include <QIcon>
 #include <QPainter>

@@ -1,5 +1,5 @@
+#include "ui/common/BridgeGlyph.h"
 #include "ui/common/Symbols.h"
-#include "ui/panel/BridgeGlyph.h"
 
 #include "support/TestApplication.h"
 
@@ -89,13 +89,14 @@ TEST(Symbols, NamedSymbolsDrawInTheirColourAndUnknownNamesGiveNothing) {
     EXPECT_TRUE(Symbols::icon("no.such.symbol").isNull());
 }
 
-// The symbols of the update notices, the offer, the Settings tabs and the
-// restore sheet's empty state: each draws, and the filled ones keep their
-// mark cut out.
+// The symbols of the update notices, the offer, the Settings tabs, the
+// restore sheet's empty state and the setup pages: each draws, and the filled
+// ones keep their mark cut out.
 TEST(Symbols, UpdateTabAndEmptyStateSymbolsDraw) {
     testApp<QApplication>();
     for (const char* name : {"xmark", "exclamationmark.circle.fill", "arrow.down.circle.fill", "gearshape", "pianokeys",
-                             "waveform.path.ecg", "clock.arrow.circlepath"}) {
+                             "waveform.path.ecg", "clock.arrow.circlepath", "arrow.triangle.2.circlepath",
+                             "stethoscope", "house", "hand.tap", "info.circle", "arrow.right"}) {
         const QImage image = render(Symbols::icon(name, QColor(Qt::black)), QSize(20, 20), 2.0);
         int drawn = 0;
         for (int y = 0; y < image.height(); ++y)
