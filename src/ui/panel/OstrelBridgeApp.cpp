@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QScreen>
 #include <QSystemTrayIcon>
+#include <QVBoxLayout>
 
 OstrelBridgeApp::OstrelBridgeApp(std::unique_ptr<AppModelInterface> model, SetupServices setupServices,
                                  UpdaterInterface* updater, QObject* parent)
