@@ -13,10 +13,10 @@
 
 #include <map>
 
+namespace {
+
 using SetupView::Step;
 using Strings = std::vector<std::string>;
-
-namespace {
 
 // Timers that fire only when the test says so.
 struct TimerRecord {
@@ -99,8 +99,6 @@ struct Assistant {
         settle();
     }
 };
-
-}  // namespace
 
 TEST(SetupWindow, OpensAtWelcomeEachTimeAndSaysWhileItIsOpen) {
     Assistant s;
@@ -323,3 +321,5 @@ TEST(SetupBlocks, CheckIconKeepsOnePlaceForEveryState) {
         EXPECT_EQ(icon.findChild<Spinner*>() != nullptr, state == CheckState::waiting);
     }
 }
+
+}  // namespace

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
+namespace {
+
 using namespace SetupViewModel;
 using Case = LocalNetworkPhase::Case;
-
-namespace {
 
 BridgeServer::Client client(int id) {
     BridgeServer::Client result;
@@ -18,8 +18,6 @@ std::vector<std::string_view> titles(const std::vector<Button>& buttons) {
     for (const auto& button : buttons) result.push_back(button.title);
     return result;
 }
-
-}  // namespace
 
 TEST(SetupViewModel, HeaderLineAndDotsPerStep) {
     const struct {
@@ -233,3 +231,5 @@ TEST(SetupViewModel, OpenAtLoginSeededOnlyAfterSetupOrAChoice) {
             << c.setupDone << c.chosen << c.loginItem;
     }
 }
+
+}  // namespace
