@@ -1,0 +1,152 @@
+#pragma once
+
+// moc can't parse the standard library's <compare>, which the core needs (see UpdaterInterface.h).
+#ifndef Q_MOC_RUN
+#include "update/Feed.h"
+#endif
+
+#include <qcoro/qcorotask.h>
+#include <QCoreApplication>
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QPointer>
+
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <atomic>
+#include <chrono>
+#include <coroutine>
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+// The network half of the updater: one GET of the release feed or of a disk
+// image, confined to the feed's origin, never cached, without cookies, with
+// its own limits. Everything runs on the main thread; the calls suspend while
+// the network works.
+namespace UpdaterTransfer {
+
+// Raised when the waiting run was cancelled, so that a cancellation is never
+// mistaken for a failure.
+struct Cancelled : std::exception {
+    const char* what() const noexcept override { return "cancelled"; }
+};
+
+// A network failure that isn't one of the update's own sentences; what() is
+// the description shown after "The update failed: ".
+struct NetworkError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Marks a run as cancelled and wakes whatever it waits for. Shared between the
+// run and the transfers and waits it starts.
+class Cancellation : public QObject {
+    Q_OBJECT
+
+public:
+    // Read on worker threads too (a wait that stops pausing once cancelled).
+    bool requested() const { return requested_; }
+    void request() {
+        if (requested_) return;
+        requested_ = true;
+        emit cancelled();
+    }
+
+signals:
+    void cancelled();
+
+private:
+    std::atomic<bool> requested_ = false;
+};
+
+struct Limits {
+    std::chrono::milliseconds stall{30'000};   // without any progress
+    std::chrono::milliseconds whole{900'000};  // for the whole transfer
+};
+
+struct Request {
+    std::string url;
+    Origin origin;  // where redirects may lead
+    std::string userAgent;
+    Limits limits;
+};
+
+// The body of a 200 answer, at most `maximum` bytes ("The update server sent
+// too much." as soon as it holds one more).
+QCoro::Task<std::string> fetch(QNetworkAccessManager& network, Request request, std::int64_t maximum,
+                               std::shared_ptr<Cancellation> cancellation);
+
+// Streams a 200 answer into `file` (created). Stopped with "The download is
+// larger than the update should be." as soon as the bytes written or announced
+// pass `limit`. progress(written, expected) follows every write; expected < 1
+// when the size is unknown.
+using Progress = std::function<void(std::int64_t written, std::int64_t expected)>;
+QCoro::Task<> download(QNetworkAccessManager& network, Request request, std::filesystem::path file, std::int64_t limit,
+                       Progress progress, std::shared_ptr<Cancellation> cancellation);
+
+// Resumes after `interval`, or at once when the cancellation is requested
+// (which then raises Cancelled). Never resumes once `context` is gone.
+QCoro::Task<> sleep(QObject& context, std::chrono::milliseconds interval, std::shared_ptr<Cancellation> cancellation);
+
+// One suspended flow and the event that resumes it. The flow is resumed from a
+// fresh main-thread task, never from inside the signal that opened the gate
+// (the flow may then delete the sender), and never once `context` is gone.
+struct Gate {
+    std::coroutine_handle<> waiter;
+    bool open = false;
+    QPointer<QObject> context;
+
+    void release() {
+        if (open) return;
+        open = true;
+        if (!waiter || !context) return;
+        const std::coroutine_handle<> flow = waiter;
+        waiter = {};
+        QTimer::singleShot(0, context.data(), [flow] { flow.resume(); });
+    }
+};
+
+// Kept trivial: g++ 12 mishandles temporaries with destructors in a co_await expression.
+struct GateAwait {
+    Gate* gate;
+    bool await_ready() const noexcept { return gate->open; }
+    void await_suspend(std::coroutine_handle<> flow) const noexcept { gate->waiter = flow; }
+    void await_resume() const noexcept {}
+};
+
+// Runs `work` on the thread pool and resumes on the main thread with its
+// result or its exception. The work is not stopped by a cancellation: its
+// outcome is awaited and the caller notices the cancellation afterwards.
+template <typename T>
+QCoro::Task<T> background(QObject& context, std::function<T()> work) {
+    struct State {
+        Gate gate;
+        std::optional<T> value;
+        std::exception_ptr error;
+    };
+    const auto state = std::make_shared<State>();
+    state->gate.context = &context;
+    // The application object outlives every worker; the gate itself checks
+    // that the context still exists before it resumes anybody.
+    QObject* const application = QCoreApplication::instance();
+    [[maybe_unused]] const auto future = QtConcurrent::run([state, work = std::move(work), application] {
+        try {
+            state->value.emplace(work());
+        } catch (...) {
+            state->error = std::current_exception();
+        }
+        QMetaObject::invokeMethod(
+            application, [state] { state->gate.release(); }, Qt::QueuedConnection);
+    });
+    co_await GateAwait{&state->gate};
+    if (state->error) std::rethrow_exception(state->error);
+    co_return std::move(*state->value);
+}
+
+}  // namespace UpdaterTransfer

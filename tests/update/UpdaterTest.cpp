@@ -1,0 +1,394 @@
+// The Updater object: what a launch reads, the schedule of checks, and the
+// update run with a stand-in helper — each failure's clean-up, the restart
+// wait and cancellation.
+
+#include "update/UpdaterTexts.h"
+#include "update/Uuid.h"
+
+#include "UpdaterFixture.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+namespace {
+
+using namespace UpdateTest;
+using Phase = UpdaterInterface::Phase;
+using Kind = Phase::Kind;
+
+const std::string uuid = "0F8FAD5B-D9CB-469F-A165-70867728950E";
+
+// Whether a stand-in helper (a child of this test) has ended; collects it.
+bool ended(pid_t pid) { return waitpid(pid, nullptr, WNOHANG) == pid || kill(pid, 0) != 0; }
+
+bool present(const Path& path) {
+    std::error_code error;
+    return fs::exists(fs::symlink_status(path, error));
+}
+
+// ---- Launch ---------------------------------------------------------------------
+
+TEST_F(UpdaterFixture, LaunchArgumentsAndTheStartedMarkerThreeSecondsLater) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        bool testFeed;
+        bool failNextStart;
+        std::optional<std::string> updatedFrom;
+        std::optional<std::string> failedUpdate;
+        bool marker;
+        bool leftoversRemoved;
+        bool failNextStartLeft;
+    };
+    const std::vector<Case> cases = {
+        {"rolled back", {"--update-failed", "2.1"}, true, false, {}, "2.1", true, true, false},
+        {"token not a UUID",
+         {"--update-token", "abc", "--updated-from", "1.0"},
+         true,
+         false,
+         "1.0",
+         {},
+         true,
+         true,
+         false},
+        {"staged failed start",
+         {"--updated-from", "1.0", "--update-token", uuid},
+         true,
+         true,
+         {},
+         {},
+         false,
+         false,
+         false},
+        {"no test feed: failNextStart ignored",
+         {"--updated-from", "1.0", "--update-token", uuid},
+         false,
+         true,
+         "1.0",
+         {},
+         true,
+         false,
+         true},
+        {"no token: failNextStart ignored", {"--updated-from", "1.0"}, true, true, "1.0", {}, true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        arguments = {"Ostrel Bridge"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        if (!c.testFeed) preferences->remove("bridge.updates.feed");
+        if (c.testFeed) preferences->setText("bridge.updates.feed", server.url("/latest.json"));
+        preferences->remove("bridge.updates.skipped");
+        if (c.failNextStart) preferences->setBoolean("bridge.updates.failNextStart", true);
+        // A staged copy that an earlier update left behind, two days old.
+        const Path leftover = apps / (".Ostrel Bridge update " + Uuid::make() + ".app");
+        makeApp(leftover, "0.9");
+        const timespec old[2] = {{time(nullptr) - 2 * 86400, 0}, {time(nullptr) - 2 * 86400, 0}};
+        utimensat(AT_FDCWD, leftover.c_str(), old, 0);
+        fs::remove(UpdateInstaller::startedMarker(getpid()));
+
+        make();
+        EXPECT_EQ(updater->updatedFrom(), c.updatedFrom);
+        EXPECT_EQ(updater->failedUpdate(), c.failedUpdate);
+        EXPECT_EQ(preferences->text("bridge.updates.skipped"), c.failedUpdate);
+        EXPECT_EQ(preferences->contains("bridge.updates.failNextStart"), c.failNextStartLeft);
+        EXPECT_FALSE(present(UpdateInstaller::startedMarker(getpid())));  // not before 3 s
+        timers.fire(3s);
+        EXPECT_EQ(present(UpdateInstaller::startedMarker(getpid())), c.marker);
+        EXPECT_EQ(!present(leftover), c.leftoversRemoved);
+        fs::remove_all(leftover);
+        preferences->remove("bridge.updates.failNextStart");
+    }
+}
+
+TEST_F(UpdaterFixture, StartNamesATestFeedAndTheScheduleFollowsTheAutomaticCheck) {
+    serveRelease("2.0");
+    make().start();
+    EXPECT_EQ(lines, std::vector<std::string>{"Updates are read from " + server.url("/latest.json") +
+                                              " (bridge.updates.feed), and the test key is accepted."});
+    // The first check a minute after the start, whatever lastChecked says.
+    updater->setAutomaticCheck(false);
+    timers.fire(60s);
+    EXPECT_FALSE(updater->checking());
+    EXPECT_EQ(preferences->boolean("bridge.updates.automaticCheck"), false);
+    updater->setAutomaticCheck(true);
+
+    // The hourly timer checks only when the last success is six hours old.
+    const auto hourly = [&] {
+        const auto requests = server.received().size();
+        timers.fire(1h);
+        waitFor([&] { return !updater->checking(); });
+        return server.received().size() > requests;
+    };
+    EXPECT_TRUE(hourly());  // never checked
+    ASSERT_TRUE(updater->lastChecked().has_value());
+    EXPECT_EQ(std::chrono::floor<std::chrono::seconds>(*preferences->date("bridge.updates.lastChecked")),
+              std::chrono::floor<std::chrono::seconds>(now));
+    EXPECT_EQ(lines.back(), "Ostrel Bridge 2.0 is available.");
+    now += 6h - 1s;
+    EXPECT_FALSE(hourly());
+    now += 1s;
+    EXPECT_TRUE(hourly());
+    // A last check in the future (the clock was put back) holds the hourly checks.
+    updater->check(false);
+    ASSERT_TRUE(waitFor([&] { return !updater->checking(); }));
+    now -= 2h;
+    EXPECT_FALSE(hourly());
+}
+
+TEST_F(UpdaterFixture, TheBuiltInFeedIsNotNamedAndItsTestKeyNeverCounts) {
+    preferences->setText("bridge.updates.feed", "ftp://127.0.0.1/latest.json");
+    make().start();
+    EXPECT_TRUE(lines.empty());
+    EXPECT_FALSE(updater->testing());
+    EXPECT_EQ(updater->feedURL(), Updater::defaultFeed());
+}
+
+TEST_F(UpdaterFixture, AutomaticChecksHonourASkippedVersionAManualOneClearsIt) {
+    serveRelease("2.1");
+    preferences->setText("bridge.updates.skipped", "2.1");
+    make();
+    updater->check(false);
+    ASSERT_TRUE(waitFor([&] { return !updater->checking(); }));
+    EXPECT_FALSE(updater->available().has_value());
+    offer();
+    EXPECT_EQ(updater->checkResult()->text, "Ostrel Bridge 2.1 is available.");
+    EXPECT_FALSE(preferences->contains("bridge.updates.skipped"));
+    // Offered with a signature: nothing blocks this copy.
+    ASSERT_TRUE(waitFor([&] { return updater->installBlocker() == std::nullopt; }));
+
+    updater->skip();
+    EXPECT_EQ(preferences->text("bridge.updates.skipped"), "2.1");
+    EXPECT_EQ(lines.back(), "Ostrel Bridge 2.1 skipped.");
+    EXPECT_FALSE(updater->available().has_value());
+}
+
+TEST_F(UpdaterFixture, AnUnsignedReleaseIsOfferedForDownloadOnly) {
+    const Bytes image = appImage("2.0").bytes();
+    serveRelease("2.0", image, false);
+    make();
+    offer();
+    ASSERT_TRUE(waitFor([&] { return updater->installBlocker().has_value(); }));
+    EXPECT_EQ(*updater->installBlocker(), "This version can only be downloaded.");
+    std::vector<Phase> phases;
+    QObject::connect(updater.get(), &UpdaterInterface::changed, [&] { phases.push_back(updater->phase()); });
+    updater->update({7});
+    ASSERT_TRUE(waitFor([&] { return settled(); }));
+    EXPECT_EQ(std::count(phases.begin(), phases.end(), Phase::downloading(std::nullopt)), 1);
+    EXPECT_EQ(updater->phase(), Phase::idle());
+    EXPECT_EQ(opened, std::vector<std::string>{server.url("/image.tar")});
+    EXPECT_EQ(updater->confirmedPads(), Updater::PadSet{7});
+}
+
+TEST_F(UpdaterFixture, RunningTeamIsComputedOnceAndOverlappingCallsKeepTheLastOutcome) {
+    int computed = 0;
+    auto s = services();
+    s.team = [&computed](const Path&) {
+        ++computed;
+        std::this_thread::sleep_for(20ms);
+        return std::string("TEAM") + std::to_string(computed);
+    };
+    updater = std::make_unique<Updater>(s);
+    std::vector<std::string> teams;
+    const auto ask = [&]() -> QCoro::Task<> {
+        const Updater::Team team = co_await updater->runningTeam();
+        teams.push_back(team.identifier.value_or(team.error));
+    };
+    ask();
+    ask();
+    ASSERT_TRUE(waitFor([&] { return teams.size() == 2; }));
+    ask();
+    ASSERT_TRUE(waitFor([&] { return teams.size() == 3; }));
+    EXPECT_EQ(computed, 2);
+    EXPECT_EQ(teams[2], teams[1]);
+}
+
+// ---- The update run -------------------------------------------------------------
+
+TEST_F(UpdaterFixture, AnUpdateDownloadsStagesWaitsForBlockerAndPadsThenSwapsAndQuits) {
+    serveRelease("2.0");
+    make();
+    offer();
+    std::vector<Phase> phases{Phase::idle()};
+    QObject::connect(updater.get(), &UpdaterInterface::changed, [&] {
+        if (phases.empty() || phases.back() != updater->phase()) phases.push_back(updater->phase());
+    });
+    blocker = "a write is running";
+    pads = {1};
+    updater->update({});
+    ASSERT_TRUE(waitFor([&] { return updater->phase().kind == Kind::waiting || !updater->isWorking(); }));
+    EXPECT_EQ(updater->phase(), Phase::waiting("a write is running"));
+    blocker.reset();
+    ASSERT_TRUE(waitFor([&] { return updater->phase().kind == Kind::confirm; }));
+    pads = {1, 2};  // one more Pad connects before the user answers
+    updater->confirmRestart();
+    pads = {2, 3};  // …and a third one connects after it
+    std::this_thread::sleep_for(20ms);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(updater->phase(), Phase::confirm());
+    updater->confirmRestart();
+    ASSERT_TRUE(waitFor([&] { return quits == 1; }));
+
+    // Downloading with progress, then preparing, then the two waits.
+    ASSERT_GE(phases.size(), 5u);
+    EXPECT_EQ(phases[1], Phase::downloading(std::nullopt));
+    EXPECT_TRUE(std::count(phases.begin(), phases.end(), Phase::downloading(1.0)) == 1);
+    EXPECT_TRUE(std::count(phases.begin(), phases.end(), Phase::preparing()) == 1);
+    EXPECT_EQ(std::count(phases.begin(), phases.end(), Phase::waiting("a write is running")), 1);
+    EXPECT_EQ(phases.back(), Phase::confirm());
+
+    EXPECT_EQ(AppBundle::readInfo(installed)->version, "2.0");
+    ASSERT_TRUE(helperCommand.has_value());
+    EXPECT_EQ((*helperCommand)[0], installed.string());
+    EXPECT_EQ(AppBundle::readInfo((*helperCommand)[1])->version, "1.0");  // the old copy, where the staged one was
+    EXPECT_EQ((*helperCommand)[2], "1.0");
+    EXPECT_EQ((*helperCommand)[3], "2.0");
+    EXPECT_TRUE(cacheEntries().empty());
+    EXPECT_EQ(lines[lines.size() - 2], "Ostrel Bridge 2.0 is downloaded and checked.");
+    EXPECT_EQ(lines.back(), "Restarting into Ostrel Bridge 2.0…");
+}
+
+TEST_F(UpdaterFixture, EachFailureEndsFailedWithItsSentenceAndCleansUp) {
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;  // after the offer, before update()
+        std::string sentence;
+        std::vector<std::string> logTail;
+    };
+    const Bytes image = appImage("2.0").bytes();
+    const std::vector<Case> cases = {
+        {"no longer on offer",
+         [&] { serveRelease("1.0", appImage("1.0").bytes()); },
+         "This version is no longer on offer.",
+         {"The update failed: This version is no longer on offer."}},
+        {"fresh release unsigned",
+         [&] { serveRelease("2.0", image, false); },
+         "This version can only be downloaded.",
+         {}},
+        {"image missing",
+         [&] {
+             server.set("/image.tar", {404, {}, ""});
+         },
+         "The update server answered 404.",
+         {}},
+        {"both downloads fail their checks",
+         [&] { serveRelease("2.0", image, true, std::string(64, 'b')); },
+         "The download doesn’t match its checksum.",
+         {"The download didn’t pass its checks (The download doesn’t match its checksum.); trying once more.",
+          "The update failed: The download doesn’t match its checksum."}},
+        {"staging refuses another app", [&] { serveRelease("2.0", appImage("2.0", "OTHER999").bytes()); }, "", {}},
+        {"helper never ready", [&] { helperReports = false; }, "The update helper didn’t start.", {}},
+        {"helper gone at swap time",
+         [&] {
+             blocker = "a write is running";
+             helperReports = true;
+         },
+         "The update helper stopped.",
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        helperReports = true;
+        blocker.reset();
+        serveRelease("2.0", image);
+        make();
+        offer();
+        lines.clear();
+        c.arrange();
+        updater->update({});
+        if (std::string(c.name) == "helper gone at swap time") {
+            ASSERT_TRUE(waitFor([&] { return updater->phase().kind == Kind::waiting; }));
+            kill(helpers.back(), SIGKILL);
+            // Ended (a zombie, not yet collected) before the blocker goes.
+            ASSERT_TRUE(waitFor([&] {
+                const std::string stat = readText("/proc/" + std::to_string(helpers.back()) + "/stat");
+                return stat.find(") Z ") != std::string::npos;
+            }));
+            blocker.reset();
+        }
+        ASSERT_TRUE(waitFor([&] { return settled(); }));
+        ASSERT_EQ(updater->phase().kind, Kind::failed) << updater->phase().text;
+        if (!c.sentence.empty()) EXPECT_EQ(updater->phase().text, c.sentence);
+        EXPECT_EQ(lines.back(), "The update failed: " + updater->phase().text);
+        if (!c.logTail.empty()) {
+            ASSERT_GE(lines.size(), c.logTail.size());
+            EXPECT_EQ(std::vector<std::string>(lines.end() - static_cast<long>(c.logTail.size()), lines.end()),
+                      c.logTail);
+        }
+        // Nothing left: no download folder, no staged copy, the installed copy untouched, the helper stopped.
+        EXPECT_TRUE(cacheEntries().empty());
+        EXPECT_EQ(besideInstalled(), std::vector<Path>{"Ostrel Bridge.app"});
+        EXPECT_EQ(AppBundle::readInfo(installed)->version, "1.0");
+        EXPECT_EQ(quits, 0);
+        if (!helpers.empty()) {
+            EXPECT_TRUE(waitFor([&] { return ended(helpers.back()); }, 5s));
+        }
+        if (std::string(c.name) == "no longer on offer") EXPECT_FALSE(updater->available().has_value());
+        updater.reset();
+    }
+}
+
+TEST_F(UpdaterFixture, CancelDuringTheDownloadOrTheWaitEndsIdleWithNothingLeft) {
+    serveRelease("2.0");
+    make();
+    offer();
+    // A download that stalls, cancelled while it runs.
+    LoopbackHttpServer::Response stalled;
+    stalled.body = std::string(4000, 'x');
+    stalled.stallAfter = 100;
+    server.set("/image.tar", stalled);
+    updater->update({});
+    ASSERT_TRUE(waitFor([&] { return !cacheEntries().empty(); }));
+    updater->cancel();
+    ASSERT_TRUE(waitFor([&] { return settled(); }));
+    EXPECT_EQ(updater->phase(), Phase::idle());
+    EXPECT_EQ(lines.back(), "The update was cancelled.");
+    EXPECT_TRUE(cacheEntries().empty());
+
+    // Cancelled while a Pad holds the restart: the helper is stopped, the staged copy removed.
+    serveRelease("2.0");
+    pads = {4};
+    updater->update({});
+    ASSERT_TRUE(waitFor([&] { return updater->phase() == Phase::confirm() || !updater->isWorking(); }));
+    ASSERT_EQ(updater->phase(), Phase::confirm());
+    EXPECT_EQ(besideInstalled().size(), 2u);
+    updater->cancel();
+    ASSERT_TRUE(waitFor([&] { return settled(); }));
+    EXPECT_EQ(updater->phase(), Phase::idle());
+    EXPECT_EQ(lines.back(), "The update was cancelled.");
+    EXPECT_EQ(besideInstalled(), std::vector<Path>{"Ostrel Bridge.app"});
+    EXPECT_TRUE(waitFor([&] { return ended(helpers.back()); }, 5s));
+
+    // A failed run can be dismissed; nothing else is changed by it.
+    updater->dismissFailure();
+    EXPECT_EQ(updater->phase(), Phase::idle());
+}
+
+TEST_F(UpdaterFixture, ChecksAndRunsRefuseToOverlap) {
+    serveRelease("2.0");
+    make();
+    updater->update({});  // nothing on offer
+    EXPECT_EQ(updater->phase(), Phase::idle());
+    offer();
+    pads = {1};
+    updater->update({});
+    ASSERT_TRUE(waitFor([&] { return updater->phase() == Phase::confirm(); }));
+    const auto requests = server.received().size();
+    updater->check(true);
+    updater->update({1});
+    updater->skip();
+    EXPECT_FALSE(updater->checking());
+    EXPECT_EQ(server.received().size(), requests);
+    EXPECT_EQ(updater->confirmedPads(), Updater::PadSet{});
+    EXPECT_TRUE(updater->available().has_value());
+    updater->cancel();
+    ASSERT_TRUE(waitFor([&] { return settled(); }));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
