@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QTimer>
 #include <QUrl>
 
 #include <gnu/libc-version.h>
@@ -149,29 +150,41 @@ void Updater::automaticCheckIfDue() {
 
 // ---- Published state ------------------------------------------------------------
 
+// One changed() per event-loop turn, after the operation that caused it has
+// finished: a view that reacts by calling back in (an update() from a changed()
+// handler) never finds an operation half done.
+void Updater::announce() {
+    if (announcing_) return;
+    announcing_ = true;
+    QTimer::singleShot(0, this, [this] {
+        announcing_ = false;
+        emit changed();
+    });
+}
+
 void Updater::setAvailable(std::optional<Release> release) {
     if (available_ == release) return;
     available_ = std::move(release);
-    emit changed();
+    announce();
     refreshInstallBlocker();
 }
 
 void Updater::setInstallBlocker(std::optional<std::string> blocker) {
     if (installBlocker_ == blocker) return;
     installBlocker_ = std::move(blocker);
-    emit changed();
+    announce();
 }
 
 void Updater::setPhase(Phase phase) {
     if (phase_ == phase) return;
     phase_ = std::move(phase);
-    emit changed();
+    announce();
 }
 
 void Updater::setChecking(bool checking) {
     if (checking_ == checking) return;
     checking_ = checking;
-    emit changed();
+    announce();
 }
 
 void Updater::setLastChecked(std::optional<std::chrono::system_clock::time_point> date) {
@@ -181,31 +194,31 @@ void Updater::setLastChecked(std::optional<std::chrono::system_clock::time_point
     } else {
         services_.preferences->remove(lastCheckedKey);
     }
-    emit changed();
+    announce();
 }
 
 void Updater::setCheckResult(std::optional<CheckResult> result) {
     if (checkResult_ == result) return;
     checkResult_ = std::move(result);
-    emit changed();
+    announce();
 }
 
 void Updater::setAutomaticCheck(bool on) {
     automaticCheck_ = on;
     services_.preferences->setBoolean(automaticCheckKey, on);
-    emit changed();
+    announce();
 }
 
 void Updater::dismissUpdatedFrom() {
     if (!updatedFrom_) return;
     updatedFrom_.reset();
-    emit changed();
+    announce();
 }
 
 void Updater::dismissFailedUpdate() {
     if (!failedUpdate_) return;
     failedUpdate_.reset();
-    emit changed();
+    announce();
 }
 
 // ---- Checks ---------------------------------------------------------------------

@@ -68,7 +68,7 @@ public:
         std::function<std::string(const Path& bundle)> team;
         // Starts the relaunch helper.
         std::function<System::ProcessHandle(const Path& executable, const Path& installed, const Path& old,
-                                    const std::string& from, const std::string& to, const std::string& token)>
+                                            const std::string& from, const std::string& to, const std::string& token)>
             startHelper;
         Timing timing;
 
@@ -143,6 +143,7 @@ private:
     QCoro::Task<> runSteps(RunState& run);
     void failRun(RunState& run, std::exception_ptr error);
 
+    void announce();
     void setAvailable(std::optional<Release> release);
     void setInstallBlocker(std::optional<std::string> blocker);
     void setPhase(Phase phase);
@@ -171,5 +172,6 @@ private:
     std::shared_ptr<UpdaterTransfer::Cancellation> work_;
     std::optional<System::ProcessHandle> helper_;
     std::optional<Team> team_;
+    bool announcing_ = false;
     QNetworkAccessManager network_;
 };

@@ -170,11 +170,8 @@ TEST_F(UpdaterFixture, AnUnsignedReleaseIsOfferedForDownloadOnly) {
     offer();
     ASSERT_TRUE(waitFor([&] { return updater->installBlocker().has_value(); }));
     EXPECT_EQ(*updater->installBlocker(), "This version can only be downloaded.");
-    std::vector<Phase> phases;
-    QObject::connect(updater.get(), &UpdaterInterface::changed, [&] { phases.push_back(updater->phase()); });
     updater->update({7});
     ASSERT_TRUE(waitFor([&] { return settled(); }));
-    EXPECT_EQ(std::count(phases.begin(), phases.end(), Phase::downloading(std::nullopt)), 1);
     EXPECT_EQ(updater->phase(), Phase::idle());
     EXPECT_EQ(opened, std::vector<std::string>{server.url("/image.tar")});
     EXPECT_EQ(updater->confirmedPads(), Updater::PadSet{7});
