@@ -69,7 +69,7 @@ AppModel::AppModel(Services services, QObject* parent) : AppModelInterface(paren
 
     // The owned services and the login item's state.
     openAtLogin_ = services_.loginItem->enabled();
-    updater_ = std::make_unique<Updater>(Updater::Services{preferences_, services_.timers});
+    updater_ = std::make_unique<Updater>(Updater::Services::live(preferences_, services_.timers));
     bridge_ = std::move(services_.server);
     midi_ = std::make_unique<MIDIWatch>(std::move(services_.midi));
     wake_ = std::move(services_.wake);

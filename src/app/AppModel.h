@@ -3,7 +3,7 @@
 #include "app/AppModelInterface.h"
 #include "app/AppModelServices.h"
 #include "app/ModelState.h"
-#include "app/Updater.h"
+#include "update/Updater.h"
 #include "platform/Preferences.h"
 
 #include <QCoro/QCoroTask>

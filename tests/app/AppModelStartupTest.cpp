@@ -155,12 +155,13 @@ TEST_F(AppModelStartupTest, StartUpPlansListsBackupsAndSchedulesTheCheck) {
     EXPECT_EQ(server->statusCount(), 1u);
     EXPECT_EQ(server->statuses.back().bridgeVersion, "1.2");
 
-    // The check every three seconds, and the updater's two.
+    // The check every three seconds, and the updater's three: its started
+    // marker, its first check and the hourly one.
     std::vector<std::pair<std::chrono::milliseconds, bool>> scheduled;
     for (const auto& timer : timers->running()) scheduled.emplace_back(timer.interval, timer.repeating);
     std::sort(scheduled.begin(), scheduled.end());
     EXPECT_EQ(scheduled,
-              (std::vector<std::pair<std::chrono::milliseconds, bool>>{{3s, true}, {60s, false}, {1h, true}}));
+              (std::vector<std::pair<std::chrono::milliseconds, bool>>{{3s, false}, {3s, true}, {60s, false}, {1h, true}}));
 }
 
 TEST_F(AppModelStartupTest, WithoutAProjectThePlanErrorSaysSo) {

@@ -40,7 +40,9 @@ TEST_F(UpdaterTest, HooksAnswerTheirDefaultsUntilSet) {
     EXPECT_EQ(updater.restartBlocker(), std::nullopt);
     EXPECT_TRUE(updater.connectedPads().empty());
     EXPECT_TRUE(updater.automaticCheck());
-    EXPECT_TRUE(timers->running().empty());  // nothing scheduled before start()
+    // Before start() only the started marker is scheduled, no check.
+    ASSERT_EQ(timers->running().size(), 1u);
+    EXPECT_EQ(timers->running().front().interval, 3s);
 }
 
 }  // namespace
