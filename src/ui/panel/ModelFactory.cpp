@@ -2,4 +2,4 @@
 
 #include "app/AppModel.h"
 
-std::unique_ptr<AppModelInterface> makeAppModel() { return std::make_unique<AppModel>(AppModelServices::live()); }
+std::unique_ptr<AppModel> makeAppModel() { return std::make_unique<AppModel>(AppModelServices::live()); }

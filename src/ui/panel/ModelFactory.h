@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/AppModelInterface.h"
+#include "app/AppModel.h"
 
 #include <memory>
 
 // The application's one model, made once at start.
-std::unique_ptr<AppModelInterface> makeAppModel();
+std::unique_ptr<AppModel> makeAppModel();

@@ -11,8 +11,11 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ostrel Bridge"));
 
-    // Builds the one model; closing its windows never ends the application.
-    OstrelBridgeApp bridge(makeAppModel(), SetupServices::live());
+    // Builds the one model, which owns the updater; closing its windows never
+    // ends the application.
+    std::unique_ptr<AppModel> model = makeAppModel();
+    UpdaterInterface* const updater = &model->updater();
+    OstrelBridgeApp bridge(std::move(model), SetupServices::live(), updater);
     bridge.start();
     QApplication::exec();
     return 0;
