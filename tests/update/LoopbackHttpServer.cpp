@@ -5,6 +5,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+#include <QTimer>
 
 #include <future>
 
@@ -73,6 +74,14 @@ private:
                 response_.body = "not here";
             }
         }
+        if (response_.delayMilliseconds > 0) {
+            QTimer::singleShot(response_.delayMilliseconds, this, [this] { answer(); });
+        } else {
+            answer();
+        }
+    }
+
+    void answer() {
         if (response_.file) {
             file_ = std::make_unique<QFile>(QString::fromStdString(response_.file->string()));
             file_->open(QIODevice::ReadOnly);

@@ -30,6 +30,8 @@ public:
         std::optional<std::int64_t> contentLength;
         // Sends only this many body bytes, then keeps the connection open, silent.
         std::optional<std::int64_t> stallAfter;
+        // Waits this long before answering at all.
+        int delayMilliseconds = 0;
     };
 
     struct Received {

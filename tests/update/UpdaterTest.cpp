@@ -382,6 +382,35 @@ TEST_F(UpdaterFixture, ChecksAndRunsRefuseToOverlap) {
     ASSERT_TRUE(waitFor([&] { return settled(); }));
 }
 
+TEST_F(UpdaterFixture, ACheckThatEndsDuringARunOnlyRecordsTheTime) {
+    serveRelease("2.0");
+    make();
+    offer();
+    const auto offered = updater->available();
+    preferences->remove("bridge.updates.lastChecked");
+    // The next check's feed answers late; an update run begins meanwhile and waits for a Pad.
+    LoopbackHttpServer::Response late;
+    late.body = R"({"version": "3.0", "sha256": ")" + std::string(64, 'a') + R"(", "url": ")" +
+                server.url("/image.tar") + "\"}";
+    late.delayMilliseconds = 300;
+    server.set("/latest.json", late);
+    now += 1h;
+    const auto requests = server.received().size();
+    updater->check(true);
+    ASSERT_TRUE(waitFor([&] { return server.received().size() > requests; }));
+    serveRelease("2.0");
+    pads = {1};
+    updater->update({});
+    ASSERT_TRUE(waitFor([&] { return !updater->checking(); }));
+    EXPECT_EQ(updater->lastChecked(), now);
+    EXPECT_TRUE(preferences->contains("bridge.updates.lastChecked"));
+    EXPECT_EQ(updater->checkResult(), std::nullopt);  // cleared by the run, not set by the check
+    ASSERT_TRUE(waitFor([&] { return updater->phase() == Phase::confirm() || !updater->isWorking(); }));
+    EXPECT_EQ(updater->available(), offered);  // 3.0 was dropped
+    updater->cancel();
+    ASSERT_TRUE(waitFor([&] { return settled(); }));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
