@@ -382,6 +382,36 @@ TEST_F(UpdaterFixture, ChecksAndRunsRefuseToOverlap) {
     ASSERT_TRUE(waitFor([&] { return settled(); }));
 }
 
+TEST_F(UpdaterFixture, ALongWaitKeepsTheStagedCopyFreshEverySixHundredPasses) {
+    serveRelease("2.0");
+    auto s = services();
+    s.timing.restartPass = 1ms;
+    updater = std::make_unique<Updater>(s);
+    offer();
+    // The blocker is asked once per pass; the staged copy is aged at the first pass.
+    int passes = 0;
+    std::optional<fs::file_time_type> at599;
+    const auto staged = [&] {
+        for (const auto& entry : fs::directory_iterator(apps))
+            if (entry.path().filename() != "Ostrel Bridge.app") return entry.path();
+        return Path();
+    };
+    const auto aged = fs::file_time_type::clock::now() - 48h;
+    updater->restartBlocker = [&]() -> std::optional<std::string> {
+        ++passes;
+        if (passes == 1) fs::last_write_time(staged(), aged);
+        if (passes == 599) at599 = fs::last_write_time(staged());
+        return std::string("a write is running");
+    };
+    updater->update({});
+    ASSERT_TRUE(waitFor([&] { return passes >= 601; }, 30s));
+    ASSERT_TRUE(at599.has_value());
+    EXPECT_EQ(*at599, aged);
+    EXPECT_GT(fs::last_write_time(staged()), aged + 47h);
+    updater->cancel();
+    ASSERT_TRUE(waitFor([&] { return settled(); }));
+}
+
 TEST_F(UpdaterFixture, ACheckThatEndsDuringARunOnlyRecordsTheTime) {
     serveRelease("2.0");
     make();
