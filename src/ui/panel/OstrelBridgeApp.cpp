@@ -13,16 +13,18 @@
 #include <QMenu>
 #include <QScreen>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QVBoxLayout>
 
 OstrelBridgeApp::OstrelBridgeApp(std::unique_ptr<AppModelInterface> model, SetupServices setupServices,
                                  UpdaterInterface* updater, QObject* parent)
     : QObject(parent),
       model_(std::move(model)),
-      popup_(QSystemTrayIcon::isSystemTrayAvailable()),
+      trayAvailable_(&QSystemTrayIcon::isSystemTrayAvailable),
       glyph_(BridgeGlyph::menuBar()),
       warning_(Symbols::icon("exclamationmark.triangle.fill")) {
-    // The application lives in the tray: its windows come and go.
+    // The application lives in the tray, or in its panel where there is no
+    // tray: its other windows come and go.
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(glyph_);
 
@@ -34,8 +36,7 @@ OstrelBridgeApp::OstrelBridgeApp(std::unique_ptr<AppModelInterface> model, Setup
     panel_ = std::make_unique<PanelView>(*model_, std::move(navigation));
     panel_->setWindowTitle(QStringLiteral("Ostrel Bridge"));
     panel_->setObjectName(QStringLiteral("panel"));
-    // A popup closes by itself on a click outside it.
-    if (popup_) panel_->setWindowFlags(Qt::Popup);
+    panel_->installEventFilter(this);
 
     auto settings =
         std::make_unique<SettingsWindow>(*model_, SettingsWindow::Services{.openSetup = [this] { openSetup(); }});
@@ -73,6 +74,11 @@ OstrelBridgeApp::OstrelBridgeApp(std::unique_ptr<AppModelInterface> model, Setup
         }
     });
     connect(model_.get(), &AppModelInterface::changed, this, &OstrelBridgeApp::followAttention);
+
+    // A desktop panel may start after the application (both from autostart).
+    trayWatch_ = new QTimer(this);
+    trayWatch_->setInterval(1000);
+    connect(trayWatch_, &QTimer::timeout, this, &OstrelBridgeApp::followTray);
 }
 
 OstrelBridgeApp::~OstrelBridgeApp() {
@@ -82,10 +88,46 @@ OstrelBridgeApp::~OstrelBridgeApp() {
     setup_.reset();
 }
 
+void OstrelBridgeApp::setTrayProbe(std::function<bool()> trayAvailable) { trayAvailable_ = std::move(trayAvailable); }
+
 void OstrelBridgeApp::start() {
+    popup_ = trayAvailable_();
+    // Qt shows the icon by itself once a tray appears.
     tray_->show();
-    if (!popup_) showPanel();
+    if (popup_) {
+        // A popup closes by itself on a click outside it.
+        panel_->setWindowFlags(Qt::Popup);
+    } else {
+        showPanel();
+        trayWatch_->start();
+    }
     if (!model_->setupDone()) openSetup();
+}
+
+void OstrelBridgeApp::present() {
+    if (model_->setupDone()) {
+        showPanel();
+    } else {
+        openSetup();
+    }
+}
+
+void OstrelBridgeApp::followTray() {
+    if (!trayAvailable_()) return;
+    trayWatch_->stop();
+    popup_ = true;
+    // A panel the user is looking at stays a window until it is closed;
+    // showPanel() turns it into the popup the next time.
+    if (!panel_->isVisible()) panel_->setWindowFlags(Qt::Popup);
+}
+
+bool OstrelBridgeApp::eventFilter(QObject* watched, QEvent* event) {
+    // Without a tray, a closed panel would leave the application running
+    // with no window and no icon to bring it back.
+    // Quits once the close is done, not from inside it.
+    if (watched == panel_.get() && event->type() == QEvent::Close && !popup_)
+        QMetaObject::invokeMethod(this, &OstrelBridgeApp::quit, Qt::QueuedConnection);
+    return QObject::eventFilter(watched, event);
 }
 
 void OstrelBridgeApp::followAttention() {
@@ -97,6 +139,7 @@ void OstrelBridgeApp::followAttention() {
 
 void OstrelBridgeApp::showPanel() {
     if (popup_) {
+        if (!panel_->windowFlags().testFlag(Qt::Popup)) panel_->setWindowFlags(Qt::Popup);
         panel_->adjustSize();
         placeUnderIcon();
         panel_->show();

@@ -13,12 +13,14 @@
 class PanelView;
 class QMenu;
 class QSystemTrayIcon;
+class QTimer;
 class QWidget;
 
 // The application: the one model and the scenes that show it, in order: the
 // tray icon with its panel, the Settings window, and the setup window
-// ("Set up Ostrel Bridge", identifier "setup"). Closing windows never quits;
-// "Quit" does.
+// ("Set up Ostrel Bridge", identifier "setup"). With a tray, closing windows
+// never quits; "Quit" does. Without one, the panel stands as a window and is
+// the application's presence: closing it quits.
 class OstrelBridgeApp : public QObject {
     Q_OBJECT
 
@@ -30,9 +32,18 @@ public:
                     UpdaterInterface* updater = nullptr, QObject* parent = nullptr);
     ~OstrelBridgeApp() override;
 
+    // Where to ask whether the desktop has a tray; the system unless set.
+    // Set before start().
+    void setTrayProbe(std::function<bool()> trayAvailable);
+
     // Shows the tray icon (or, where the desktop has no tray, the panel as a
-    // window) and the setup window unless setup was done.
+    // window) and the setup window unless setup was done. A tray that
+    // appears later is followed: the panel becomes its popup.
     void start();
+
+    // Comes forward when the user starts the application again: the setup
+    // window while setup is not done, else the panel.
+    void present();
 
     void showPanel();
     void showSettings();
@@ -47,13 +58,19 @@ public:
     // Whether the panel opens as a popup under the tray icon.
     bool panelIsPopup() const { return popup_; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void followAttention();
+    void followTray();
     void bringForward(QWidget& window);
     void placeUnderIcon();
 
     std::unique_ptr<AppModelInterface> model_;
-    bool popup_;
+    std::function<bool()> trayAvailable_;
+    bool popup_ = false;
+    QTimer* trayWatch_;
     std::unique_ptr<PanelView> panel_;
     std::unique_ptr<QWidget> settings_;
     std::unique_ptr<SetupWindow> setup_;

@@ -208,21 +208,74 @@ TEST(OstrelBridgeApp, SetupWindowOpensAtLaunchUntilSetupIsDone) {
     }
 }
 
-TEST(OstrelBridgeApp, ClosingEveryWindowDoesNotQuitButQuitDoes) {
-    App app(false);
-    app.app.start();
-    app.app.showSettings();
-    const int closed = runLoop([] {
-        for (QWidget* window : QApplication::topLevelWidgets()) window->close();
+// Closes the windows named and lets the application react; 7 when nothing
+// quit meanwhile.
+int closeWindows(std::vector<QWidget*> windows) {
+    return runLoop([windows] {
+        for (QWidget* window : windows) window->close();
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
         QCoreApplication::exit(7);
     });
-    EXPECT_EQ(closed, 7);
+}
+
+TEST(OstrelBridgeApp, WithATrayClosingEveryWindowDoesNotQuitButQuitDoes) {
+    App app(false);
+    app.app.setTrayProbe([] { return true; });
+    app.app.start();
+    app.app.showSettings();
+    app.app.showPanel();
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    EXPECT_EQ(closeWindows({windows.begin(), windows.end()}), 7);
 
     app.app.showPanel();
     const int quit = runLoop([&app] { app.app.panel().quitButton()->click(); });
     EXPECT_EQ(quit, 0);
+}
+
+// Without a tray the panel window is all there is to bring the application
+// back, so closing it quits; the other windows do not. A tray that appears
+// later takes over: the panel then only hides, and opens as its popup.
+TEST(OstrelBridgeApp, WithoutATrayClosingThePanelQuitsUntilATrayAppears) {
+    App app(false);
+    bool tray = false;
+    app.app.setTrayProbe([&tray] { return tray; });
+    app.app.start();
+    app.app.showSettings();
+    ASSERT_TRUE(app.app.panel().isVisible());
+    EXPECT_FALSE(app.app.panel().windowFlags().testFlag(Qt::Popup));
+
+    EXPECT_EQ(closeWindows({&app.app.settingsWindow(), &app.app.setupWindow()}), 7);
+    EXPECT_EQ(runLoop([&app] { app.app.panel().close(); }), 0);
+
+    app.app.showPanel();
+    const int followed = runLoop([&] {
+        tray = true;
+        QTimer::singleShot(1500, [&] {
+            app.app.panel().close();
+            QCoreApplication::processEvents();
+            QCoreApplication::exit(7);
+        });
+    });
+    EXPECT_EQ(followed, 7);
+    EXPECT_TRUE(app.app.panelIsPopup());
+    app.app.showPanel();
+    EXPECT_TRUE(app.app.panel().windowFlags().testFlag(Qt::Popup));
+    EXPECT_TRUE(app.app.panel().isVisible());
+}
+
+// A second start asks the running copy to come forward: the setup window
+// while setup is not done, else the panel.
+TEST(OstrelBridgeApp, PresentShowsSetupUntilDoneThenThePanel) {
+    for (const bool done : {false, true}) {
+        App app(done);
+        app.app.setTrayProbe([] { return true; });
+        app.app.start();
+        app.app.setupWindow().hide();
+        app.app.present();
+        EXPECT_EQ(app.app.setupWindow().isVisible(), !done);
+        EXPECT_EQ(app.app.panel().isVisible(), done);
+    }
 }
 
 TEST(OstrelBridgeApp, TrayIconChangesOnlyWhenAttentionChanges) {
