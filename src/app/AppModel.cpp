@@ -1,6 +1,6 @@
 #include "app/AppModel.h"
 
-#include "app/CoordinatorTexts.h"
+#include "app/AppTexts.h"
 #include "app/PeriodicCheck.h"
 #include "app/Problems.h"
 #include "app/RouteRows.h"
@@ -16,7 +16,7 @@
 #include <system_error>
 
 using namespace std::chrono_literals;
-namespace Texts = CoordinatorTexts;
+namespace Texts = AppTexts;
 
 namespace {
 
@@ -138,7 +138,7 @@ AppModel::AppModel(Services services, QObject* parent) : AppModelInterface(paren
     wake_->start([self] { later(self, [](AppModel& model) { model.woke(); }); });
 
     ignoredDevices_ = readIgnoredDevices().value_or(std::vector<IgnoredDevice>{});
-    if (const auto line = Coordinator::ignoredDevicesStartupLine(ignoredDevices_)) appendLog(*line);
+    if (const auto line = App::ignoredDevicesStartupLine(ignoredDevices_)) appendLog(*line);
 
     // The first check comes one interval after start-up.
     refreshPlan();
@@ -282,20 +282,20 @@ std::optional<std::filesystem::path> AppModel::project() const {
     return MappingInstaller::activeProject(installer());
 }
 
-bool AppModel::needsAttention() const { return Coordinator::needsAttention(state()); }
-AppModel::Status AppModel::status() const { return Coordinator::status(state()); }
-std::vector<AppModel::Problem> AppModel::problems() const { return Coordinator::problems(state()); }
-std::vector<AppModel::CheckItem> AppModel::checklist() const { return Coordinator::checklist(state()); }
-std::vector<AppModel::RouteRow> AppModel::routeRows() const { return Coordinator::routeRows(state()); }
-std::vector<AppModel::RouteRow> AppModel::heardRoutes() const { return Coordinator::heardRoutes(state()); }
-bool AppModel::reaches(const RouteRow& row) const { return Coordinator::reaches(state(), row); }
-bool AppModel::wasUnticked(const RouteRow& row) const { return Coordinator::wasUnticked(state(), row); }
+bool AppModel::needsAttention() const { return App::needsAttention(state()); }
+AppModel::Status AppModel::status() const { return App::status(state()); }
+std::vector<AppModel::Problem> AppModel::problems() const { return App::problems(state()); }
+std::vector<AppModel::CheckItem> AppModel::checklist() const { return App::checklist(state()); }
+std::vector<AppModel::RouteRow> AppModel::routeRows() const { return App::routeRows(state()); }
+std::vector<AppModel::RouteRow> AppModel::heardRoutes() const { return App::heardRoutes(state()); }
+bool AppModel::reaches(const RouteRow& row) const { return App::reaches(state(), row); }
+bool AppModel::wasUnticked(const RouteRow& row) const { return App::wasUnticked(state(), row); }
 
 std::string AppModel::connectionNames(const std::vector<std::string>& names) const {
-    return Coordinator::connectionNames(state(), names);
+    return App::connectionNames(state(), names);
 }
 
-std::optional<std::string> AppModel::updateRestartBlocker() const { return Coordinator::updateRestartBlocker(state()); }
+std::optional<std::string> AppModel::updateRestartBlocker() const { return App::updateRestartBlocker(state()); }
 
 // ---- Operations ---------------------------------------------------------------
 
@@ -336,7 +336,7 @@ void AppModel::refreshOpenAtLogin() {
 void AppModel::setOpenAtLogin(bool on) {
     storeOpenAtLoginChosen(true);
     if (const auto failure = services_.loginItem->setEnabled(on)) {
-        loginError_ = Coordinator::loginErrorText(*failure);
+        loginError_ = App::loginErrorText(*failure);
     } else {
         loginError_.reset();
     }
@@ -358,16 +358,16 @@ void AppModel::perform(Problem::Action action) {
 }
 
 void AppModel::listRoutesInUse() {
-    if (auto devices = Coordinator::devicesWithRoutesInUse(state())) setDevices(*devices);
+    if (auto devices = App::devicesWithRoutesInUse(state())) setDevices(*devices);
 }
 
 void AppModel::setDevices(const std::vector<std::string>& names) {
-    storeDevices(Coordinator::cleanedDevices(names));
+    storeDevices(App::cleanedDevices(names));
     refreshPlan();
 }
 
 void AppModel::setRoute(const std::string& device, bool enabled) {
-    Coordinator::DeviceChoice choice = Coordinator::routeChoice(state(), device, enabled);
+    App::DeviceChoice choice = App::routeChoice(state(), device, enabled);
     untickedNames_ = std::move(choice.untickedNames);
     storeUntickedRoutes(std::move(choice.untickedRoutes));
     setDevices(choice.devices);
@@ -406,7 +406,7 @@ void AppModel::checkIgnoredDevices() {
     // preferences) keeps the last one instead of reading as emptied.
     auto devices = readIgnoredDevices();
     if (!devices || *devices == ignoredDevices_) return;
-    for (const auto& line : Coordinator::ignoredDeviceLines(ignoredDevices_, *devices)) appendLog(line);
+    for (const auto& line : App::ignoredDeviceLines(ignoredDevices_, *devices)) appendLog(line);
     ignoredDevices_ = std::move(*devices);
     announceChange();
 }
@@ -427,7 +427,7 @@ void AppModel::checkAfterSleep() {
 }
 
 void AppModel::checkProject() {
-    const Coordinator::ProjectCheck check = Coordinator::projectCheck(state(), unreadableChecks_);
+    const App::ProjectCheck check = App::projectCheck(state(), unreadableChecks_);
     unreadableChecks_ = check.unreadableChecks;
     projectUnreadable_ = check.projectUnreadable;
     if (check.logLine) appendLog(*check.logLine);
@@ -436,11 +436,11 @@ void AppModel::checkProject() {
 std::optional<std::vector<AppModel::IgnoredDevice>> AppModel::readIgnoredDevices() const {
     const auto entries = installer().preferences->ignoredMIDIDevicesIfReadable();
     if (!entries) return std::nullopt;
-    return Coordinator::parseIgnoredDevices(*entries);
+    return App::parseIgnoredDevices(*entries);
 }
 
 void AppModel::checkUSB() {
-    const Coordinator::USBCheck check = Coordinator::checkUSB({
+    const App::USBCheck check = App::checkUSB({
         .usbIPads = midi_->usbIPads(),
         .withoutMIDI = midi_->usbIPadsWithoutMIDI(),
         .pending = usbIPadsPending_,
@@ -479,10 +479,10 @@ void AppModel::woke() {
 }
 
 void AppModel::midiChanged(const std::vector<MIDIWatch::Source>& sources) {
-    const auto before = Coordinator::routeRows(state());
+    const auto before = App::routeRows(state());
     midiSources_ = sources;
-    const auto after = Coordinator::routeRows(state());
-    for (const auto& line : Coordinator::midiChangeLines(before, after)) appendLog(line);
+    const auto after = App::routeRows(state());
+    for (const auto& line : App::midiChangeLines(before, after)) appendLog(line);
     announceChange();
     pushStatus();
 }
@@ -492,7 +492,7 @@ void AppModel::pushStatus() {
     if (soundSwitchRunning_) {
         if (const auto running = MappingInstaller::runningSoundSwitch(installer())) launched = running->launchDate;
     }
-    BridgeStatus status = Coordinator::bridgeStatus(state(), launched, services_.bridgeVersion);
+    BridgeStatus status = App::bridgeStatus(state(), launched, services_.bridgeVersion);
     // The server sends only a changed status too; an unchanged one need not cross to its thread.
     if (status == lastStatus_) return;
     lastStatus_ = status;

@@ -1,6 +1,6 @@
 #include "app/AppModel.h"
 
-#include "app/CoordinatorTexts.h"
+#include "app/AppTexts.h"
 #include "platform/TimeStyle.h"
 
 #include <coroutine>
@@ -16,7 +16,7 @@
 
 namespace {
 
-namespace T = CoordinatorTexts;
+namespace T = AppTexts;
 using namespace std::chrono_literals;
 
 // SoundSwitch gets 60 waits of half a second to quit after the request.

@@ -25,12 +25,12 @@ class AppModelInterface : public QObject {
     Q_OBJECT
 
 public:
-    using SettingsTab = AppModelTypes::SettingsTab;
-    using IgnoredDevice = AppModelTypes::IgnoredDevice;
-    using RouteRow = AppModelTypes::RouteRow;
-    using Problem = AppModelTypes::Problem;
-    using Status = AppModelTypes::Status;
-    using CheckItem = AppModelTypes::CheckItem;
+    using SettingsTab = App::SettingsTab;
+    using IgnoredDevice = App::IgnoredDevice;
+    using RouteRow = App::RouteRow;
+    using Problem = App::Problem;
+    using Status = App::Status;
+    using CheckItem = App::CheckItem;
 
     // The outcome of the last install or restore.
     struct Message {

@@ -36,7 +36,7 @@ AppModelServices AppModelServices::live() {
     services.preferencesFile = Platform::Preferences::defaultFile();
     services.installer = MappingInstaller::Environment::live();
     services.server = std::make_unique<LiveServer>();
-    services.midi = MIDIWatch::systemServices();
+    services.midi = MIDIWatch::Services::live();
     services.timers = [] { return std::make_unique<Platform::QtTimer>(); };
     services.wake = std::make_unique<Platform::LogindWakeNotifier>();
     services.loginItem = std::make_unique<Platform::XdgAutostartLoginItem>(

@@ -57,11 +57,9 @@ bool MIDIWatch::Source::matches(std::string_view name) const {
                        [name](const std::string& own) { return Text::equalIgnoringCase(own, name); });
 }
 
-MIDIWatch::Services MIDIWatch::systemServices() {
+MIDIWatch::Services MIDIWatch::Services::live() {
     return {std::make_unique<AlsaMIDISources>(), std::make_unique<NoMIDINetworkSessions>(), &UsbDevices::list};
 }
-
-MIDIWatch::MIDIWatch(QObject* parent) : MIDIWatch(systemServices(), parent) {}
 
 MIDIWatch::MIDIWatch(Services services, QObject* parent) : QObject(parent), services_(std::move(services)) {}
 

@@ -37,11 +37,12 @@ public:
         std::unique_ptr<MIDISourceLister> midi;
         std::unique_ptr<MIDINetworkSessions> sessions;
         std::function<std::vector<UsbDevice>()> usbDevices;
+
+        // This computer's own MIDI system and USB devices.
+        static Services live();
     };
-    static Services systemServices();
 
     // Touches no system service until start().
-    explicit MIDIWatch(QObject* parent = nullptr);
     explicit MIDIWatch(Services services, QObject* parent = nullptr);
     ~MIDIWatch() override;
 

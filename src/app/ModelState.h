@@ -12,7 +12,7 @@
 #include "sync/BridgeMessages.h"
 #include "sync/BridgeServer.h"
 
-// Everything the coordinator's derivations read, as one value. AppModel
+// Everything the app layer's derivations read, as one value. AppModel
 // gathers it from its fields (and from the two system questions: which
 // project SoundSwitch has open, whether SoundSwitch is installed); the route
 // rows, problems, status, checklist and status message are pure functions of it.
@@ -43,5 +43,5 @@ struct ModelState {
     std::vector<std::string> untickedNames;
     std::set<std::string> untickedRoutes;
 
-    std::vector<AppModelTypes::IgnoredDevice> ignoredDevices;
+    std::vector<App::IgnoredDevice> ignoredDevices;
 };

@@ -1,10 +1,10 @@
 #include "app/ModelTypes.h"
 
-#include "app/CoordinatorTexts.h"
+#include "app/AppTexts.h"
 
-namespace AppModelTypes {
+namespace App {
 
-namespace T = CoordinatorTexts;
+namespace T = AppTexts;
 
 std::string IgnoredDevice::logName() const {
     std::string text = "“" + name + "”";
@@ -104,4 +104,4 @@ std::string Status::sentence() const {
     return {};
 }
 
-}  // namespace AppModelTypes
+}  // namespace App

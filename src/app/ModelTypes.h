@@ -13,7 +13,7 @@
 // The value types the application model publishes: route rows, problem cards,
 // the status, checklist lines, the settings tab and SoundSwitch's ignored
 // devices. AppModel re-exports them as AppModel::RouteRow and so on.
-namespace AppModelTypes {
+namespace App {
 
 // The selected tab of the Settings window.
 enum class SettingsTab { general, mappings, diagnostics };
@@ -151,20 +151,20 @@ struct CheckItem {
     bool operator==(const CheckItem&) const = default;
 };
 
-}  // namespace AppModelTypes
+}  // namespace App
 
 // The route kinds carry the same raw values as the status message's.
 template <>
-struct RawValues<AppModelTypes::RouteRow::Kind> {
-    using Kind = AppModelTypes::RouteRow::Kind;
+struct RawValues<App::RouteRow::Kind> {
+    using Kind = App::RouteRow::Kind;
     static constexpr std::array cases{Kind::mac, Kind::usb, Kind::wifi, Kind::other};
     static constexpr std::array<std::string_view, 4> raws{"mac", "usb", "wifi", "other"};
 };
 
 namespace std {
 template <>
-struct hash<AppModelTypes::Problem::Kind> {
-    size_t operator()(const AppModelTypes::Problem::Kind& kind) const noexcept {
+struct hash<App::Problem::Kind> {
+    size_t operator()(const App::Problem::Kind& kind) const noexcept {
         return hash<string>{}(kind.text) * 31 + static_cast<size_t>(kind.value);
     }
 };

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <charconv>
 
-#include "app/CoordinatorTexts.h"
+#include "app/AppTexts.h"
 #include "platform/Text.h"
 
-namespace Coordinator {
+namespace App {
 
-namespace T = CoordinatorTexts;
+namespace T = AppTexts;
 
 namespace {
 
@@ -103,4 +103,4 @@ ProjectCheck projectCheck(const ModelState& state, int64_t unreadableChecks) {
     return check;
 }
 
-}  // namespace Coordinator
+}  // namespace App

@@ -11,9 +11,9 @@
 // The rules of the three-second check that need no system: SoundSwitch's
 // ignored-device list, the unreadable-project count, the restart blocker and
 // the English list of names.
-namespace Coordinator {
+namespace App {
 
-using AppModelTypes::IgnoredDevice;
+using App::IgnoredDevice;
 
 // Names for English sentences: "A", "A and B", "A, B and C".
 std::string englishList(const std::vector<std::string>& names);
@@ -42,4 +42,4 @@ struct ProjectCheck {
 };
 ProjectCheck projectCheck(const ModelState& state, int64_t unreadableChecks);
 
-}  // namespace Coordinator
+}  // namespace App

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "app/CoordinatorTexts.h"
+#include "app/AppTexts.h"
 #include "app/PeriodicCheck.h"
 #include "platform/Text.h"
 
-namespace Coordinator {
+namespace App {
 
-namespace T = CoordinatorTexts;
+namespace T = AppTexts;
 using Kind = RouteRow::Kind;
 using Live = RouteRow::Live;
 using Install = RouteRow::Install;
@@ -193,4 +193,4 @@ std::string connectionNames(const RouteRows& rows, const std::vector<std::string
     return englishList(labels);
 }
 
-}  // namespace Coordinator
+}  // namespace App

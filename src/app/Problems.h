@@ -9,9 +9,9 @@
 
 // The problem cards, from the most basic problem to the most particular, and
 // the ways of naming routes in sentences.
-namespace Coordinator {
+namespace App {
 
-using AppModelTypes::Problem;
+using App::Problem;
 
 std::vector<Problem> problems(const ModelState& state);
 
@@ -27,4 +27,4 @@ std::string cardNames(const RouteRows& rows);
 std::string connectionNames(const ModelState& state, const std::vector<std::string>& names);
 std::string connectionNames(const RouteRows& rows, const std::vector<std::string>& names);
 
-}  // namespace Coordinator
+}  // namespace App

@@ -9,7 +9,7 @@
 #include "mappings/MIDIMap.h"
 #include "platform/Text.h"
 
-namespace Coordinator {
+namespace App {
 
 using Kind = RouteRow::Kind;
 using Live = RouteRow::Live;
@@ -48,7 +48,7 @@ public:
     }
 
 private:
-    int64_t plainSources(std::string_view name) const { return Coordinator::plainSources(state_, name); }
+    int64_t plainSources(std::string_view name) const { return App::plainSources(state_, name); }
     bool online(std::string_view name) const { return plainSources(name) > 0; }
 
     // The ticked list's spelling of the name, else the name itself.
@@ -77,7 +77,7 @@ private:
     // one instance at a time; a device present n times counts as ignored only
     // when instances 0 to n − 1 are all listed.
     std::optional<std::string> ignoredName(const std::vector<std::string>& names, int64_t instances) const {
-        std::vector<const AppModelTypes::IgnoredDevice*> kept;
+        std::vector<const App::IgnoredDevice*> kept;
         for (const auto& entry : state_.ignoredDevices)
             if (containsIgnoringCase(names, entry.name)) kept.push_back(&entry);
         if (kept.empty()) return std::nullopt;
@@ -356,4 +356,4 @@ std::optional<std::vector<std::string>> devicesWithRoutesInUse(const ModelState&
     return cleanedDevices(devices);
 }
 
-}  // namespace Coordinator
+}  // namespace App

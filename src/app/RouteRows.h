@@ -10,9 +10,9 @@
 
 // The routes by which Ostrel Pad reaches SoundSwitch, derived from the model's
 // state on every call, and the changes of the ticked device names.
-namespace Coordinator {
+namespace App {
 
-using AppModelTypes::RouteRow;
+using App::RouteRow;
 using RouteRows = std::vector<RouteRow>;
 
 // The rows: this Mac, the iPads on USB, the network sessions, then the ticked
@@ -59,4 +59,4 @@ bool wasUnticked(const ModelState& state, const RouteRow& row);
 // know and the user never unticked; none when there is nothing to add.
 std::optional<std::vector<std::string>> devicesWithRoutesInUse(const ModelState& state);
 
-}  // namespace Coordinator
+}  // namespace App

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <initializer_list>
 
-#include "app/CoordinatorTexts.h"
+#include "app/AppTexts.h"
 #include "app/Problems.h"
 #include "app/RouteRows.h"
 
-namespace Coordinator {
+namespace App {
 
-namespace T = CoordinatorTexts;
+namespace T = AppTexts;
 using Kind = RouteRow::Kind;
 using Live = RouteRow::Live;
 using Action = Problem::Action;
@@ -134,4 +134,4 @@ int64_t pendingMappings(const ModelState& state) {
 
 bool mappingsUpToDate(const ModelState& state) { return state.plan && !state.plan->needsWrite(); }
 
-}  // namespace Coordinator
+}  // namespace App

@@ -7,10 +7,10 @@
 #include "app/ModelTypes.h"
 
 // The status line and the checklist of the menu-bar panel.
-namespace Coordinator {
+namespace App {
 
-using AppModelTypes::CheckItem;
-using AppModelTypes::Status;
+using App::CheckItem;
+using App::Status;
 
 // A blocking card wins, then a closed SoundSwitch, then the route in use.
 Status status(const ModelState& state);
@@ -23,4 +23,4 @@ int64_t pendingMappings(const ModelState& state);
 // A plan exists and needs no write.
 bool mappingsUpToDate(const ModelState& state);
 
-}  // namespace Coordinator
+}  // namespace App

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "app/CoordinatorTexts.h"
+#include "app/AppTexts.h"
 
-namespace Coordinator {
+namespace App {
 
-namespace T = CoordinatorTexts;
+namespace T = AppTexts;
 using Kind = RouteRow::Kind;
 
 namespace {
@@ -94,4 +94,4 @@ std::string loginErrorText(const std::string& description) {
     return str(T::loginErrorStart) + description + str(T::loginErrorEnd);
 }
 
-}  // namespace Coordinator
+}  // namespace App

@@ -12,7 +12,7 @@
 
 // What the model tells the outside world: the status message for the Pads,
 // the MIDI route log lines, the USB iPads that need enabling.
-namespace Coordinator {
+namespace App {
 
 // The status message. launched is the running SoundSwitch's launch date, used
 // only while SoundSwitch runs; bridgeVersion is this application's version.
@@ -51,4 +51,4 @@ USBCheck checkUSB(const USBCheckInput& input);
 // The login-item failure sentence.
 std::string loginErrorText(const std::string& description);
 
-}  // namespace Coordinator
+}  // namespace App

@@ -33,8 +33,8 @@ TEST_F(AppModelTest, TheLogKeepsTheLast200LinesEachStampedAndOnOneLine) {
     const std::string stamp = "[" + Platform::mediumTime(now) + "] ";
     model->appendLog(
         "a\nb\tc\x7f"
-        "d\u0085e\u00e9");
-    EXPECT_EQ(model->log().back(), stamp + "abcde\u00e9");
+        "d\u0085eé");
+    EXPECT_EQ(model->log().back(), stamp + "abcdeé");
 
     for (int i = 1; i <= 201; ++i) model->appendLog("line " + std::to_string(i));
     ASSERT_EQ(model->log().size(), AppModel::logLimit);

@@ -12,7 +12,7 @@ namespace {
 TEST(MIDIWatchOnThisMachine, StartsOrSaysWhyTheSequencerIsUnavailable) {
     testApp();
 
-    MIDIWatch watch;
+    MIDIWatch watch(MIDIWatch::Services::live());
     int changes = 0;
     watch.onChange = [&](const std::vector<MIDIWatch::Source>&) { ++changes; };
     watch.start();

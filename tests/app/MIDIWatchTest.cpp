@@ -8,8 +8,8 @@ using Source = MIDIWatch::Source;
 using Json = nlohmann::ordered_json;
 using Names = std::vector<std::string>;
 
-const std::string precomposed = "Caf\xC3\xA9";  // é as U+00E9
-const std::string decomposed = "Cafe\xCC\x81";  // e + U+0301
+const std::string precomposed = "Café";       // é as U+00E9
+const std::string decomposed = "Cafe\u0301";  // e + U+0301, escaped: an editor could compose it unseen
 
 Source plain(Names names) { return {std::move(names), std::nullopt, std::nullopt}; }
 
@@ -156,7 +156,7 @@ TEST(MIDIWatch, StartsOnceAndRetriesAfterARefusal) {
 TEST(MIDIWatch, MatchesNamesIgnoringCase) {
     const Source pad = plain({"Ostrel Pad"});
     EXPECT_TRUE(pad.matches("ostrel pad"));
-    EXPECT_TRUE(plain({"Display", "CAF\xC3\x89"}).matches(decomposed));
+    EXPECT_TRUE(plain({"Display", "CAFÉ"}).matches(decomposed));
     EXPECT_FALSE(pad.matches("Ostrel Pad 2"));
     EXPECT_FALSE(plain({}).matches(""));
 }

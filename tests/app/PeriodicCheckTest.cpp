@@ -2,19 +2,19 @@
 
 #include <gtest/gtest.h>
 
-#include "CoordinatorFixtures.h"
+#include "AppFixtures.h"
 
 namespace {
 
-using AppModelTypes::IgnoredDevice;
+using App::IgnoredDevice;
 using Devices = std::vector<IgnoredDevice>;
 using Lines = std::vector<std::string>;
 
 TEST(EnglishList, JoinsWithCommasAndAnd) {
-    EXPECT_EQ(Coordinator::englishList({}), "");
-    EXPECT_EQ(Coordinator::englishList({"A"}), "A");
-    EXPECT_EQ(Coordinator::englishList({"A", "B"}), "A and B");
-    EXPECT_EQ(Coordinator::englishList({"A", "B", "C"}), "A, B and C");
+    EXPECT_EQ(App::englishList({}), "");
+    EXPECT_EQ(App::englishList({"A"}), "A");
+    EXPECT_EQ(App::englishList({"A", "B"}), "A and B");
+    EXPECT_EQ(App::englishList({"A", "B", "C"}), "A, B and C");
 }
 
 TEST(IgnoredDevices, EntriesAsSoundSwitchStoresThem) {
@@ -42,11 +42,11 @@ TEST(IgnoredDevices, EntriesAsSoundSwitchStoresThem) {
         {"{", {{"{", std::nullopt}}},
         {"{, 1}", {}},
     };
-    for (const auto& c : cases) EXPECT_EQ(Coordinator::parseIgnoredDevices({c.entry}), c.expected) << c.entry;
+    for (const auto& c : cases) EXPECT_EQ(App::parseIgnoredDevices({c.entry}), c.expected) << c.entry;
 
-    EXPECT_EQ(Coordinator::parseIgnoredDevices({"Pad", "{Pad, 1}", "Pad", "{Pad,1}"}),
+    EXPECT_EQ(App::parseIgnoredDevices({"Pad", "{Pad, 1}", "Pad", "{Pad,1}"}),
               (Devices{{"Pad", std::nullopt}, {"Pad", 1}}));
-    EXPECT_EQ(Coordinator::parseIgnoredDevices({"Cafe\u0301"}), (Devices{{"Caf\u00E9", std::nullopt}}));
+    EXPECT_EQ(App::parseIgnoredDevices({"Cafe\u0301"}), (Devices{{"Café", std::nullopt}}));
 }
 
 TEST(IgnoredDevices, LogNames) {
@@ -58,31 +58,30 @@ TEST(IgnoredDevices, LogNames) {
 }
 
 TEST(IgnoredDevices, StartupLineAndChangeLines) {
-    EXPECT_EQ(Coordinator::ignoredDevicesStartupLine({}), std::nullopt);
-    EXPECT_EQ(Coordinator::ignoredDevicesStartupLine({{"Pad", std::nullopt}}),
-              "SoundSwitch ignores the MIDI devices “Pad”.");
-    EXPECT_EQ(Coordinator::ignoredDevicesStartupLine({{"A", std::nullopt}, {"B", 2}}),
+    EXPECT_EQ(App::ignoredDevicesStartupLine({}), std::nullopt);
+    EXPECT_EQ(App::ignoredDevicesStartupLine({{"Pad", std::nullopt}}), "SoundSwitch ignores the MIDI devices “Pad”.");
+    EXPECT_EQ(App::ignoredDevicesStartupLine({{"A", std::nullopt}, {"B", 2}}),
               "SoundSwitch ignores the MIDI devices “A” and “B” (2).");
 
     const Devices before{{"A", std::nullopt}, {"B", 1}, {"C", std::nullopt}};
     const Devices after{{"D", std::nullopt}, {"C", std::nullopt}, {"B", 2}};
-    EXPECT_EQ(Coordinator::ignoredDeviceLines(before, after),
+    EXPECT_EQ(App::ignoredDeviceLines(before, after),
               (Lines{"SoundSwitch ignores the MIDI device “D”.", "SoundSwitch ignores the MIDI device “B” (2).",
                      "SoundSwitch no longer ignores “A”.", "SoundSwitch no longer ignores “B” (1)."}));
-    EXPECT_EQ(Coordinator::ignoredDeviceLines(before, {before[2], before[0], before[1]}), Lines{}) << "reordered";
+    EXPECT_EQ(App::ignoredDeviceLines(before, {before[2], before[0], before[1]}), Lines{}) << "reordered";
 }
 
 TEST(RestartBlocker, FirstConditionWins) {
     ModelState state;
-    EXPECT_EQ(Coordinator::updateRestartBlocker(state), std::nullopt);
+    EXPECT_EQ(App::updateRestartBlocker(state), std::nullopt);
     state.setupWindowOpen = true;
-    EXPECT_EQ(Coordinator::updateRestartBlocker(state), "the setup window is closed");
+    EXPECT_EQ(App::updateRestartBlocker(state), "the setup window is closed");
     state.soundSwitchNeedsRestart = true;
-    EXPECT_EQ(Coordinator::updateRestartBlocker(state), "SoundSwitch is restarted after the Mac slept");
+    EXPECT_EQ(App::updateRestartBlocker(state), "SoundSwitch is restarted after the Mac slept");
     state.restartingSoundSwitch = true;
-    EXPECT_EQ(Coordinator::updateRestartBlocker(state), "SoundSwitch has restarted");
+    EXPECT_EQ(App::updateRestartBlocker(state), "SoundSwitch has restarted");
     state.busy = true;
-    EXPECT_EQ(Coordinator::updateRestartBlocker(state), "the mappings install or restore finishes");
+    EXPECT_EQ(App::updateRestartBlocker(state), "the mappings install or restore finishes");
 }
 
 TEST(ProjectCheck, TwoFailedChecksInARowMakeTheProjectUnreadable) {
@@ -91,7 +90,7 @@ TEST(ProjectCheck, TwoFailedChecksInARowMakeTheProjectUnreadable) {
     int64_t checks = 0;
     std::vector<std::optional<std::string>> logged;
     auto run = [&] {
-        const auto check = Coordinator::projectCheck(state, checks);
+        const auto check = App::projectCheck(state, checks);
         checks = check.unreadableChecks;
         state.projectUnreadable = check.projectUnreadable;
         logged.push_back(check.logLine);
@@ -118,7 +117,7 @@ TEST(ProjectCheck, TwoFailedChecksInARowMakeTheProjectUnreadable) {
 
     ModelState noProject;
     noProject.planError = "No SoundSwitch project found. Open SoundSwitch once so it records its project.";
-    EXPECT_EQ(Coordinator::projectCheck(noProject, 0).unreadableChecks, 0) << "no project is not unreadable";
+    EXPECT_EQ(App::projectCheck(noProject, 0).unreadableChecks, 0) << "no project is not unreadable";
 }
 
 }  // namespace

@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "CoordinatorFixtures.h"
+#include "AppFixtures.h"
 
 namespace {
 
 using namespace Fixtures;
-using AppModelTypes::Problem;
+using App::Problem;
 using Severity = Problem::Severity;
 using Action = Problem::Action;
 using Kind = Problem::Kind;
@@ -15,8 +15,8 @@ using Cards = std::vector<Problem>;
 
 TEST(Problems, HealthyStateHasNoCards) {
     const ModelState state = readyOverUSB();
-    EXPECT_EQ(Coordinator::problems(state), Cards{});
-    EXPECT_FALSE(Coordinator::needsAttention(state));
+    EXPECT_EQ(App::problems(state), Cards{});
+    EXPECT_FALSE(App::needsAttention(state));
 }
 
 TEST(Problems, EveryCardAtOnceInItsFixedOrder) {
@@ -54,8 +54,8 @@ TEST(Problems, EveryCardAtOnceInItsFixedOrder) {
         {Kind::macSlept(), Severity::blocking, "SoundSwitch stopped hearing MIDI after the Mac slept.",
          Action::restartSoundSwitch},
     };
-    EXPECT_EQ(Coordinator::problems(state), expected);
-    EXPECT_TRUE(Coordinator::needsAttention(state));
+    EXPECT_EQ(App::problems(state), expected);
+    EXPECT_TRUE(App::needsAttention(state));
 }
 
 TEST(Problems, ProjectCards) {
@@ -65,22 +65,22 @@ TEST(Problems, ProjectCards) {
     state.planError = "No SoundSwitch project found. Open SoundSwitch once so it records its project.";
     state.projectUnreadable = true;  // never an unreadable card without a project
     state.soundSwitchInstalled = false;
-    EXPECT_EQ(Coordinator::problems(state),
+    EXPECT_EQ(App::problems(state),
               (Cards{{Kind::noProject(), Severity::blocking,
                       "SoundSwitch isn’t on this Mac. Install it and open it once so Ostrel Bridge can find your "
                       "project.",
                       std::nullopt}}));
     state.soundSwitchInstalled = true;
-    EXPECT_EQ(Coordinator::problems(state),
+    EXPECT_EQ(App::problems(state),
               (Cards{{Kind::noProject(), Severity::blocking,
                       "Open SoundSwitch once so Ostrel Bridge can find your project.", Action::openSoundSwitch}}));
 
     state = readyOverUSB();
     state.projectUnreadable = true;
-    EXPECT_EQ(Coordinator::problems(state), Cards{}) << "no read error and no plan error";
+    EXPECT_EQ(App::problems(state), Cards{}) << "no read error and no plan error";
     state.plan.reset();
     state.planError = "Can't read /Users/dj/SoundSwitch/Club/recordable.";
-    EXPECT_EQ(Coordinator::problems(state),
+    EXPECT_EQ(App::problems(state),
               (Cards{{Kind::unreadableProject(), Severity::advice,
                       "Ostrel Pad’s mappings can’t be checked in this project, so installs are paused. SoundSwitch "
                       "may have updated; Details says why.",
@@ -115,7 +115,7 @@ TEST(Problems, LocalNetworkCardFollowsTheServer) {
         state.server.error = c.error;
         Cards expected;
         if (c.expected) expected.push_back(*c.expected);
-        EXPECT_EQ(Coordinator::problems(state), expected);
+        EXPECT_EQ(App::problems(state), expected);
     }
 }
 
@@ -132,24 +132,24 @@ TEST(Problems, IgnoredCardBlocksOnlyWhileNothingElseReaches) {
                            Action::openSoundSwitch};
     Problem advice = blocking;
     advice.severity = Severity::advice;
-    EXPECT_EQ(Coordinator::problems(state), Cards{blocking});
+    EXPECT_EQ(App::problems(state), Cards{blocking});
 
     state.midiSources.push_back(source({"Ostrel Pad"}));  // this Mac now reaches SoundSwitch
-    EXPECT_EQ(Coordinator::problems(state), Cards{advice});
+    EXPECT_EQ(App::problems(state), Cards{advice});
 
     state.server.clients = {pad(1, "usb")};  // a Pad uses only the ignored route
-    EXPECT_EQ(Coordinator::problems(state), Cards{blocking});
+    EXPECT_EQ(App::problems(state), Cards{blocking});
 
     state.midiSources = {source({"iPad"})};
     state.server.clients = {pad(1, "wifi")};  // a Pad on another (not ready) route
-    EXPECT_EQ(Coordinator::problems(state), Cards{advice});
+    EXPECT_EQ(App::problems(state), Cards{advice});
 
     state.soundSwitchInstalled = false;
     advice.action.reset();
-    EXPECT_EQ(Coordinator::problems(state), Cards{advice});
+    EXPECT_EQ(App::problems(state), Cards{advice});
 
     state.midiSources.clear();  // an ignored row that is offline gives no card
-    EXPECT_EQ(Coordinator::problems(state), Cards{});
+    EXPECT_EQ(App::problems(state), Cards{});
 }
 
 TEST(Problems, MissingRowsAreMergedInRowOrderWithTheCableSentence) {
@@ -163,7 +163,7 @@ TEST(Problems, MissingRowsAreMergedInRowOrderWithTheCableSentence) {
                            "SoundSwitch doesn’t have Ostrel Pad’s mappings for this Mac, iPad (USB-C) and Desk yet. "
                            "Ostrel Pad uses the cable while it’s enabled.",
                            Action::install};
-    EXPECT_EQ(Coordinator::problems(state), Cards{expected});
+    EXPECT_EQ(App::problems(state), Cards{expected});
 }
 
 TEST(Problems, CableSentenceOnlyWhileThePadMayUseTheCable) {
@@ -174,18 +174,18 @@ TEST(Problems, CableSentenceOnlyWhileThePadMayUseTheCable) {
     state.plan = plan({missingDevice("iPad"), installedDevice("Studio")}, {"Studio"});
     const std::string missing = "SoundSwitch doesn’t have Ostrel Pad’s mappings for iPad (USB-C) yet.";
     // No Pad connected: the Wi-Fi route is ready, so the card is advice.
-    EXPECT_EQ(Coordinator::problems(state),
+    EXPECT_EQ(App::problems(state),
               (Cards{{Kind::mappings(), Severity::advice, missing + " Ostrel Pad uses the cable while it’s enabled.",
                       Action::install}}));
 
     state.server.clients = {pad(1, "wifi", "Anna")};
-    EXPECT_EQ(Coordinator::problems(state), (Cards{{Kind::mappings(), Severity::advice, missing, Action::install}}));
+    EXPECT_EQ(App::problems(state), (Cards{{Kind::mappings(), Severity::advice, missing, Action::install}}));
 
     state.devices = {"iPad"};
     state.plan = plan({missingDevice("iPad")}, {});
     state.midiSources = {source({"iPad"})};
     state.server.clients = {pad(1, "usb")};
-    EXPECT_EQ(Coordinator::problems(state),
+    EXPECT_EQ(App::problems(state),
               (Cards{{Kind::mappings(), Severity::blocking, missing + " Ostrel Pad uses the cable while it’s enabled.",
                       Action::install}}))
         << "the Pad uses the missing USB route";
@@ -195,22 +195,21 @@ TEST(Problems, OutdatedAndFileOnlyCardsAreAdvice) {
     ModelState state = healthy();
     state.devices = {"Ostrel Pad", "Desk"};
     state.plan = plan({outOfDateDevice("Ostrel Pad"), outOfDateDevice("Desk")}, {"Ostrel Pad", "Desk"}, true);
-    EXPECT_EQ(Coordinator::problems(state),
+    EXPECT_EQ(App::problems(state),
               (Cards{{Kind::mappings(), Severity::advice, "Ostrel Pad’s mappings for this Mac and Desk need an update.",
                       Action::install}}));
 
     state.plan = plan({installedDevice("Ostrel Pad"), installedDevice("Desk")}, {"Ostrel Pad", "Desk"}, true);
-    EXPECT_EQ(Coordinator::problems(state),
-              (Cards{{Kind::mappings(), Severity::advice, "Ostrel Pad’s mappings in SoundSwitch need an update.",
-                      Action::install}}));
+    EXPECT_EQ(App::problems(state), (Cards{{Kind::mappings(), Severity::advice,
+                                            "Ostrel Pad’s mappings in SoundSwitch need an update.", Action::install}}));
 
     state.plan.reset();
     state.devices = {"Ostrel Pad"};
     state.midiSources = {source({"Ostrel Pad"})};
-    EXPECT_EQ(Coordinator::problems(state), Cards{}) << "no plan, no mappings card";
+    EXPECT_EQ(App::problems(state), Cards{}) << "no plan, no mappings card";
 }
 
-TEST(Problems, UsbIPadsNotEnabledBlockUntilSomeRouteIsOnline) {
+TEST(Problems, USBIPadsNotEnabledBlockUntilSomeRouteIsOnline) {
     ModelState state = healthy();
     state.pluggedIPads = {"iPad", "iPad Air"};
     state.usbIPadsNotEnabled = {"iPad", "iPad Air"};
@@ -219,11 +218,9 @@ TEST(Problems, UsbIPadsNotEnabledBlockUntilSomeRouteIsOnline) {
                        "Your iPad is plugged in, but the Mac hasn’t enabled it. Click Enable next to " + name + ".",
                        Action::openAudioMIDISetup};
     };
-    EXPECT_EQ(Coordinator::problems(state),
-              (Cards{card("iPad", Severity::blocking), card("iPad Air", Severity::blocking)}));
+    EXPECT_EQ(App::problems(state), (Cards{card("iPad", Severity::blocking), card("iPad Air", Severity::blocking)}));
     state.midiSources = {source({"Ostrel Pad"})};
-    EXPECT_EQ(Coordinator::problems(state),
-              (Cards{card("iPad", Severity::advice), card("iPad Air", Severity::advice)}));
+    EXPECT_EQ(App::problems(state), (Cards{card("iPad", Severity::advice), card("iPad Air", Severity::advice)}));
 }
 
 TEST(Problems, ClosedSessionsNameTheirDeviceWhenThereAreSeveral) {
@@ -231,7 +228,7 @@ TEST(Problems, ClosedSessionsNameTheirDeviceWhenThereAreSeveral) {
     state.devices = {"Booth", "Studio", "Lounge"};
     state.midiSources = {session({"Booth"}, {}, 0), session({"Studio"}, {}, 1), session({"Lounge"}, {}, std::nullopt),
                          session({"Unticked"}, {}, 0)};
-    EXPECT_EQ(Coordinator::problems(state),
+    EXPECT_EQ(App::problems(state),
               (Cards{{Kind::sessionClosed("Booth"), Severity::advice, "Booth: set “Who may connect to me” to Anyone.",
                       Action::openAudioMIDISetup},
                      {Kind::sessionClosed("Studio"), Severity::advice, "Studio: set “Who may connect to me” to Anyone.",
@@ -255,8 +252,8 @@ TEST(Problems, ConnectionNamesRankKindsAndQuoteWhenAmbiguous) {
         {{"Desk", "DESK"}, "“Desk”"},
         {{}, ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(Coordinator::connectionNames(state, c.names), c.expected);
-    EXPECT_EQ(Coordinator::cardNames({}), "");
+    for (const auto& c : cases) EXPECT_EQ(App::connectionNames(state, c.names), c.expected);
+    EXPECT_EQ(App::cardNames({}), "");
 }
 
 }  // namespace

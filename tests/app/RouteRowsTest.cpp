@@ -2,14 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "CoordinatorFixtures.h"
+#include "AppFixtures.h"
 
 namespace {
 
 using namespace Fixtures;
-using AppModelTypes::IgnoredDevice;
-using AppModelTypes::RouteRow;
-using Coordinator::RouteRows;
+using App::IgnoredDevice;
+using App::RouteRow;
+using App::RouteRows;
 using Kind = RouteRow::Kind;
 using Live = RouteRow::Live;
 using Install = RouteRow::Install;
@@ -28,15 +28,15 @@ RouteRow row(Kind kind, std::string device, Live live, bool enabled = false, boo
 
 TEST(RouteRows, NothingConnectedNothingTickedGivesNoRows) {
     ModelState state;
-    EXPECT_TRUE(Coordinator::routeRows(state).empty());
-    EXPECT_FALSE(Coordinator::activeRoute(state));
-    EXPECT_TRUE(Coordinator::heardRoutes(state).empty());
+    EXPECT_TRUE(App::routeRows(state).empty());
+    EXPECT_FALSE(App::activeRoute(state));
+    EXPECT_TRUE(App::heardRoutes(state).empty());
 }
 
 TEST(RouteRows, OstrelPadOpenOnThisMacGivesOneUntickedMacRow) {
     ModelState state;
     state.midiSources = {source({"Ostrel Pad"})};
-    const auto rows = Coordinator::routeRows(state);
+    const auto rows = App::routeRows(state);
     ASSERT_EQ(rows, RouteRows{row(Kind::mac, "Ostrel Pad", Live::online)});
     EXPECT_EQ(rows[0].liveText(), "Ostrel Pad is open on this Mac");
     EXPECT_EQ(rows[0].id(), "mac:Ostrel Pad");
@@ -89,7 +89,7 @@ TEST(RouteRows, WholeListFollowsTheFourStagesInOrder) {
         launchpad,
         row(Kind::wifi, "Old Session", Live::offline),
     };
-    const auto rows = Coordinator::routeRows(state);
+    const auto rows = App::routeRows(state);
     EXPECT_EQ(rows, expected);
 
     std::vector<std::string> texts;
@@ -112,14 +112,14 @@ TEST(RouteRows, OfflineRowsReadByKind) {
     ModelState state;
     state.untickedNames = {"Ostrel Pad", "iPad", "Desk"};
     std::vector<std::string> texts;
-    for (const auto& r : Coordinator::routeRows(state)) texts.push_back(r.liveText());
+    for (const auto& r : App::routeRows(state)) texts.push_back(r.liveText());
     EXPECT_EQ(texts, (std::vector<std::string>{"Ostrel Pad isn’t open on this Mac", "Not connected", "Not connected"}));
 }
 
 TEST(RouteRows, ConnectedPeersAreJoinedWithCommas) {
     ModelState state;
     state.midiSources = {session({"Studio"}, {"Anna", "Ben"}, 0)};
-    const auto rows = Coordinator::routeRows(state);
+    const auto rows = App::routeRows(state);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].live, Live::online);
     EXPECT_EQ(rows[0].liveText(), "Connected: Anna, Ben");
@@ -146,7 +146,7 @@ TEST(RouteRows, PlanEntryDecidesInstallState) {
         ModelState state;
         state.devices = {"Desk"};
         state.plan = plan({c.device}, {});
-        const auto rows = Coordinator::routeRows(state);
+        const auto rows = App::routeRows(state);
         ASSERT_EQ(rows.size(), 1u);
         EXPECT_EQ(rows[0].install, c.expected) << c.device.name;
     }
@@ -172,7 +172,7 @@ TEST(RouteRows, IgnoreListInstancesMustCoverEveryPresentDevice) {
         state.pluggedIPads = {"iPad"};
         for (int i = 0; i < c.sources; ++i) state.midiSources.push_back(source({"iPad"}));
         state.ignoredDevices = c.ignored;
-        const auto rows = Coordinator::routeRows(state);
+        const auto rows = App::routeRows(state);
         ASSERT_EQ(rows.size(), 1u);
         EXPECT_EQ(rows[0].ignoredName, c.expected) << c.sources << " sources";
     }
@@ -182,19 +182,19 @@ TEST(RouteRows, ReadyNeedsOnlineTickedNotIgnoredAndMappings) {
     ModelState state;
     state.devices = {"Desk"};
     state.midiSources = {source({"Desk"})};
-    EXPECT_TRUE(Coordinator::reaches(state, Coordinator::routeRows(state)[0])) << "no plan: no install state needed";
+    EXPECT_TRUE(App::reaches(state, App::routeRows(state)[0])) << "no plan: no install state needed";
 
     state.plan = plan({}, {});
-    EXPECT_FALSE(Coordinator::reaches(state, Coordinator::routeRows(state)[0])) << "a plan without the device";
+    EXPECT_FALSE(App::reaches(state, App::routeRows(state)[0])) << "a plan without the device";
 
     state.plan = plan({outOfDateDevice("Desk")}, {"Desk"});
-    EXPECT_TRUE(Coordinator::reaches(state, Coordinator::routeRows(state)[0]));
+    EXPECT_TRUE(App::reaches(state, App::routeRows(state)[0]));
     state.plan = plan({missingDevice("Desk")}, {});
-    EXPECT_FALSE(Coordinator::reaches(state, Coordinator::routeRows(state)[0]));
+    EXPECT_FALSE(App::reaches(state, App::routeRows(state)[0]));
 
     state.plan = plan({installedDevice("Desk")}, {"Desk"});
     state.ignoredDevices = {{"Desk", std::nullopt}};
-    EXPECT_FALSE(Coordinator::reaches(state, Coordinator::routeRows(state)[0]));
+    EXPECT_FALSE(App::reaches(state, App::routeRows(state)[0]));
 }
 
 // A ready this-Mac row and a ready USB row.
@@ -209,39 +209,39 @@ ModelState macAndUSB() {
 
 TEST(RouteRows, HellosChooseTheRoutesInUse) {
     ModelState state = macAndUSB();
-    auto active = [&] { return Coordinator::activeRoute(state).value_or(RouteRow{}).id(); };
+    auto active = [&] { return App::activeRoute(state).value_or(RouteRow{}).id(); };
     EXPECT_EQ(active(), "usb:iPad") << "no Pad: USB-C ranks first";
 
     state.server.clients = {pad(1, "mac")};
     EXPECT_EQ(active(), "mac:Ostrel Pad");
 
     state.server.clients = {pad(1, "none"), pad(2), pad(3, "Mac")};
-    const auto rows = Coordinator::routeRows(state);
-    EXPECT_FALSE(Coordinator::routesInUse(state, rows)) << "no hello names a route";
+    const auto rows = App::routeRows(state);
+    EXPECT_FALSE(App::routesInUse(state, rows)) << "no hello names a route";
     EXPECT_EQ(active(), "usb:iPad");
 
     state.server.clients = {pad(1, "wifi", "Anna")};
-    EXPECT_EQ(Coordinator::routesInUse(state, rows), RouteRows{}) << "named, but no Wi-Fi route";
-    EXPECT_FALSE(Coordinator::activeRoute(state));
+    EXPECT_EQ(App::routesInUse(state, rows), RouteRows{}) << "named, but no Wi-Fi route";
+    EXPECT_FALSE(App::activeRoute(state));
 }
 
-TEST(RouteRows, UsbHelloWithTwoDevicesFallsBackToEveryOnlineUsbRow) {
+TEST(RouteRows, USBHelloWithTwoDevicesFallsBackToEveryOnlineUSBRow) {
     ModelState state;
     state.devices = {"iPad", "iPad Air"};
     state.pluggedIPads = {"iPad", "iPad Air"};
     state.midiSources = {source({"iPad"}), source({"iPad"}), source({"iPad Air"})};
     state.server.clients = {pad(1, "usb")};
-    const auto rows = Coordinator::routeRows(state);
+    const auto rows = App::routeRows(state);
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(Coordinator::routeStatus(state, rows[0]).devices, 2);
-    EXPECT_EQ(Coordinator::routeStatus(state, rows[1]).devices, std::nullopt);
-    EXPECT_EQ(Coordinator::routesInUse(state, rows), rows);
+    EXPECT_EQ(App::routeStatus(state, rows[0]).devices, 2);
+    EXPECT_EQ(App::routeStatus(state, rows[1]).devices, std::nullopt);
+    EXPECT_EQ(App::routesInUse(state, rows), rows);
 
     state.midiSources = {source({"iPad"})};
     state.pluggedIPads = {"iPad"};
     state.devices = {"iPad"};
-    const auto one = Coordinator::routeRows(state);
-    EXPECT_EQ(Coordinator::routesInUse(state, one), one) << "a single device matches by index";
+    const auto one = App::routeRows(state);
+    EXPECT_EQ(App::routesInUse(state, one), one) << "a single device matches by index";
 }
 
 TEST(RouteRows, WifiHelloMatchesTheSessionListingItsName) {
@@ -249,9 +249,9 @@ TEST(RouteRows, WifiHelloMatchesTheSessionListingItsName) {
     state.devices = {"Studio", "Booth"};
     state.midiSources = {session({"Booth"}, {"Carl"}, 2), session({"Studio"}, {"Anna"}, 2)};
     state.server.clients = {pad(1, "wifi", "ANNA")};
-    const auto rows = Coordinator::routeRows(state);
-    ASSERT_EQ(Coordinator::routesInUse(state, rows), RouteRows{rows[1]});
-    EXPECT_EQ(Coordinator::activeRoute(state)->device, "Studio");
+    const auto rows = App::routeRows(state);
+    ASSERT_EQ(App::routesInUse(state, rows), RouteRows{rows[1]});
+    EXPECT_EQ(App::activeRoute(state)->device, "Studio");
 }
 
 TEST(RouteRows, HeardRoutesAreOnlineRowsInKindOrder) {
@@ -260,13 +260,13 @@ TEST(RouteRows, HeardRoutesAreOnlineRowsInKindOrder) {
     state.midiSources.push_back(source({"Desk"}));  // unticked, not in the project
     state.untickedNames = {"Desk"};
     std::vector<std::string> ids;
-    for (const auto& r : Coordinator::heardRoutes(state)) ids.push_back(r.id());
+    for (const auto& r : App::heardRoutes(state)) ids.push_back(r.id());
     EXPECT_EQ(ids, (std::vector<std::string>{"mac:Ostrel Pad", "other:Desk"}));
 
     state = macAndUSB();
     state.server.clients = {pad(1, "mac"), pad(2, "usb"), pad(3, "none")};
     ids.clear();
-    for (const auto& r : Coordinator::heardRoutes(state)) ids.push_back(r.id());
+    for (const auto& r : App::heardRoutes(state)) ids.push_back(r.id());
     EXPECT_EQ(ids, (std::vector<std::string>{"usb:iPad", "mac:Ostrel Pad"}));
 }
 
@@ -277,10 +277,10 @@ TEST(RouteRows, RouteStatusCarriesTheWireForm) {
     state.untickedNames = {"Desk", "Known"};
     state.ignoredDevices = {{"Desk", std::nullopt}};
     state.plan = plan({missingDevice("Studio")}, {"Known"});
-    const auto rows = Coordinator::routeRows(state);
+    const auto rows = App::routeRows(state);
     ASSERT_EQ(rows.size(), 3u);
 
-    BridgeStatus::RouteStatus studio = Coordinator::routeStatus(state, rows[0]);
+    BridgeStatus::RouteStatus studio = App::routeStatus(state, rows[0]);
     EXPECT_EQ(studio.kind, "wifi");
     EXPECT_EQ(studio.device, "Studio");
     EXPECT_TRUE(studio.online);
@@ -289,21 +289,20 @@ TEST(RouteRows, RouteStatusCarriesTheWireForm) {
     EXPECT_EQ(studio.admitsOstrelPad, false);
     EXPECT_EQ(studio.ignored, std::nullopt);
 
-    BridgeStatus::RouteStatus desk = Coordinator::routeStatus(state, rows[1]);
+    BridgeStatus::RouteStatus desk = App::routeStatus(state, rows[1]);
     EXPECT_EQ(desk.installed, "missing") << "unticked and unknown to the project";
     EXPECT_EQ(desk.ignored, true);
-    EXPECT_EQ(Coordinator::routeStatus(state, rows[2]).installed, "unknown") << "unticked, in the project";
+    EXPECT_EQ(App::routeStatus(state, rows[2]).installed, "unknown") << "unticked, in the project";
 
     state.plan.reset();
-    EXPECT_EQ(Coordinator::routeStatus(state, rows[1]).installed, "unknown") << "no plan";
+    EXPECT_EQ(App::routeStatus(state, rows[1]).installed, "unknown") << "no plan";
 }
 
 TEST(RouteRows, SetDevicesTrimsSpacesAndTabsKeepsLineBreaksAndDropsDuplicates) {
     const std::vector<std::string> given{
-        " Pad\t", "Pad", "", " \t ", "\u00A0Wide\u2003", "Line\n", "Cafe\u0301", "Caf\u00E9", "pad",
+        " Pad\t", "Pad", "", " \t ", "\u00A0Wide\u2003", "Line\n", "Cafe\u0301", "Café", "pad",
     };
-    EXPECT_EQ(Coordinator::cleanedDevices(given),
-              (std::vector<std::string>{"Pad", "Wide", "Line\n", "Caf\u00E9", "pad"}));
+    EXPECT_EQ(App::cleanedDevices(given), (std::vector<std::string>{"Pad", "Wide", "Line\n", "Café", "pad"}));
 }
 
 TEST(RouteRows, TickingAndUntickingKeepTheUsersChoice) {
@@ -312,27 +311,27 @@ TEST(RouteRows, TickingAndUntickingKeepTheUsersChoice) {
     state.untickedNames = {"STUDIO"};
     state.untickedRoutes = {"studio"};
 
-    auto ticked = Coordinator::routeChoice(state, "Studio", true);
+    auto ticked = App::routeChoice(state, "Studio", true);
     EXPECT_EQ(ticked.devices, (std::vector<std::string>{"Pad", "Desk", "Studio"}));
     EXPECT_TRUE(ticked.untickedNames.empty());
     EXPECT_TRUE(ticked.untickedRoutes.empty());
 
-    EXPECT_EQ(Coordinator::routeChoice(state, "Pad", true).devices, state.devices) << "already ticked";
+    EXPECT_EQ(App::routeChoice(state, "Pad", true).devices, state.devices) << "already ticked";
 
-    auto unticked = Coordinator::routeChoice(state, "Pad", false);
+    auto unticked = App::routeChoice(state, "Pad", false);
     EXPECT_EQ(unticked.devices, std::vector<std::string>{"Desk"});
     EXPECT_EQ(unticked.untickedNames, (std::vector<std::string>{"STUDIO", "Pad"}));
     EXPECT_EQ(unticked.untickedRoutes, (std::set<std::string>{"pad", "studio"}));
-    EXPECT_EQ(Coordinator::routeChoice(state, "pad", false).devices, state.devices) << "exact spelling only";
+    EXPECT_EQ(App::routeChoice(state, "pad", false).devices, state.devices) << "exact spelling only";
 
     state.devices = unticked.devices;
     state.untickedNames = unticked.untickedNames;
     state.untickedRoutes = unticked.untickedRoutes;
-    const auto rows = Coordinator::routeRows(state);
+    const auto rows = App::routeRows(state);
     const auto padRow = std::find_if(rows.begin(), rows.end(), [](const RouteRow& r) { return r.device == "Pad"; });
     ASSERT_NE(padRow, rows.end()) << "an unticked name keeps its row for the run";
     EXPECT_FALSE(padRow->enabled);
-    EXPECT_TRUE(Coordinator::wasUnticked(state, *padRow));
+    EXPECT_TRUE(App::wasUnticked(state, *padRow));
 }
 
 TEST(RouteRows, ListingRoutesInUseTicksConnectedUnknownRoutes) {
@@ -342,10 +341,10 @@ TEST(RouteRows, ListingRoutesInUseTicksConnectedUnknownRoutes) {
     state.midiSources = {source({"Ostrel Pad"}), source({"iPad"}), source({"iPad Old"}), source({"iPad Known"})};
     state.untickedRoutes = {"ipad old"};
     state.plan = plan({}, {"IPAD KNOWN"});
-    EXPECT_EQ(Coordinator::devicesWithRoutesInUse(state), (std::vector<std::string>{"Pad", "Ostrel Pad", "iPad"}));
+    EXPECT_EQ(App::devicesWithRoutesInUse(state), (std::vector<std::string>{"Pad", "Ostrel Pad", "iPad"}));
 
     state.midiSources = {source({"iPad Old"}), source({"iPad Known"})};
-    EXPECT_EQ(Coordinator::devicesWithRoutesInUse(state), std::nullopt);
+    EXPECT_EQ(App::devicesWithRoutesInUse(state), std::nullopt);
 }
 
 }  // namespace

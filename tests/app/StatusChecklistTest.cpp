@@ -2,18 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include "CoordinatorFixtures.h"
+#include "AppFixtures.h"
 #include "app/RouteRows.h"
 #include "app/StatusPush.h"
 
 namespace {
 
 using namespace Fixtures;
-using AppModelTypes::CheckItem;
-using AppModelTypes::RouteRow;
-using AppModelTypes::Status;
+using App::CheckItem;
+using App::RouteRow;
+using App::Status;
 using Items = std::vector<CheckItem>;
-using Action = AppModelTypes::Problem::Action;
+using Action = App::Problem::Action;
 
 RouteRow readyRow(RouteRow::Kind kind, std::string device) {
     RouteRow r;
@@ -41,25 +41,25 @@ TEST(StatusSentence, ByCaseAndRouteKind) {
 
 TEST(Status, FirstMatchWins) {
     ModelState state = readyOverUSB();
-    EXPECT_EQ(Coordinator::status(state), Status::ready(Coordinator::routeRows(state)[0]));
+    EXPECT_EQ(App::status(state), Status::ready(App::routeRows(state)[0]));
 
     state.soundSwitchRunning = false;
-    EXPECT_EQ(Coordinator::status(state), Status::soundSwitchClosed());
+    EXPECT_EQ(App::status(state), Status::soundSwitchClosed());
     state.soundSwitchNeedsRestart = true;  // a blocking card beats a closed SoundSwitch
-    EXPECT_EQ(Coordinator::status(state), Status::cantReach());
+    EXPECT_EQ(App::status(state), Status::cantReach());
 
     state = readyOverUSB();
     state.server.clients = {pad(1, "mac")};  // the Pad uses a route that is not there
-    EXPECT_EQ(Coordinator::status(state), Status::waiting());
+    EXPECT_EQ(App::status(state), Status::waiting());
 }
 
 TEST(Status, BuiltTwiceFromOneStateIsEqual) {
     ModelState state = readyOverUSB();
     state.midiSources.push_back(session({"Studio"}, {"Anna"}, 2));
     state.server.clients = {pad(1, "usb"), pad(2, "wifi", "Anna")};
-    EXPECT_EQ(Coordinator::status(state), Coordinator::status(state));
+    EXPECT_EQ(App::status(state), App::status(state));
     const auto launched = std::chrono::system_clock::time_point(std::chrono::seconds(1'700'000'000));
-    EXPECT_EQ(Coordinator::bridgeStatus(state, launched, "1.0"), Coordinator::bridgeStatus(state, launched, "1.0"));
+    EXPECT_EQ(App::bridgeStatus(state, launched, "1.0"), App::bridgeStatus(state, launched, "1.0"));
 }
 
 TEST(Checklist, HealthyStateListsWhatWorks) {
@@ -67,7 +67,7 @@ TEST(Checklist, HealthyStateListsWhatWorks) {
     state.server.library = SoundSwitchLibrary{};
     state.server.library->project = "Friday Club";
     state.server.clients = {pad(1, "usb"), pad(2, "usb"), pad(3)};
-    EXPECT_EQ(Coordinator::checklist(state),
+    EXPECT_EQ(App::checklist(state),
               (Items{
                   {"soundswitch", "SoundSwitch", "project", "Friday Club", true, std::nullopt},
                   {"controls", "Ostrel Pad’s mappings", "installed for USB-C", std::nullopt, true, std::nullopt},
@@ -79,7 +79,7 @@ TEST(Checklist, HealthyStateListsWhatWorks) {
 TEST(Checklist, SoundSwitchLine) {
     ModelState state = readyOverUSB();
     state.project = "/Users/dj/SoundSwitch/Club.ssproj/";
-    auto first = [&] { return Coordinator::checklist(state).front(); };
+    auto first = [&] { return App::checklist(state).front(); };
     EXPECT_EQ(first(), (CheckItem{"soundswitch", "SoundSwitch", "project", "Club", true, std::nullopt}));
 
     state.soundSwitchRunning = false;
@@ -90,7 +90,7 @@ TEST(Checklist, SoundSwitchLine) {
 
     state.project.reset();
     state.plan.reset();
-    for (const auto& item : Coordinator::checklist(state)) {
+    for (const auto& item : App::checklist(state)) {
         EXPECT_NE(item.id, "soundswitch");
         EXPECT_NE(item.id, "controls");
         EXPECT_NE(item.id, "names");
@@ -100,10 +100,10 @@ TEST(Checklist, SoundSwitchLine) {
 TEST(Checklist, MappingsLineGivesWayToItsCard) {
     ModelState state = readyOverUSB();
     state.plan = plan({}, {"iPad"});
-    EXPECT_EQ(Coordinator::checklist(state)[1], (CheckItem{"controls", "Ostrel Pad’s mappings", "no connection ticked",
-                                                           std::nullopt, false, std::nullopt}));
+    EXPECT_EQ(App::checklist(state)[1], (CheckItem{"controls", "Ostrel Pad’s mappings", "no connection ticked",
+                                                   std::nullopt, false, std::nullopt}));
     state.plan = plan({missingDevice("iPad")}, {});
-    for (const auto& item : Coordinator::checklist(state)) EXPECT_NE(item.id, "controls");
+    for (const auto& item : App::checklist(state)) EXPECT_NE(item.id, "controls");
 }
 
 TEST(Checklist, RouteLines) {
@@ -114,7 +114,7 @@ TEST(Checklist, RouteLines) {
                       {"iPad", "Ostrel Pad"}, true);
     auto routeLines = [&] {
         Items lines;
-        for (const auto& item : Coordinator::checklist(state))
+        for (const auto& item : App::checklist(state))
             if (item.id.starts_with("route")) lines.push_back(item);
         return lines;
     };
@@ -163,25 +163,25 @@ TEST(Checklist, ProjectSyncLine) {
         ModelState state = readyOverUSB();
         if (c.library) state.server.library = SoundSwitchLibrary{};
         for (int i = 1; i <= c.pads; ++i) state.server.clients.push_back(pad(i));
-        EXPECT_EQ(Coordinator::checklist(state).back(),
+        EXPECT_EQ(App::checklist(state).back(),
                   (CheckItem{"names", "Project sync", c.detail, std::nullopt, c.done, std::nullopt}));
     }
     ModelState state = readyOverUSB();
     state.serverStarted = false;
-    EXPECT_NE(Coordinator::checklist(state).back().id, "names") << "the local-network card speaks";
+    EXPECT_NE(App::checklist(state).back().id, "names") << "the local-network card speaks";
 }
 
 TEST(PlanSummaries, PendingMappingsAndUpToDate) {
     ModelState state;
-    EXPECT_EQ(Coordinator::pendingMappings(state), 0);
-    EXPECT_FALSE(Coordinator::mappingsUpToDate(state));
+    EXPECT_EQ(App::pendingMappings(state), 0);
+    EXPECT_FALSE(App::mappingsUpToDate(state));
     MappingInstaller::DevicePlan dropped = outOfDateDevice("Desk");  // 11 to change, 2 dropped
     dropped.dropped = {"a", "b"};
     state.plan = plan({missingDevice("iPad"), dropped, installedDevice("Pad")}, {}, true);
-    EXPECT_EQ(Coordinator::pendingMappings(state), 311 + 13);
-    EXPECT_FALSE(Coordinator::mappingsUpToDate(state));
+    EXPECT_EQ(App::pendingMappings(state), 311 + 13);
+    EXPECT_FALSE(App::mappingsUpToDate(state));
     state.plan = plan({installedDevice("Pad")}, {"Pad"});
-    EXPECT_TRUE(Coordinator::mappingsUpToDate(state));
+    EXPECT_TRUE(App::mappingsUpToDate(state));
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "CoordinatorFixtures.h"
+#include "AppFixtures.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ TEST(StatusPush, StatusCarriesStateAndEveryRouteInRowOrder) {
     state.soundSwitchNeedsRestart = true;
     const auto launched = std::chrono::system_clock::time_point(std::chrono::seconds(1'700'000'000));
 
-    BridgeStatus closed = Coordinator::bridgeStatus(state, launched, std::nullopt);
+    BridgeStatus closed = App::bridgeStatus(state, launched, std::nullopt);
     EXPECT_EQ(closed.type, "status");
     EXPECT_EQ(closed.version, 1);
     EXPECT_FALSE(closed.soundSwitchRunning);
@@ -30,10 +30,10 @@ TEST(StatusPush, StatusCarriesStateAndEveryRouteInRowOrder) {
     EXPECT_EQ(closed.routes[1].kind, "usb");
 
     state.soundSwitchRunning = true;
-    BridgeStatus running = Coordinator::bridgeStatus(state, launched, "1.2");
+    BridgeStatus running = App::bridgeStatus(state, launched, "1.2");
     EXPECT_EQ(running.soundSwitchLaunched, launched);
     EXPECT_EQ(running.bridgeVersion, "1.2");
-    EXPECT_EQ(Coordinator::bridgeStatus(state, std::nullopt, "1.2").soundSwitchLaunched, std::nullopt)
+    EXPECT_EQ(App::bridgeStatus(state, std::nullopt, "1.2").soundSwitchLaunched, std::nullopt)
         << "found only through the process list";
 }
 
@@ -45,19 +45,19 @@ TEST(StatusPush, MidiLinesListConnectionsThenDisconnectionsInIdOrder) {
     ModelState after = before;
     after.midiSources = {source({"iPad"}), session({"Studio"}, {"Anna"}, 2), source({"Zed"})};
     after.devices.push_back("Zed");
-    EXPECT_EQ(Coordinator::midiChangeLines(Coordinator::routeRows(before), Coordinator::routeRows(after)),
+    EXPECT_EQ(App::midiChangeLines(App::routeRows(before), App::routeRows(after)),
               (Lines{"MIDI: Zed connected", "MIDI: iPad over USB-C (“iPad”) connected",
                      "MIDI: iPad over Wi-Fi (“Studio”) connected", "MIDI: Ostrel Pad on this Mac disconnected",
                      "MIDI: Desk disconnected"}));
-    EXPECT_EQ(Coordinator::midiChangeLines(Coordinator::routeRows(after), Coordinator::routeRows(after)), Lines{});
+    EXPECT_EQ(App::midiChangeLines(App::routeRows(after), App::routeRows(after)), Lines{});
 }
 
 TEST(USBCheck, AnIPadWithoutMIDIOnTwoChecksIsNotEnabled) {
-    Coordinator::USBCheckInput input;
+    App::USBCheckInput input;
     auto run = [&](Lines plugged, Lines withoutMIDI) {
         input.usbIPads = std::move(plugged);
         input.withoutMIDI = std::move(withoutMIDI);
-        auto check = Coordinator::checkUSB(input);
+        auto check = App::checkUSB(input);
         input.pending = check.pending;
         input.notEnabled = check.notEnabled;
         input.openedAudioMIDISetupFor = check.openedAudioMIDISetupFor;
@@ -92,13 +92,13 @@ TEST(USBCheck, AnIPadWithoutMIDIOnTwoChecksIsNotEnabled) {
 }
 
 TEST(USBCheck, LeavingAndJoiningTheList) {
-    Coordinator::USBCheckInput input;
+    App::USBCheckInput input;
     input.usbIPads = {"iPad B", "iPad A"};
     input.withoutMIDI = {"iPad B", "iPad A"};
     input.pending = {"iPad A", "iPad B"};
     input.notEnabled = {"iPad A", "iPad B"};
     input.withoutMIDI = {"iPad B"};
-    auto left = Coordinator::checkUSB(input);
+    auto left = App::checkUSB(input);
     EXPECT_EQ(left.pluggedIPads, (Lines{"iPad A", "iPad B"}));
     EXPECT_EQ(left.notEnabled, Lines{"iPad B"});
     EXPECT_EQ(left.logLines, Lines{}) << "an iPad left, none joined";
@@ -106,14 +106,14 @@ TEST(USBCheck, LeavingAndJoiningTheList) {
     input.notEnabled = {"iPad A"};
     input.withoutMIDI = {"iPad B", "iPad A"};
     input.autoOpenAudioMIDISetup = false;
-    auto joined = Coordinator::checkUSB(input);
+    auto joined = App::checkUSB(input);
     EXPECT_EQ(joined.notEnabled, (Lines{"iPad A", "iPad B"}));
     EXPECT_EQ(joined.logLines.size(), 1u) << "no opening while switched off";
     EXPECT_EQ(joined.openFor, Lines{});
 }
 
 TEST(LoginItem, ErrorSentenceKeepsItsPlainApostrophe) {
-    EXPECT_EQ(Coordinator::loginErrorText("Operation not permitted"),
+    EXPECT_EQ(App::loginErrorText("Operation not permitted"),
               "Couldn't change it: Operation not permitted. Move Ostrel Bridge to Applications and try again.");
 }
 

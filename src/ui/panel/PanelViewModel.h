@@ -11,10 +11,10 @@
 // state. The widgets only apply them.
 namespace PanelViewModel {
 
-using AppModelTypes::CheckItem;
-using AppModelTypes::Problem;
-using AppModelTypes::SettingsTab;
-using AppModelTypes::Status;
+using App::CheckItem;
+using App::Problem;
+using App::SettingsTab;
+using App::Status;
 
 // The panel's few colours; the widgets map them onto the palette.
 enum class Tone { green, orange, yellow, secondary };

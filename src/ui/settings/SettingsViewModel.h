@@ -17,7 +17,7 @@
 // model's state. The widgets only apply them.
 namespace SettingsViewModel {
 
-using AppModelTypes::RouteRow;
+using App::RouteRow;
 using MappingInstaller::Backup;
 using MappingInstaller::Plan;
 

@@ -167,11 +167,11 @@ TEST(PanelView, OutsideTextIsNeverReadAsMarkupAndLongDetailsKeepToOneLine) {
 
 // ---- The application ---------------------------------------------------------
 
-struct App {
+struct TestApp {
     FakeAppModel* model;
     OstrelBridgeApp app;
 
-    explicit App(bool setupDone = true)
+    explicit TestApp(bool setupDone = true)
         : model(new FakeAppModel), app(adopt(model, setupDone), SetupServices::live()) {}
 
     static std::unique_ptr<AppModelInterface> adopt(FakeAppModel* model, bool setupDone) {
@@ -194,7 +194,7 @@ int runLoop(std::function<void()> step) {
 
 TEST(OstrelBridgeApp, SetupWindowOpensAtLaunchUntilSetupIsDone) {
     for (const bool done : {false, true}) {
-        App app(done);
+        TestApp app(done);
         app.app.start();
         QWidget& setup = app.app.setupWindow();
         EXPECT_EQ(setup.windowTitle(), QString("Set up Ostrel Bridge"));
@@ -220,7 +220,7 @@ int closeWindows(std::vector<QWidget*> windows) {
 }
 
 TEST(OstrelBridgeApp, WithATrayClosingEveryWindowDoesNotQuitButQuitDoes) {
-    App app(false);
+    TestApp app(false);
     app.app.setTrayProbe([] { return true; });
     app.app.start();
     app.app.showSettings();
@@ -237,7 +237,7 @@ TEST(OstrelBridgeApp, WithATrayClosingEveryWindowDoesNotQuitButQuitDoes) {
 // back, so closing it quits; the other windows do not. A tray that appears
 // later takes over: the panel then only hides, and opens as its popup.
 TEST(OstrelBridgeApp, WithoutATrayClosingThePanelQuitsUntilATrayAppears) {
-    App app(false);
+    TestApp app(false);
     bool tray = false;
     app.app.setTrayProbe([&tray] { return tray; });
     app.app.start();
@@ -268,7 +268,7 @@ TEST(OstrelBridgeApp, WithoutATrayClosingThePanelQuitsUntilATrayAppears) {
 // while setup is not done, else the panel.
 TEST(OstrelBridgeApp, PresentShowsSetupUntilDoneThenThePanel) {
     for (const bool done : {false, true}) {
-        App app(done);
+        TestApp app(done);
         app.app.setTrayProbe([] { return true; });
         app.app.start();
         app.app.setupWindow().hide();
@@ -279,7 +279,7 @@ TEST(OstrelBridgeApp, PresentShowsSetupUntilDoneThenThePanel) {
 }
 
 TEST(OstrelBridgeApp, TrayIconChangesOnlyWhenAttentionChanges) {
-    App app;
+    TestApp app;
     FakeAppModel& model = *app.model;
     QSystemTrayIcon& tray = app.app.trayIcon();
     const qint64 glyph = tray.icon().cacheKey();
@@ -303,7 +303,7 @@ TEST(OstrelBridgeApp, TrayIconChangesOnlyWhenAttentionChanges) {
 }
 
 TEST(OstrelBridgeApp, DetailsOpensTheSettingsWindowOnDiagnostics) {
-    App app;
+    TestApp app;
     app.model->problemsValue = {problem(Action::details)};
     emit app.model->changed();
     static_cast<ProblemCard*>(app.app.panel().cards().at(0))->button()->click();

@@ -8,9 +8,9 @@ using namespace PanelViewModel;
 using Action = Problem::Action;
 using Severity = Problem::Severity;
 
-AppModelTypes::RouteRow usbRow() {
-    AppModelTypes::RouteRow row;
-    row.kind = AppModelTypes::RouteRow::Kind::usb;
+App::RouteRow usbRow() {
+    App::RouteRow row;
+    row.kind = App::RouteRow::Kind::usb;
     row.device = "iPad";
     return row;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-// Small builders for the coordinator's input value, and readable printing of
+// Small builders for the app layer's input value, and readable printing of
 // its results in failure messages.
 
 #include <ostream>
@@ -96,7 +96,7 @@ inline ModelState readyOverUSB() {
 
 }  // namespace Fixtures
 
-namespace AppModelTypes {
+namespace App {
 
 inline std::ostream& operator<<(std::ostream& out, const RouteRow& r) {
     out << "{" << r.id() << " enabled=" << r.enabled << " inProject=" << r.inProject
@@ -129,4 +129,4 @@ inline std::ostream& operator<<(std::ostream& out, const CheckItem& c) {
 
 inline std::ostream& operator<<(std::ostream& out, const Status& s) { return out << s.sentence(); }
 
-}  // namespace AppModelTypes
+}  // namespace App

@@ -1,4 +1,4 @@
-#include "app/CoordinatorTexts.h"
+#include "app/AppTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 namespace {
 
 // Each fixed text beside the wording it must have, byte for byte.
-TEST(CoordinatorTexts, EveryFixedTextIsVerbatim) {
-    namespace T = CoordinatorTexts;
+TEST(AppTexts, EveryFixedTextIsVerbatim) {
+    namespace T = AppTexts;
     const std::vector<std::pair<std::string_view, std::string_view>> texts{
         {T::macTitle, "Ostrel Pad on this Mac"},
         {T::usbTitle, "iPad over USB-C"},
@@ -119,8 +119,8 @@ TEST(CoordinatorTexts, EveryFixedTextIsVerbatim) {
     for (const auto& [text, expected] : texts) EXPECT_EQ(text, expected);
 }
 
-TEST(CoordinatorTexts, ActionTitles) {
-    using Action = AppModelTypes::Problem::Action;
+TEST(AppTexts, ActionTitles) {
+    using Action = App::Problem::Action;
     const std::vector<std::pair<Action, std::string_view>> titles{
         {Action::openSoundSwitch, "Open SoundSwitch"},
         {Action::details, "Details"},
@@ -131,7 +131,7 @@ TEST(CoordinatorTexts, ActionTitles) {
         {Action::turnOnLocalNetwork, "Turn on"},
         {Action::continueSetup, "Continue setup"},
     };
-    for (const auto& [action, title] : titles) EXPECT_EQ(AppModelTypes::Problem::title(action), title);
+    for (const auto& [action, title] : titles) EXPECT_EQ(App::Problem::title(action), title);
 }
 
 }  // namespace

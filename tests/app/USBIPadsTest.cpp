@@ -57,7 +57,7 @@ A: idVendor=apple
 A: product=iPad Fake
 )";
 
-class UsbIPads : public ::testing::Test {
+class USBIPads : public ::testing::Test {
 protected:
     void SetUp() override {
         testbed_ = umockdev_testbed_new();  // the check below only answers once a testbed exists
@@ -74,7 +74,7 @@ protected:
     UMockdevTestbed* testbed_ = nullptr;
 };
 
-TEST_F(UsbIPads, ListsAppleDevicesNamedIPadInBusOrderWithDuplicates) {
+TEST_F(USBIPads, ListsAppleDevicesNamedIPadInBusOrderWithDuplicates) {
     addDevices(bus);
     const std::vector<UsbDevice> devices = UsbDevices::list();
     ASSERT_EQ(devices.size(), 7u) << "USB devices only, not their interfaces";
@@ -82,13 +82,13 @@ TEST_F(UsbIPads, ListsAppleDevicesNamedIPadInBusOrderWithDuplicates) {
     EXPECT_EQ(devices[1].productName, "iPad Pro");
     EXPECT_EQ(devices[6].vendorId, std::nullopt) << "a vendor that is no number";
 
-    MIDIWatch watch;
+    MIDIWatch watch(MIDIWatch::Services::live());
     EXPECT_EQ(watch.usbIPads(), (std::vector<std::string>{"iPad Pro", "iPad Pro"}));
 }
 
-TEST_F(UsbIPads, NoDevicesGiveAnEmptyList) {
+TEST_F(USBIPads, NoDevicesGiveAnEmptyList) {
     EXPECT_TRUE(UsbDevices::list().empty());
-    EXPECT_TRUE(MIDIWatch().usbIPads().empty());
+    EXPECT_TRUE(MIDIWatch(MIDIWatch::Services::live()).usbIPads().empty());
 }
 
 }  // namespace

@@ -2,10 +2,10 @@
 
 #include <string_view>
 
-// Every fixed text of the coordinator in one table, character for character:
+// Every fixed text of the app layer in one table, character for character:
 // typographic apostrophes and quotes where the user reads them, the plain
 // apostrophe only in the login-item sentence.
-namespace CoordinatorTexts {
+namespace AppTexts {
 
 // Route rows.
 inline constexpr std::string_view macTitle = "Ostrel Pad on this Mac";
@@ -170,4 +170,4 @@ inline constexpr std::string_view restoredEnd = ". What it replaced was backed u
 inline constexpr std::string_view restoredLog = "Restored ";
 inline constexpr std::string_view previousStateLog = ". Previous state: ";
 
-}  // namespace CoordinatorTexts
+}  // namespace AppTexts
