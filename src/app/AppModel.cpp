@@ -68,7 +68,7 @@ AppModel::AppModel(Services services, QObject* parent) : AppModelInterface(paren
     const QPointer<AppModel> self(this);
 
     // The owned services and the login item's state.
-    openAtLogin_ = services_.loginItem->enabled();
+    state_.openAtLogin = services_.loginItem->enabled();
     updater_ = std::make_unique<Updater>(Updater::Services::live(preferences_, services_.timers));
     bridge_ = std::move(services_.server);
     midi_ = std::make_unique<MIDIWatch>(std::move(services_.midi));
@@ -83,24 +83,24 @@ AppModel::AppModel(Services services, QObject* parent) : AppModelInterface(paren
                       [](const std::string& name) { return Text::equalIgnoringCase(name, MIDIMap::deviceName); });
         preferences_->setTexts(Key::devices, devices);
     }
-    devices_ = std::move(devices);
+    state_.devices = std::move(devices);
 
     // An installation that was set up or used before may start its
     // server at once; a fresh one waits until the local network is asked for.
-    setupDone_ = preferences_->flag(Key::setupDone);
+    state_.setupDone = preferences_->flag(Key::setupDone);
     if (!preferences_->contains(Key::localNetworkAsked)) {
-        const bool usedBefore = setupDone_ || storedBefore || [&] {
+        const bool usedBefore = state_.setupDone || storedBefore || [&] {
             std::error_code error;
             return std::filesystem::exists(installer().backupsRoot, error);
         }();
         preferences_->setBoolean(Key::localNetworkAsked, usedBefore);
     }
-    localNetworkAsked_ = preferences_->flag(Key::localNetworkAsked);
+    state_.localNetworkAsked = preferences_->flag(Key::localNetworkAsked);
 
     const auto unticked = preferences_->texts(Key::untickedRoutes).value_or(std::vector<std::string>{});
-    untickedRoutes_ = std::set<std::string>(unticked.begin(), unticked.end());
-    openAtLoginChosen_ = preferences_->flag(Key::openAtLoginChosen);
-    autoOpenAudioMIDISetup_ = preferences_->boolean(Key::autoOpenAMS).value_or(true);
+    state_.untickedRoutes = std::set<std::string>(unticked.begin(), unticked.end());
+    state_.openAtLoginChosen = preferences_->flag(Key::openAtLoginChosen);
+    state_.autoOpenAudioMIDISetup = preferences_->boolean(Key::autoOpenAMS).value_or(true);
 
     // The server calls back on its own thread.
     bridge_->setCallbacks(
@@ -108,7 +108,7 @@ AppModel::AppModel(Services services, QObject* parent) : AppModelInterface(paren
         [self](const BridgeServer::Snapshot& snapshot) {
             later(self, [snapshot](AppModel& model) { model.snapshotChanged(snapshot); });
         });
-    if (localNetworkAsked_) startServer();
+    if (state_.localNetworkAsked) startServer();
 
     // The updater calls on the main thread, directly; its hooks are in
     // place before its start, which may already log.
@@ -121,7 +121,7 @@ AppModel::AppModel(Services services, QObject* parent) : AppModelInterface(paren
     updater_->connectedPads = [self] {
         std::set<std::int64_t> pads;
         if (self) {
-            for (const auto& client : self->server_.clients) pads.insert(client.id);
+            for (const auto& client : self->state_.server.clients) pads.insert(client.id);
         }
         return pads;
     };
@@ -137,8 +137,8 @@ AppModel::AppModel(Services services, QObject* parent) : AppModelInterface(paren
     // Without a system bus there is no wake to hear of.
     wake_->start([self] { later(self, [](AppModel& model) { model.woke(); }); });
 
-    ignoredDevices_ = readIgnoredDevices().value_or(std::vector<IgnoredDevice>{});
-    if (const auto line = App::ignoredDevicesStartupLine(ignoredDevices_)) appendLog(*line);
+    state_.ignoredDevices = readIgnoredDevices().value_or(std::vector<IgnoredDevice>{});
+    if (const auto line = App::ignoredDevicesStartupLine(state_.ignoredDevices)) appendLog(*line);
 
     // The first check comes one interval after start-up.
     refreshPlan();
@@ -173,102 +173,84 @@ void AppModel::later(const QPointer<AppModel>& model, std::function<void(AppMode
 
 // Every change is announced once, in the next turn of the event loop.
 void AppModel::announceChange() {
-    if (changePending_) return;
-    changePending_ = true;
+    if (internal_.changePending) return;
+    internal_.changePending = true;
     QMetaObject::invokeMethod(
         this,
         [this] {
-            changePending_ = false;
+            internal_.changePending = false;
             Q_EMIT changed();
         },
         Qt::QueuedConnection);
 }
 
-ModelState AppModel::state() const {
-    ModelState state;
-    state.server = server_;
-    state.project = project();
-    state.plan = plan_;
-    state.planError = planError_;
-    state.soundSwitchInstalled = soundSwitchInstalled();
-    state.soundSwitchRunning = soundSwitchRunning_;
-    state.soundSwitchNeedsRestart = soundSwitchNeedsRestart_;
-    state.restartingSoundSwitch = restartingSoundSwitch_;
-    state.busy = busy_;
-    state.projectUnreadable = projectUnreadable_;
-    state.serverStarted = serverStarted_;
-    state.setupWindowOpen = setupWindowOpen_;
-    state.midiSources = midiSources_;
-    state.pluggedIPads = pluggedIPads_;
-    state.usbIPadsNotEnabled = usbIPadsNotEnabled_;
-    state.devices = devices_;
-    state.untickedNames = untickedNames_;
-    state.untickedRoutes = untickedRoutes_;
-    state.ignoredDevices = ignoredDevices_;
-    return state;
+const ModelState& AppModel::current() const {
+    state_.project = project();
+    state_.soundSwitchInstalled = soundSwitchInstalled();
+    return state_;
 }
 
 // ---- Setters ----------------------------------------------------------------
 
 void AppModel::setMessage(std::optional<Message> message) {
-    message_ = std::move(message);
+    state_.message = std::move(message);
     announceChange();
 }
 
 void AppModel::setSettingsTab(SettingsTab tab) {
-    settingsTab_ = tab;
+    state_.settingsTab = tab;
     announceChange();
 }
 
 void AppModel::setLoginError(std::optional<std::string> error) {
-    loginError_ = std::move(error);
+    state_.loginError = std::move(error);
     announceChange();
 }
 
 void AppModel::setAutoOpenAudioMIDISetup(bool on) {
-    autoOpenAudioMIDISetup_ = on;
+    state_.autoOpenAudioMIDISetup = on;
     preferences_->setBoolean(Key::autoOpenAMS, on);
     announceChange();
 }
 
 void AppModel::setSetupDone(bool done) {
-    setupDone_ = done;
+    state_.setupDone = done;
     preferences_->setBoolean(Key::setupDone, done);
     announceChange();
 }
 
 void AppModel::setSetupWindowOpen(bool open) {
-    setupWindowOpen_ = open;
+    state_.setupWindowOpen = open;
     announceChange();
 }
 
 void AppModel::setSetupStepRequest(std::optional<SetupView::Step> step) {
-    setupStepRequest_ = step;
+    state_.setupStepRequest = step;
     announceChange();
 }
 
 void AppModel::storeDevices(std::vector<std::string> devices) {
-    devices_ = std::move(devices);
-    preferences_->setTexts(Key::devices, devices_);
+    state_.devices = std::move(devices);
+    preferences_->setTexts(Key::devices, state_.devices);
     announceChange();
 }
 
 void AppModel::storeUntickedRoutes(std::set<std::string> routes) {
-    untickedRoutes_ = std::move(routes);
+    state_.untickedRoutes = std::move(routes);
     // A set has no order of its own: it is stored sorted.
     preferences_->setTexts(Key::untickedRoutes,
-                           std::vector<std::string>(untickedRoutes_.begin(), untickedRoutes_.end()));
+                           std::vector<std::string>(state_.untickedRoutes.begin(), state_.untickedRoutes.end()));
     announceChange();
 }
 
 void AppModel::storeLocalNetworkAsked(bool asked) {
-    localNetworkAsked_ = asked;
+    state_.localNetworkAsked = asked;
     preferences_->setBoolean(Key::localNetworkAsked, asked);
     announceChange();
 }
 
 void AppModel::storeOpenAtLoginChosen(bool chosen) {
-    openAtLoginChosen_ = chosen;
+    state_.openAtLoginChosen = chosen;
     preferences_->setBoolean(Key::openAtLoginChosen, chosen);
     announceChange();
 }
@@ -278,67 +260,68 @@ void AppModel::storeOpenAtLoginChosen(bool chosen) {
 bool AppModel::soundSwitchInstalled() const { return services_.opener->soundSwitchApplication().has_value(); }
 
 std::optional<std::filesystem::path> AppModel::project() const {
-    if (server_.project) return server_.project;
+    if (state_.server.project) return state_.server.project;
     return MappingInstaller::activeProject(installer());
 }
 
-bool AppModel::needsAttention() const { return App::needsAttention(state()); }
-AppModel::Status AppModel::status() const { return App::status(state()); }
-std::vector<AppModel::Problem> AppModel::problems() const { return App::problems(state()); }
-std::vector<AppModel::CheckItem> AppModel::checklist() const { return App::checklist(state()); }
-std::vector<AppModel::RouteRow> AppModel::routeRows() const { return App::routeRows(state()); }
-std::vector<AppModel::RouteRow> AppModel::heardRoutes() const { return App::heardRoutes(state()); }
-bool AppModel::reaches(const RouteRow& row) const { return App::reaches(state(), row); }
-bool AppModel::wasUnticked(const RouteRow& row) const { return App::wasUnticked(state(), row); }
+bool AppModel::needsAttention() const { return App::needsAttention(current()); }
+AppModel::Status AppModel::status() const { return App::status(current()); }
+std::vector<AppModel::Problem> AppModel::problems() const { return App::problems(current()); }
+std::vector<AppModel::CheckItem> AppModel::checklist() const { return App::checklist(current()); }
+std::vector<AppModel::RouteRow> AppModel::routeRows() const { return App::routeRows(current()); }
+std::vector<AppModel::RouteRow> AppModel::heardRoutes() const { return App::heardRoutes(current()); }
+bool AppModel::reaches(const RouteRow& row) const { return App::reaches(current(), row); }
+bool AppModel::wasUnticked(const RouteRow& row) const { return App::wasUnticked(current(), row); }
 
 std::string AppModel::connectionNames(const std::vector<std::string>& names) const {
-    return App::connectionNames(state(), names);
+    return App::connectionNames(current(), names);
 }
 
-std::optional<std::string> AppModel::updateRestartBlocker() const { return App::updateRestartBlocker(state()); }
+std::optional<std::string> AppModel::updateRestartBlocker() const { return App::updateRestartBlocker(current()); }
 
 // ---- Operations ---------------------------------------------------------------
 
 void AppModel::appendLog(const std::string& text) {
-    log_.push_back("[" + Platform::mediumTime(installer().now()) + "] " + printableLine(text));
-    if (log_.size() > logLimit) log_.erase(log_.begin(), log_.end() - static_cast<std::ptrdiff_t>(logLimit));
+    state_.log.push_back("[" + Platform::mediumTime(installer().now()) + "] " + printableLine(text));
+    if (state_.log.size() > logLimit)
+        state_.log.erase(state_.log.begin(), state_.log.end() - static_cast<std::ptrdiff_t>(logLimit));
     announceChange();
 }
 
 void AppModel::refreshPlan() {
-    soundSwitchRunning_ = MappingInstaller::soundSwitchIsRunning(installer());
+    state_.soundSwitchRunning = MappingInstaller::soundSwitchIsRunning(installer());
     if (const auto folder = project()) {
         try {
-            plan_ = MappingInstaller::plan(*folder, devices_);
-            planError_.reset();
+            state_.plan = MappingInstaller::plan(*folder, state_.devices);
+            state_.planError.reset();
         } catch (const std::exception& error) {
-            plan_.reset();
-            planError_ = error.what();
+            state_.plan.reset();
+            state_.planError = error.what();
         }
     } else {
-        plan_.reset();
-        planError_ = std::string(Texts::noProjectFound);
+        state_.plan.reset();
+        state_.planError = std::string(Texts::noProjectFound);
     }
     announceChange();
     pushStatus();
 }
 
 void AppModel::refreshBackups() {
-    backups_ = MappingInstaller::listBackups(installer());
+    state_.backups = MappingInstaller::listBackups(installer());
     announceChange();
 }
 
 void AppModel::refreshOpenAtLogin() {
-    openAtLogin_ = services_.loginItem->enabled();
+    state_.openAtLogin = services_.loginItem->enabled();
     announceChange();
 }
 
 void AppModel::setOpenAtLogin(bool on) {
     storeOpenAtLoginChosen(true);
     if (const auto failure = services_.loginItem->setEnabled(on)) {
-        loginError_ = App::loginErrorText(*failure);
+        state_.loginError = App::loginErrorText(*failure);
     } else {
-        loginError_.reset();
+        state_.loginError.reset();
     }
     refreshOpenAtLogin();
 }
@@ -358,7 +341,7 @@ void AppModel::perform(Problem::Action action) {
 }
 
 void AppModel::listRoutesInUse() {
-    if (auto devices = App::devicesWithRoutesInUse(state())) setDevices(*devices);
+    if (auto devices = App::devicesWithRoutesInUse(current())) setDevices(*devices);
 }
 
 void AppModel::setDevices(const std::vector<std::string>& names) {
@@ -367,16 +350,16 @@ void AppModel::setDevices(const std::vector<std::string>& names) {
 }
 
 void AppModel::setRoute(const std::string& device, bool enabled) {
-    App::DeviceChoice choice = App::routeChoice(state(), device, enabled);
-    untickedNames_ = std::move(choice.untickedNames);
+    App::DeviceChoice choice = App::routeChoice(current(), device, enabled);
+    state_.untickedNames = std::move(choice.untickedNames);
     storeUntickedRoutes(std::move(choice.untickedRoutes));
     setDevices(choice.devices);
 }
 
 void AppModel::startServer() {
-    if (!localNetworkAsked_) storeLocalNetworkAsked(true);
-    if (serverStarted_) return;
-    serverStarted_ = true;
+    if (!state_.localNetworkAsked) storeLocalNetworkAsked(true);
+    if (state_.serverStarted) return;
+    state_.serverStarted = true;
     announceChange();
     bridge_->start();
 }
@@ -405,31 +388,32 @@ void AppModel::checkIgnoredDevices() {
     // A list that cannot be read just now (SoundSwitch rewriting its
     // preferences) keeps the last one instead of reading as emptied.
     auto devices = readIgnoredDevices();
-    if (!devices || *devices == ignoredDevices_) return;
-    for (const auto& line : App::ignoredDeviceLines(ignoredDevices_, *devices)) appendLog(line);
-    ignoredDevices_ = std::move(*devices);
+    if (!devices || *devices == state_.ignoredDevices) return;
+    for (const auto& line : App::ignoredDeviceLines(state_.ignoredDevices, *devices)) appendLog(line);
+    state_.ignoredDevices = std::move(*devices);
     announceChange();
 }
 
 // SoundSwitch needs no restart any more once the process that slept is gone.
 void AppModel::checkAfterSleep() {
-    if (!soundSwitchNeedsRestart_ || restartingSoundSwitch_) return;
+    if (!state_.soundSwitchNeedsRestart || state_.restartingSoundSwitch) return;
     const auto running = MappingInstaller::runningSoundSwitch(installer());
     // One process: the same pid started at the same moment (a pid can be reused).
     const auto same = [](const Platform::RunningApplication& a, const Platform::RunningApplication& b) {
         return static_cast<const System::ProcessIdentity&>(a) == b;
     };
-    if (running.has_value() == sleptSoundSwitch_.has_value() && (!running || same(*running, *sleptSoundSwitch_)))
+    if (running.has_value() == internal_.sleptSoundSwitch.has_value() &&
+        (!running || same(*running, *internal_.sleptSoundSwitch)))
         return;
-    soundSwitchNeedsRestart_ = false;
-    sleptSoundSwitch_.reset();
+    state_.soundSwitchNeedsRestart = false;
+    internal_.sleptSoundSwitch.reset();
     appendLog(std::string(Texts::restartedAfterSleep));
 }
 
 void AppModel::checkProject() {
-    const App::ProjectCheck check = App::projectCheck(state(), unreadableChecks_);
-    unreadableChecks_ = check.unreadableChecks;
-    projectUnreadable_ = check.projectUnreadable;
+    const App::ProjectCheck check = App::projectCheck(current(), internal_.unreadableChecks);
+    internal_.unreadableChecks = check.unreadableChecks;
+    state_.projectUnreadable = check.projectUnreadable;
     if (check.logLine) appendLog(*check.logLine);
 }
 
@@ -443,28 +427,28 @@ void AppModel::checkUSB() {
     const App::USBCheck check = App::checkUSB({
         .usbIPads = midi_->usbIPads(),
         .withoutMIDI = midi_->usbIPadsWithoutMIDI(),
-        .pending = usbIPadsPending_,
-        .notEnabled = usbIPadsNotEnabled_,
-        .openedAudioMIDISetupFor = openedAudioMIDISetupFor_,
-        .autoOpenAudioMIDISetup = autoOpenAudioMIDISetup_,
+        .pending = internal_.usbIPadsPending,
+        .notEnabled = state_.usbIPadsNotEnabled,
+        .openedAudioMIDISetupFor = internal_.openedAudioMIDISetupFor,
+        .autoOpenAudioMIDISetup = state_.autoOpenAudioMIDISetup,
     });
-    pluggedIPads_ = check.pluggedIPads;
-    openedAudioMIDISetupFor_ = check.openedAudioMIDISetupFor;
-    usbIPadsPending_ = check.pending;
+    state_.pluggedIPads = check.pluggedIPads;
+    internal_.openedAudioMIDISetupFor = check.openedAudioMIDISetupFor;
+    internal_.usbIPadsPending = check.pending;
     for (const auto& line : check.logLines) appendLog(line);
     // A failed opening is not remembered: the next iPad may try again.
     if (!check.openFor.empty() && services_.opener->openAudioMIDISetup()) {
-        openedAudioMIDISetupFor_.insert(check.openFor.begin(), check.openFor.end());
+        internal_.openedAudioMIDISetupFor.insert(check.openFor.begin(), check.openFor.end());
     }
-    usbIPadsNotEnabled_ = check.notEnabled;
+    state_.usbIPadsNotEnabled = check.notEnabled;
     announceChange();
 }
 
 // ---- What arrives from outside ------------------------------------------------
 
 void AppModel::snapshotChanged(const BridgeServer::Snapshot& snapshot) {
-    const bool projectChanged = snapshot.project != server_.project;
-    server_ = snapshot;
+    const bool projectChanged = snapshot.project != state_.server.project;
+    state_.server = snapshot;
     announceChange();
     if (projectChanged) refreshPlan();
 }
@@ -472,16 +456,16 @@ void AppModel::snapshotChanged(const BridgeServer::Snapshot& snapshot) {
 void AppModel::woke() {
     auto running = MappingInstaller::runningSoundSwitch(installer());
     if (!running) return;
-    sleptSoundSwitch_ = std::move(running);
-    soundSwitchNeedsRestart_ = true;
+    internal_.sleptSoundSwitch = std::move(running);
+    state_.soundSwitchNeedsRestart = true;
     appendLog(std::string(Texts::macSleptLog));
     pushStatus();
 }
 
 void AppModel::midiChanged(const std::vector<MIDIWatch::Source>& sources) {
-    const auto before = App::routeRows(state());
-    midiSources_ = sources;
-    const auto after = App::routeRows(state());
+    const auto before = App::routeRows(current());
+    state_.midiSources = sources;
+    const auto after = App::routeRows(current());
     for (const auto& line : App::midiChangeLines(before, after)) appendLog(line);
     announceChange();
     pushStatus();
@@ -489,12 +473,12 @@ void AppModel::midiChanged(const std::vector<MIDIWatch::Source>& sources) {
 
 void AppModel::pushStatus() {
     std::optional<std::chrono::system_clock::time_point> launched;
-    if (soundSwitchRunning_) {
+    if (state_.soundSwitchRunning) {
         if (const auto running = MappingInstaller::runningSoundSwitch(installer())) launched = running->launchDate;
     }
-    BridgeStatus status = App::bridgeStatus(state(), launched, services_.bridgeVersion);
+    BridgeStatus status = App::bridgeStatus(current(), launched, services_.bridgeVersion);
     // The server sends only a changed status too; an unchanged one need not cross to its thread.
-    if (status == lastStatus_) return;
-    lastStatus_ = status;
+    if (status == internal_.lastStatus) return;
+    internal_.lastStatus = status;
     bridge_->setStatus(status);
 }

@@ -45,44 +45,15 @@ public:
 
     Updater& updater() { return *updater_; }
 
-    // ---- Published state ----------------------------------------------------
+    // ---- Setters ------------------------------------------------------------
 
-    const BridgeServer::Snapshot& server() const override { return server_; }
-    bool busy() const override { return busy_; }
-    bool restartingSoundSwitch() const override { return restartingSoundSwitch_; }
-    bool soundSwitchRunning() const override { return soundSwitchRunning_; }
-    bool soundSwitchNeedsRestart() const override { return soundSwitchNeedsRestart_; }
-    const std::optional<MappingInstaller::Plan>& plan() const override { return plan_; }
-    const std::optional<std::string>& planError() const override { return planError_; }
-    bool projectUnreadable() const override { return projectUnreadable_; }
-    const std::optional<std::string>& progress() const override { return progress_; }
-    const std::optional<Message>& message() const override { return message_; }
     void setMessage(std::optional<Message> message) override;
-    const std::vector<MappingInstaller::Backup>& backups() const override { return backups_; }
-    const std::vector<std::string>& log() const override { return log_; }
-    SettingsTab settingsTab() const override { return settingsTab_; }
     void setSettingsTab(SettingsTab tab) override;
-    bool openAtLogin() const override { return openAtLogin_; }
-    bool openAtLoginChosen() const override { return openAtLoginChosen_; }
-    const std::optional<std::string>& loginError() const override { return loginError_; }
     void setLoginError(std::optional<std::string> error) override;
-    bool autoOpenAudioMIDISetup() const override { return autoOpenAudioMIDISetup_; }
     void setAutoOpenAudioMIDISetup(bool on) override;
-    const std::vector<MIDIWatch::Source>& midiSources() const override { return midiSources_; }
-    const std::vector<std::string>& pluggedIPads() const override { return pluggedIPads_; }
-    const std::vector<std::string>& usbIPadsNotEnabled() const override { return usbIPadsNotEnabled_; }
-    const std::vector<std::string>& devices() const override { return devices_; }
-    const std::vector<std::string>& untickedNames() const override { return untickedNames_; }
-    const std::set<std::string>& untickedRoutes() const override { return untickedRoutes_; }
-    bool serverStarted() const override { return serverStarted_; }
-    bool setupDone() const override { return setupDone_; }
     void setSetupDone(bool done) override;
-    bool setupWindowOpen() const override { return setupWindowOpen_; }
     void setSetupWindowOpen(bool open) override;
-    std::optional<SetupView::Step> setupStepRequest() const override { return setupStepRequest_; }
     void setSetupStepRequest(std::optional<SetupView::Step> step) override;
-    const std::vector<IgnoredDevice>& ignoredDevices() const { return ignoredDevices_; }
-    bool localNetworkAsked() const { return localNetworkAsked_; }
 
     // ---- Computed -----------------------------------------------------------
 
@@ -129,7 +100,10 @@ private:
     // Runs `work` with the model in a later main-thread task, unless the model is gone by then.
     static void later(const QPointer<AppModel>& model, std::function<void(AppModel&)> work);
 
-    ModelState state() const;
+    const ModelState& publishedState() const override { return state_; }
+    // The state with its two answers from the machine asked afresh, as every
+    // derivation reads it.
+    const ModelState& current() const;
     void announceChange();
 
     // The three-second check and the handlers of what arrives from outside.
@@ -173,46 +147,22 @@ private:
     Services services_;
     std::shared_ptr<Platform::Preferences> preferences_;
 
-    // Published.
-    BridgeServer::Snapshot server_;
-    std::vector<std::string> log_;
-    std::optional<MappingInstaller::Plan> plan_;
-    std::optional<std::string> planError_;
-    bool soundSwitchRunning_ = false;
-    std::vector<MappingInstaller::Backup> backups_;
-    bool busy_ = false;
-    std::optional<std::string> progress_;
-    std::optional<Message> message_;
-    SettingsTab settingsTab_ = SettingsTab::general;
-    bool openAtLogin_ = false;
-    std::optional<std::string> loginError_;
-    std::vector<MIDIWatch::Source> midiSources_;
-    bool soundSwitchNeedsRestart_ = false;
-    std::vector<IgnoredDevice> ignoredDevices_;
-    bool restartingSoundSwitch_ = false;
-    std::vector<std::string> pluggedIPads_;
-    std::vector<std::string> usbIPadsNotEnabled_;
-    bool projectUnreadable_ = false;
-    std::vector<std::string> devices_;
-    bool setupDone_ = false;
-    bool localNetworkAsked_ = false;
-    bool serverStarted_ = false;
-    std::vector<std::string> untickedNames_;
-    bool setupWindowOpen_ = false;
-    std::optional<SetupView::Step> setupStepRequest_;
-    bool autoOpenAudioMIDISetup_ = true;
+    // Written by the setters and handlers only; current() refreshes project
+    // and soundSwitchInstalled in it, hence mutable.
+    mutable ModelState state_;
 
-    // Not published.
-    std::int64_t unreadableChecks_ = 0;
-    std::vector<std::string> usbIPadsPending_;
-    // The SoundSwitch process that was running when the computer woke.
-    std::optional<Platform::RunningApplication> sleptSoundSwitch_;
-    std::set<std::string> untickedRoutes_;
-    bool openAtLoginChosen_ = false;
-    std::set<std::string> openedAudioMIDISetupFor_;
-    bool changePending_ = false;
-    // The status last handed to the server.
-    std::optional<BridgeStatus> lastStatus_;
+    // What the model keeps for itself and does not publish.
+    struct Internal {
+        std::int64_t unreadableChecks = 0;
+        std::vector<std::string> usbIPadsPending;
+        std::set<std::string> openedAudioMIDISetupFor;
+        // The SoundSwitch process that was running when the computer woke.
+        std::optional<Platform::RunningApplication> sleptSoundSwitch;
+        // The status last handed to the server.
+        std::optional<BridgeStatus> lastStatus;
+        bool changePending = false;
+    };
+    Internal internal_;
 
     // The owned services, made in this order and let go in the reverse one.
     std::unique_ptr<Updater> updater_;

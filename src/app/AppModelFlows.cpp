@@ -40,7 +40,7 @@ std::filesystem::path standardized(const std::filesystem::path& folder) {
 // ---- Opening, quitting, restarting ---------------------------------------------
 
 void AppModel::openSoundSwitch() {
-    if (busy_ || restartingSoundSwitch_) return;
+    if (state_.busy || state_.restartingSoundSwitch) return;
     const auto application = services_.opener->soundSwitchApplication();
     if (!application) {
         appendLog(str(T::soundSwitchNotInstalled));
@@ -111,9 +111,9 @@ QCoro::Task<bool> AppModel::quitSoundSwitchAndWait(const Platform::RunningApplic
 
 void AppModel::restartSoundSwitch() {
     const auto running = MappingInstaller::runningSoundSwitch(installer());
-    if (!running || restartingSoundSwitch_ || busy_) return;
+    if (!running || state_.restartingSoundSwitch || state_.busy) return;
     const std::filesystem::path reopen = reopenPath(*running);
-    restartingSoundSwitch_ = true;
+    state_.restartingSoundSwitch = true;
     appendLog(str(T::restarting));
     [[maybe_unused]] const auto task = restart(*running, reopen);
 }
@@ -125,7 +125,7 @@ QCoro::Task<> AppModel::restart(Platform::RunningApplication app, std::filesyste
         openSoundSwitch(reopen);
     else
         appendLog(str(T::didntQuit));
-    restartingSoundSwitch_ = false;
+    state_.restartingSoundSwitch = false;
     announceChange();
 }
 
@@ -143,42 +143,42 @@ QCoro::Task<> AppModel::withSoundSwitchClosed(bool closingApproved, const std::f
         co_return;
     }
     if (!closingApproved) {
-        soundSwitchRunning_ = true;
+        state_.soundSwitchRunning = true;
         setMessage(Message{str(T::openedBeforeWriting), true});
         appendLog(str(T::openedBeforeWritingLog));
         co_return;
     }
 
     const std::filesystem::path reopen = reopenPath(*running);
-    restartingSoundSwitch_ = true;
-    progress_ = str(T::closingProgress);
+    state_.restartingSoundSwitch = true;
+    state_.progress = str(T::closingProgress);
     appendLog(str(T::closingLog));
     const bool quit = co_await quitSoundSwitchAndWait(*running);
     if (!quit) {
         setMessage(Message{str(T::didntClose), true});
         appendLog(str(T::didntCloseLog));
-        restartingSoundSwitch_ = false;
+        state_.restartingSoundSwitch = false;
         co_return;
     }
 
     co_await body();
-    progress_ = str(T::openingProgress);
+    state_.progress = str(T::openingProgress);
     announceChange();
     if (!openSoundSwitch(reopen)) {
         // The body's outcome comes first.
-        const std::string outcome = message_ ? message_->text + " " : std::string();
+        const std::string outcome = state_.message ? state_.message->text + " " : std::string();
         setMessage(Message{outcome + str(T::didntOpenAgain), true});
     }
-    restartingSoundSwitch_ = false;
+    state_.restartingSoundSwitch = false;
     announceChange();
 }
 
 QCoro::Task<> AppModel::write(bool closingApproved, const std::function<QCoro::Task<>()>& body) {
-    busy_ = true;
+    state_.busy = true;
     setMessage(std::nullopt);
     co_await withSoundSwitchClosed(closingApproved, body);
-    busy_ = false;
-    progress_.reset();
+    state_.busy = false;
+    state_.progress.reset();
     announceChange();
 }
 
@@ -191,8 +191,8 @@ void AppModel::installNow(bool closingApproved) { [[maybe_unused]] const auto ta
 
 QCoro::Task<> AppModel::install(bool closingApproved) {
     const auto folder = project();
-    if (!folder || !plan_ || !plan_->needsWrite() || busy_ || restartingSoundSwitch_) co_return;
-    const std::vector<std::string> devices = devices_;
+    if (!folder || !state_.plan || !state_.plan->needsWrite() || state_.busy || state_.restartingSoundSwitch) co_return;
+    const std::vector<std::string> devices = state_.devices;
     const std::string names = connectionNames(devices);
     const std::function<QCoro::Task<>()> body = [this, folder = *folder, devices, names]() -> QCoro::Task<> {
         if (!isOpenInSoundSwitch(folder)) {
@@ -211,7 +211,7 @@ QCoro::Task<> AppModel::install(bool closingApproved) {
             setMessage(Message{str(T::alreadyInstalled), false});
             co_return;
         }
-        progress_ = str(T::installingProgress);
+        state_.progress = str(T::installingProgress);
         try {
             const std::filesystem::path backup = MappingInstaller::apply(fresh, installer());
             setMessage(Message{
@@ -235,15 +235,15 @@ void AppModel::restoreNow(const MappingInstaller::Backup& backup, bool closingAp
 
 QCoro::Task<> AppModel::restore(MappingInstaller::Backup backup, bool closingApproved) {
     const auto folder = project();
-    if (!folder || !backup.belongs(*folder) || busy_ || restartingSoundSwitch_) co_return;
-    const std::vector<std::string> devices = devices_;
+    if (!folder || !backup.belongs(*folder) || state_.busy || state_.restartingSoundSwitch) co_return;
+    const std::vector<std::string> devices = state_.devices;
     const std::function<QCoro::Task<>()> body = [this, folder = *folder, devices, &backup]() -> QCoro::Task<> {
         if (!isOpenInSoundSwitch(folder)) {
             setMessage(Message{str(T::restoreSwitchedProject), true});
             appendLog(str(T::restoreStoppedLog));
             co_return;
         }
-        progress_ = str(T::restoringProgress);
+        state_.progress = str(T::restoringProgress);
         try {
             const std::filesystem::path previous = MappingInstaller::restore(backup, folder, devices, installer());
             setMessage(Message{str(T::restoredStart) + Platform::abbreviatedDateTime(backup.date) + str(T::restoredEnd),

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/MIDIWatch.h"
+#include "app/ModelState.h"
 #include "app/ModelTypes.h"
 #include "app/SetupStep.h"
 #include "mappings/MappingInstaller.h"
@@ -19,8 +20,9 @@
 // lives on the main thread.
 //
 // The model emits changed() after its state changed (at least on every
-// three-second check); views then read the getters again. Computed members
-// are evaluated anew on each call.
+// three-second check); views then read the getters again. The published
+// getters are references into the model's one ModelState (its fields say
+// what each means); computed members are evaluated anew on each call.
 class AppModelInterface : public QObject {
     Q_OBJECT
 
@@ -31,67 +33,50 @@ public:
     using Problem = App::Problem;
     using Status = App::Status;
     using CheckItem = App::CheckItem;
-
-    // The outcome of the last install or restore.
-    struct Message {
-        std::string text;
-        bool isError = false;
-        bool operator==(const Message&) const = default;
-    };
+    using Message = App::Message;
 
     using QObject::QObject;
     ~AppModelInterface() override;
 
-    // ---- Published state ----------------------------------------------------
+    // ---- Published state: references into the model's one ModelState --------
 
-    // The bridge server's latest snapshot (an empty one before the first).
-    virtual const BridgeServer::Snapshot& server() const = 0;
-    // An install or restore runs.
-    virtual bool busy() const = 0;
-    // SoundSwitch is being quit and reopened by this application.
-    virtual bool restartingSoundSwitch() const = 0;
-    virtual bool soundSwitchRunning() const = 0;
-    // SoundSwitch ran when the computer woke and hasn't been restarted since.
-    virtual bool soundSwitchNeedsRestart() const = 0;
-    // For the open project and the ticked device names; none without a
-    // project or when planning failed.
-    virtual const std::optional<MappingInstaller::Plan>& plan() const = 0;
-    virtual const std::optional<std::string>& planError() const = 0;
-    virtual bool projectUnreadable() const = 0;
-    // The current step of a write while one runs.
-    virtual const std::optional<std::string>& progress() const = 0;
-    virtual const std::optional<Message>& message() const = 0;
+    const BridgeServer::Snapshot& server() const { return publishedState().server; }
+    bool busy() const { return publishedState().busy; }
+    bool restartingSoundSwitch() const { return publishedState().restartingSoundSwitch; }
+    bool soundSwitchRunning() const { return publishedState().soundSwitchRunning; }
+    bool soundSwitchNeedsRestart() const { return publishedState().soundSwitchNeedsRestart; }
+    const std::optional<MappingInstaller::Plan>& plan() const { return publishedState().plan; }
+    const std::optional<std::string>& planError() const { return publishedState().planError; }
+    bool projectUnreadable() const { return publishedState().projectUnreadable; }
+    const std::optional<std::string>& progress() const { return publishedState().progress; }
+    const std::optional<Message>& message() const { return publishedState().message; }
+    const std::vector<MappingInstaller::Backup>& backups() const { return publishedState().backups; }
+    const std::vector<std::string>& log() const { return publishedState().log; }
+    SettingsTab settingsTab() const { return publishedState().settingsTab; }
+    bool openAtLogin() const { return publishedState().openAtLogin; }
+    bool openAtLoginChosen() const { return publishedState().openAtLoginChosen; }
+    const std::optional<std::string>& loginError() const { return publishedState().loginError; }
+    bool autoOpenAudioMIDISetup() const { return publishedState().autoOpenAudioMIDISetup; }
+    const std::vector<MIDIWatch::Source>& midiSources() const { return publishedState().midiSources; }
+    const std::vector<std::string>& pluggedIPads() const { return publishedState().pluggedIPads; }
+    const std::vector<std::string>& usbIPadsNotEnabled() const { return publishedState().usbIPadsNotEnabled; }
+    const std::vector<std::string>& devices() const { return publishedState().devices; }
+    const std::vector<std::string>& untickedNames() const { return publishedState().untickedNames; }
+    const std::set<std::string>& untickedRoutes() const { return publishedState().untickedRoutes; }
+    bool serverStarted() const { return publishedState().serverStarted; }
+    bool localNetworkAsked() const { return publishedState().localNetworkAsked; }
+    bool setupDone() const { return publishedState().setupDone; }
+    bool setupWindowOpen() const { return publishedState().setupWindowOpen; }
+    std::optional<SetupView::Step> setupStepRequest() const { return publishedState().setupStepRequest; }
+    const std::vector<IgnoredDevice>& ignoredDevices() const { return publishedState().ignoredDevices; }
+
+    // The setters of what the windows may change.
     virtual void setMessage(std::optional<Message> message) = 0;
-    // Newest first.
-    virtual const std::vector<MappingInstaller::Backup>& backups() const = 0;
-    // Oldest first, at most 200 lines.
-    virtual const std::vector<std::string>& log() const = 0;
-    virtual SettingsTab settingsTab() const = 0;
     virtual void setSettingsTab(SettingsTab tab) = 0;
-    virtual bool openAtLogin() const = 0;
-    // The user changed open-at-login once.
-    virtual bool openAtLoginChosen() const = 0;
-    virtual const std::optional<std::string>& loginError() const = 0;
     virtual void setLoginError(std::optional<std::string> error) = 0;
-    virtual bool autoOpenAudioMIDISetup() const = 0;
     virtual void setAutoOpenAudioMIDISetup(bool on) = 0;
-    virtual const std::vector<MIDIWatch::Source>& midiSources() const = 0;
-    // Product names of the iPads on USB, sorted, each once.
-    virtual const std::vector<std::string>& pluggedIPads() const = 0;
-    virtual const std::vector<std::string>& usbIPadsNotEnabled() const = 0;
-    // The ticked device names, in the order ticked.
-    virtual const std::vector<std::string>& devices() const = 0;
-    virtual const std::vector<std::string>& untickedNames() const = 0;
-    // Lower-cased names the user ever unticked.
-    virtual const std::set<std::string>& untickedRoutes() const = 0;
-    virtual bool serverStarted() const = 0;
-    virtual bool setupDone() const = 0;
     virtual void setSetupDone(bool done) = 0;
-    // Only the setup window writes it: true while its content is on screen.
-    virtual bool setupWindowOpen() const = 0;
     virtual void setSetupWindowOpen(bool open) = 0;
-    // A step the setup window should show; it sets it back to none.
-    virtual std::optional<SetupView::Step> setupStepRequest() const = 0;
     virtual void setSetupStepRequest(std::optional<SetupView::Step> step) = 0;
 
     // ---- Computed -----------------------------------------------------------
@@ -141,4 +126,10 @@ public:
 Q_SIGNALS:
     // Coalesced: one signal for any change of the state above.
     void changed();
+
+protected:
+    // The state the published getters read. Its project and
+    // soundSwitchInstalled may be as old as the last derivation: project()
+    // and soundSwitchInstalled() ask afresh.
+    virtual const ModelState& publishedState() const = 0;
 };

@@ -11,12 +11,19 @@
 #include "mappings/RawValue.h"
 
 // The value types the application model publishes: route rows, problem cards,
-// the status, checklist lines, the settings tab and SoundSwitch's ignored
-// devices. AppModel re-exports them as AppModel::RouteRow and so on.
+// the status, checklist lines, the settings tab, the outcome message and
+// SoundSwitch's ignored devices. AppModel re-exports them as AppModel::RouteRow and so on.
 namespace App {
 
 // The selected tab of the Settings window.
 enum class SettingsTab { general, mappings, diagnostics };
+
+// The outcome of the last install or restore.
+struct Message {
+    std::string text;
+    bool isError = false;
+    bool operator==(const Message&) const = default;
+};
 
 // One entry of SoundSwitch's ignored-device list.
 struct IgnoredDevice {

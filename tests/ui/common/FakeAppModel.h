@@ -9,35 +9,11 @@
 // write down that they were called.
 class FakeAppModel final : public AppModelInterface {
 public:
-    BridgeServer::Snapshot serverValue;
-    bool busyValue = false;
-    bool restartingValue = false;
-    bool runningValue = false;
-    bool needsRestartValue = false;
-    std::optional<MappingInstaller::Plan> planValue;
-    std::optional<std::string> planErrorValue;
-    bool unreadableValue = false;
-    std::optional<std::string> progressValue;
-    std::optional<Message> messageValue;
-    std::vector<MappingInstaller::Backup> backupsValue;
-    std::vector<std::string> logValue;
-    SettingsTab tab = SettingsTab::general;
-    bool openAtLoginValue = false;
-    bool openAtLoginChosenValue = false;
-    std::optional<std::string> loginErrorValue;
-    bool autoOpenValue = true;
-    std::vector<MIDIWatch::Source> sourcesValue;
-    std::vector<std::string> pluggedValue;
-    std::vector<std::string> notEnabledValue;
-    std::vector<std::string> devicesValue;
-    std::vector<std::string> untickedNamesValue;
-    std::set<std::string> untickedRoutesValue;
-    bool serverStartedValue = false;
-    bool setupDoneValue = false;
-    bool setupWindowOpenValue = false;
-    std::optional<SetupView::Step> stepRequest;
-    bool installedValue = true;
-    std::optional<std::filesystem::path> projectValue;
+    FakeAppModel() { state.soundSwitchInstalled = true; }
+
+    // What the published getters, project() and soundSwitchInstalled() read.
+    ModelState state;
+    // What the other computed members answer.
     Status statusValue = Status::waiting();
     std::vector<Problem> problemsValue;
     std::vector<CheckItem> checklistValue;
@@ -48,64 +24,37 @@ public:
     // Every operation and setter called, in order: "perform:restartSoundSwitch", "refreshPlan", …
     std::vector<std::string> calls;
 
-    const BridgeServer::Snapshot& server() const override { return serverValue; }
-    bool busy() const override { return busyValue; }
-    bool restartingSoundSwitch() const override { return restartingValue; }
-    bool soundSwitchRunning() const override { return runningValue; }
-    bool soundSwitchNeedsRestart() const override { return needsRestartValue; }
-    const std::optional<MappingInstaller::Plan>& plan() const override { return planValue; }
-    const std::optional<std::string>& planError() const override { return planErrorValue; }
-    bool projectUnreadable() const override { return unreadableValue; }
-    const std::optional<std::string>& progress() const override { return progressValue; }
-    const std::optional<Message>& message() const override { return messageValue; }
     void setMessage(std::optional<Message> message) override {
         calls.push_back("setMessage");
-        messageValue = std::move(message);
+        state.message = std::move(message);
     }
-    const std::vector<MappingInstaller::Backup>& backups() const override { return backupsValue; }
-    const std::vector<std::string>& log() const override { return logValue; }
-    SettingsTab settingsTab() const override { return tab; }
     void setSettingsTab(SettingsTab value) override {
         calls.push_back("setSettingsTab:" + std::to_string(static_cast<int>(value)));
-        tab = value;
+        state.settingsTab = value;
     }
-    bool openAtLogin() const override { return openAtLoginValue; }
-    bool openAtLoginChosen() const override { return openAtLoginChosenValue; }
-    const std::optional<std::string>& loginError() const override { return loginErrorValue; }
     void setLoginError(std::optional<std::string> error) override {
         calls.push_back("setLoginError");
-        loginErrorValue = std::move(error);
+        state.loginError = std::move(error);
     }
-    bool autoOpenAudioMIDISetup() const override { return autoOpenValue; }
     void setAutoOpenAudioMIDISetup(bool on) override {
         calls.push_back("setAutoOpenAudioMIDISetup");
-        autoOpenValue = on;
+        state.autoOpenAudioMIDISetup = on;
     }
-    const std::vector<MIDIWatch::Source>& midiSources() const override { return sourcesValue; }
-    const std::vector<std::string>& pluggedIPads() const override { return pluggedValue; }
-    const std::vector<std::string>& usbIPadsNotEnabled() const override { return notEnabledValue; }
-    const std::vector<std::string>& devices() const override { return devicesValue; }
-    const std::vector<std::string>& untickedNames() const override { return untickedNamesValue; }
-    const std::set<std::string>& untickedRoutes() const override { return untickedRoutesValue; }
-    bool serverStarted() const override { return serverStartedValue; }
-    bool setupDone() const override { return setupDoneValue; }
     void setSetupDone(bool done) override {
         calls.push_back("setSetupDone");
-        setupDoneValue = done;
+        state.setupDone = done;
     }
-    bool setupWindowOpen() const override { return setupWindowOpenValue; }
     void setSetupWindowOpen(bool open) override {
         calls.push_back("setSetupWindowOpen");
-        setupWindowOpenValue = open;
+        state.setupWindowOpen = open;
     }
-    std::optional<SetupView::Step> setupStepRequest() const override { return stepRequest; }
     void setSetupStepRequest(std::optional<SetupView::Step> step) override {
         calls.push_back("setSetupStepRequest");
-        stepRequest = step;
+        state.setupStepRequest = step;
     }
 
-    bool soundSwitchInstalled() const override { return installedValue; }
-    std::optional<std::filesystem::path> project() const override { return projectValue; }
+    bool soundSwitchInstalled() const override { return state.soundSwitchInstalled; }
+    std::optional<std::filesystem::path> project() const override { return state.project; }
     bool needsAttention() const override {
         for (const auto& problem : problemsValue)
             if (problem.severity == Problem::Severity::blocking) return true;
@@ -127,10 +76,10 @@ public:
     void setOpenAtLogin(bool on) override {
         calls.push_back("setOpenAtLogin:" + std::to_string(on));
         if (loginRefusal) {
-            loginErrorValue = loginRefusal;
+            state.loginError = loginRefusal;
         } else {
-            openAtLoginValue = on;
-            loginErrorValue.reset();
+            state.openAtLogin = on;
+            state.loginError.reset();
         }
     }
     void perform(Problem::Action action) override { calls.push_back("perform:" + std::string(Problem::title(action))); }
@@ -152,4 +101,7 @@ public:
     }
     void revealBackups() override { calls.push_back("revealBackups"); }
     void appendLog(const std::string&) override { calls.push_back("appendLog"); }
+
+protected:
+    const ModelState& publishedState() const override { return state; }
 };

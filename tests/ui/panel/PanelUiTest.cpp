@@ -77,7 +77,7 @@ TEST(PanelView, RefreshesCallNothingAndEachShowRePlansOnce) {
     panel.model.checklistValue = {{"names", "Project sync", "waiting for Ostrel Pad", std::nullopt, false,
                                    CheckItem::Button{"Open", Action::openSoundSwitch}}};
     for (int tick = 0; tick < 3; ++tick) panel.publish();
-    panel.model.restartingValue = true;
+    panel.model.state.restartingSoundSwitch = true;
     panel.model.problemsValue.pop_back();
     panel.publish();
     EXPECT_TRUE(panel.model.calls.empty());
@@ -100,7 +100,7 @@ TEST(PanelView, HeaderAndCardsFollowTheModelAndAProblemWithoutActionHasNoButton)
     EXPECT_EQ(panel.view.statusHeader()->sentence(), QString("SoundSwitch isn’t open"));
 
     panel.model.problemsValue = {problem(std::nullopt), problem(Action::restartSoundSwitch)};
-    panel.model.restartingValue = true;
+    panel.model.state.restartingSoundSwitch = true;
     panel.publish();
     ASSERT_EQ(panel.view.cards().size(), 2u);
     EXPECT_EQ(panel.cardButton(0), nullptr);
@@ -109,7 +109,7 @@ TEST(PanelView, HeaderAndCardsFollowTheModelAndAProblemWithoutActionHasNoButton)
     panel.cardButton(1)->click();
     EXPECT_TRUE(panel.model.calls.empty());
 
-    panel.model.restartingValue = false;
+    panel.model.state.restartingSoundSwitch = false;
     panel.publish();
     EXPECT_EQ(panel.cardButton(1)->text(), QString("Restart SoundSwitch"));
     EXPECT_TRUE(panel.cardButton(1)->isEnabled());
@@ -176,7 +176,7 @@ struct TestApp {
 
     static std::unique_ptr<AppModelInterface> adopt(FakeAppModel* model, bool setupDone) {
         testApp<QApplication>();
-        model->setupDoneValue = setupDone;
+        model->state.setupDone = setupDone;
         return std::unique_ptr<AppModelInterface>(model);
     }
 };
@@ -321,9 +321,9 @@ TEST(OstrelBridgeApp, PlacesTheUpdateViewsAndTheirOfferReadsTheModelsPads) {
     FakeUpdater updater;
     updater.updatedFromValue = "1.9";
     auto* model = new FakeAppModel;
-    model->setupDoneValue = true;
+    model->state.setupDone = true;
     model->problemsValue = {problem(Action::details)};
-    model->serverValue.clients = {{4, "10.0.0.2", std::nullopt}};
+    model->state.server.clients = {{4, "10.0.0.2", std::nullopt}};
     OstrelBridgeApp app(std::unique_ptr<AppModelInterface>(model), SetupServices::live(), &updater);
 
     PanelView& panel = app.panel();

@@ -57,7 +57,7 @@ QPushButton* actionButton(QMessageBox* box) { return static_cast<QPushButton*>(b
 
 TEST(SettingsWindow, TabFollowsTheModelBothWaysAndEachTabHasItsSize) {
     Window w;
-    w.model.tab = Tab::mappings;
+    w.model.state.settingsTab = Tab::mappings;
     w.window.show();
     EXPECT_EQ(w.window.tabBar()->currentIndex(), 1);
     EXPECT_EQ(w.pageSize(), QSize(620, 600));
@@ -71,7 +71,7 @@ TEST(SettingsWindow, TabFollowsTheModelBothWaysAndEachTabHasItsSize) {
 
     // Set elsewhere (the panel's Details): the tab switches, nothing is written back.
     w.model.calls.clear();
-    w.model.tab = Tab::diagnostics;
+    w.model.state.settingsTab = Tab::diagnostics;
     w.publish();
     EXPECT_EQ(w.window.tabBar()->currentIndex(), 2);
     EXPECT_EQ(w.pageSize(), QSize(620, 600));
@@ -99,9 +99,9 @@ TEST(GeneralTab, RefusedLoginChangeSpringsBackWithTheReason) {
 
     // The model's own changes move the toggles without calling back.
     w.model.calls.clear();
-    w.model.openAtLoginValue = true;
-    w.model.autoOpenValue = false;
-    w.model.loginErrorValue.reset();
+    w.model.state.openAtLogin = true;
+    w.model.state.autoOpenAudioMIDISetup = false;
+    w.model.state.loginError.reset();
     w.publish();
     EXPECT_TRUE(general.openAtLoginToggle()->isChecked());
     EXPECT_FALSE(general.autoOpenToggle()->isChecked());
@@ -111,7 +111,7 @@ TEST(GeneralTab, RefusedLoginChangeSpringsBackWithTheReason) {
     general.autoOpenToggle()->click();
     general.runSetupButton()->click();
     EXPECT_EQ(w.model.calls, Strings{"setAutoOpenAudioMIDISetup"});
-    EXPECT_TRUE(w.model.autoOpenValue);
+    EXPECT_TRUE(w.model.state.autoOpenAudioMIDISetup);
     EXPECT_EQ(w.setupOpened, 1);
 }
 
@@ -142,11 +142,11 @@ TEST(MappingsTab, OneClickOnARouteTicksItOnce) {
     EXPECT_EQ(w.model.calls, Strings{"setRoute:iPad:1"});
 
     // A write in progress locks the checkboxes and the install button.
-    w.model.busyValue = true;
-    w.model.planValue = MappingInstaller::Plan{};
-    w.model.planValue->newMappingData = std::vector<std::uint8_t>{1};
-    w.model.progressValue = "Installing…";
-    w.model.messageValue = AppModelInterface::Message{"Installed.", false};
+    w.model.state.busy = true;
+    w.model.state.plan = MappingInstaller::Plan{};
+    w.model.state.plan->newMappingData = std::vector<std::uint8_t>{1};
+    w.model.state.progress = "Installing…";
+    w.model.state.message = AppModelInterface::Message{"Installed.", false};
     w.publish();
     EXPECT_FALSE(w.mappings().routeRows()[0]->checkbox()->isEnabled());
     EXPECT_FALSE(w.mappings().installButton()->isEnabled());
@@ -158,8 +158,8 @@ TEST(MappingsTab, OneClickOnARouteTicksItOnce) {
 TEST(MappingsTab, InstallAsksFirstAndPassesTheRunningStateOfThePress) {
     Window w;
     w.window.show();
-    w.model.planValue = MappingInstaller::Plan{};
-    w.model.planValue->newMappingData = std::vector<std::uint8_t>{1};
+    w.model.state.plan = MappingInstaller::Plan{};
+    w.model.state.plan->newMappingData = std::vector<std::uint8_t>{1};
     w.publish();
 
     // Nothing to confirm: the install starts at once, closing not approved.
@@ -186,9 +186,9 @@ TEST(MappingsTab, InstallAsksFirstAndPassesTheRunningStateOfThePress) {
 TEST(RestoreSheet, ConfirmationKeepsTheBackupChosenWhenANewerOneAppears) {
     Window w;
     w.window.show();
-    w.model.projectValue = std::filesystem::path("/music/Club.ssproj");
-    w.model.runningValue = true;
-    w.model.backupsValue = {backup("Club 1", "Club", now - 1h), backup("Bar 1", "Bar", now - 2h)};
+    w.model.state.project = std::filesystem::path("/music/Club.ssproj");
+    w.model.state.soundSwitchRunning = true;
+    w.model.state.backups = {backup("Club 1", "Club", now - 1h), backup("Bar 1", "Bar", now - 2h)};
     w.publish();
 
     w.model.calls.clear();
@@ -209,8 +209,8 @@ TEST(RestoreSheet, ConfirmationKeepsTheBackupChosenWhenANewerOneAppears) {
     EXPECT_EQ(actionButton(box)->text(), "Close SoundSwitch and Restore");
 
     // A newer backup arrives and SoundSwitch quits before the user accepts.
-    w.model.backupsValue.insert(w.model.backupsValue.begin(), backup("Club 2", "Club", now));
-    w.model.runningValue = false;
+    w.model.state.backups.insert(w.model.state.backups.begin(), backup("Club 2", "Club", now));
+    w.model.state.soundSwitchRunning = false;
     w.publish();
     QCoreApplication::processEvents();
     EXPECT_EQ(sheet->projectTexts(), (QStringList{"Club", "Club", "Bar · another project"}));
@@ -241,8 +241,8 @@ TEST(RestoreSheet, EmptyStateAndReturnPressesDone) {
 
 TEST(DiagnosticsTab, LogKeepsTheUsersScrollAndCopiesAsShown) {
     Window w;
-    for (int i = 0; i < 100; ++i) w.model.logValue.push_back("[2:00:00 PM] line " + std::to_string(i));
-    w.model.tab = Tab::diagnostics;
+    for (int i = 0; i < 100; ++i) w.model.state.log.push_back("[2:00:00 PM] line " + std::to_string(i));
+    w.model.state.settingsTab = Tab::diagnostics;
     w.window.show();
     QScrollBar* bar = w.window.diagnosticsTab()->logView()->verticalScrollBar();
     ASSERT_GT(bar->maximum(), 0);
@@ -253,9 +253,9 @@ TEST(DiagnosticsTab, LogKeepsTheUsersScrollAndCopiesAsShown) {
     EXPECT_EQ(bar->value(), 3);
 
     w.window.diagnosticsTab()->copyButton()->click();
-    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), SettingsViewModel::logText(w.model.logValue));
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), SettingsViewModel::logText(w.model.state.log));
 
-    w.model.logValue.clear();
+    w.model.state.log.clear();
     w.publish();
     QGuiApplication::clipboard()->setText(QStringLiteral("something else"));
     w.window.diagnosticsTab()->copyButton()->click();
@@ -269,15 +269,15 @@ TEST(DiagnosticsTab, RowsComeAndGoWithTheModel) {
     EXPECT_EQ(tab.midiSection()->rows().front().value, "No MIDI sources online.");
     EXPECT_EQ(tab.soundSwitchSection()->value("Mappings"), "");
 
-    w.model.serverStartedValue = true;
-    w.model.serverValue.listening = true;
-    w.model.planErrorValue = "No SoundSwitch project found. Open SoundSwitch once so it records its project.";
-    w.model.sourcesValue = {{{"Session 1"}, std::vector<std::string>{}, 1}};
-    w.model.pluggedValue = {"iPad Pro"};
-    w.model.notEnabledValue = {"iPad Pro"};
+    w.model.state.serverStarted = true;
+    w.model.state.server.listening = true;
+    w.model.state.planError = "No SoundSwitch project found. Open SoundSwitch once so it records its project.";
+    w.model.state.midiSources = {{{"Session 1"}, std::vector<std::string>{}, 1}};
+    w.model.state.pluggedIPads = {"iPad Pro"};
+    w.model.state.usbIPadsNotEnabled = {"iPad Pro"};
     w.publish();
     EXPECT_EQ(tab.bridgeSection()->value("Network"), "Not advertised yet");
-    EXPECT_EQ(tab.soundSwitchSection()->value("Mappings").toStdString(), *w.model.planErrorValue);
+    EXPECT_EQ(tab.soundSwitchSection()->value("Mappings").toStdString(), *w.model.state.planError);
     EXPECT_EQ(tab.midiSection()->value("Session 1"), "Wi-Fi session · nobody connected · may join: Directory entries");
     EXPECT_EQ(tab.midiSection()->value("iPads on USB-C"), "iPad Pro (not enabled)");
     EXPECT_EQ(tab.midiSection()->rows().size(), 2u);

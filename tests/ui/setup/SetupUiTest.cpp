@@ -104,10 +104,10 @@ TEST(SetupWindow, OpensAtWelcomeEachTimeAndSaysWhileItIsOpen) {
     Assistant s;
     EXPECT_EQ(s.window.windowTitle(), "Set up Ostrel Bridge");
     EXPECT_EQ(s.window.objectName(), "setup");
-    EXPECT_FALSE(s.model.setupWindowOpenValue);
+    EXPECT_FALSE(s.model.state.setupWindowOpen);
 
     s.open();
-    EXPECT_TRUE(s.model.setupWindowOpenValue);
+    EXPECT_TRUE(s.model.state.setupWindowOpen);
     EXPECT_EQ(s.window.step(), Step::welcome);
     // A fixed content: the window can't be resized.
     EXPECT_EQ(s.window.minimumSize(), QSize(760, 520));
@@ -115,36 +115,36 @@ TEST(SetupWindow, OpensAtWelcomeEachTimeAndSaysWhileItIsOpen) {
 
     s.window.go(Step::done);
     s.window.close();
-    EXPECT_FALSE(s.model.setupWindowOpenValue);
+    EXPECT_FALSE(s.model.state.setupWindowOpen);
 
     s.open();
-    EXPECT_TRUE(s.model.setupWindowOpenValue);
+    EXPECT_TRUE(s.model.state.setupWindowOpen);
     EXPECT_EQ(s.window.step(), Step::welcome);
 
     // Escape closes it too.
     QTest::keyClick(&s.window, Qt::Key_Escape);
     EXPECT_FALSE(s.window.isVisible());
-    EXPECT_FALSE(s.model.setupWindowOpenValue);
+    EXPECT_FALSE(s.model.state.setupWindowOpen);
 }
 
 TEST(SetupWindow, FollowsStepRequestsOnlyWhileOpenAndClearsThem) {
     Assistant s;
     // Made while closed: not looked at when the window opens.
-    s.model.stepRequest = Step::localNetwork;
+    s.model.state.setupStepRequest = Step::localNetwork;
     s.open();
     s.publish();
     EXPECT_EQ(s.window.step(), Step::welcome);
-    EXPECT_EQ(s.model.stepRequest, Step::localNetwork);
+    EXPECT_EQ(s.model.state.setupStepRequest, Step::localNetwork);
 
-    s.model.stepRequest = std::nullopt;
+    s.model.state.setupStepRequest = std::nullopt;
     s.publish();
     EXPECT_EQ(s.window.step(), Step::welcome);
 
     s.model.calls.clear();
-    s.model.stepRequest = Step::localNetwork;
+    s.model.state.setupStepRequest = Step::localNetwork;
     s.publish();
     EXPECT_EQ(s.window.step(), Step::localNetwork);
-    EXPECT_EQ(s.model.stepRequest, std::nullopt);
+    EXPECT_EQ(s.model.state.setupStepRequest, std::nullopt);
     EXPECT_EQ(s.model.calls, Strings{"setSetupStepRequest"});
 }
 
@@ -157,7 +157,7 @@ TEST(SetupWindow, ReturnPressesThePrimaryButtonOnly) {
     // No project: "Continue" is off, and Return with it.
     s.pressReturn();
     EXPECT_EQ(s.window.step(), Step::soundSwitch);
-    s.model.projectValue = std::filesystem::path("/home/ada/Music/Show.ssproj");
+    s.model.state.project = std::filesystem::path("/home/ada/Music/Show.ssproj");
     s.publish();
     s.pressReturn();
     EXPECT_EQ(s.window.step(), Step::localNetwork);
@@ -168,7 +168,7 @@ TEST(SetupWindow, ReturnPressesThePrimaryButtonOnly) {
     EXPECT_EQ(s.window.step(), Step::localNetwork);
 
     // Waiting for the system: the prominent "Continue" is not the default.
-    s.model.serverStartedValue = true;
+    s.model.state.serverStarted = true;
     s.publish();
     s.model.calls.clear();
     s.pressReturn();
@@ -177,8 +177,8 @@ TEST(SetupWindow, ReturnPressesThePrimaryButtonOnly) {
     EXPECT_EQ(s.titles(), (Strings{"Back", "Continue"}));
     EXPECT_FALSE(s.button("Continue")->isEnabled());
 
-    s.model.serverValue.listening = true;
-    s.model.serverValue.advertised = true;
+    s.model.state.server.listening = true;
+    s.model.state.server.advertised = true;
     s.publish();
     s.pressReturn();
     EXPECT_EQ(s.window.step(), Step::routes);
@@ -193,7 +193,7 @@ TEST(SetupWindow, ContinueAnywayFiveSecondsAfterTheServerStarted) {
 
     s.button("Continue")->click();
     EXPECT_EQ(s.model.calls.back(), "startServer");
-    s.model.serverStartedValue = true;
+    s.model.state.serverStarted = true;
     s.publish();
     EXPECT_EQ(s.titles(), (Strings{"Back", "Continue"}));
     EXPECT_EQ(s.timers->fire(5s), 1);
@@ -213,7 +213,7 @@ TEST(SetupWindow, SoundSwitchPageFollowsTheModel) {
     Assistant s;
     s.open();
     s.window.go(Step::soundSwitch);
-    s.model.installedValue = true;
+    s.model.state.soundSwitchInstalled = true;
     s.publish();
     s.model.calls.clear();
     s.button("Open SoundSwitch")->click();
@@ -221,7 +221,7 @@ TEST(SetupWindow, SoundSwitchPageFollowsTheModel) {
     EXPECT_FALSE(s.button("Continue")->isEnabled());
 
     // The next check brings the project: row P, and Continue without a click.
-    s.model.projectValue = std::filesystem::path("/home/ada/Music/Club Night.ssproj");
+    s.model.state.project = std::filesystem::path("/home/ada/Music/Club Night.ssproj");
     s.publish();
     EXPECT_EQ(s.button("Open SoundSwitch"), nullptr);
     EXPECT_TRUE(s.button("Continue")->isEnabled());
@@ -253,13 +253,13 @@ TEST(DoneStep, FinishAppliesTheBoxThenMarksSetupDone) {
     };
     for (const auto& c : cases) {
         FakeAppModel model;
-        model.openAtLoginValue = c.loginItem;
+        model.state.openAtLogin = c.loginItem;
         model.loginRefusal = c.refusal;
         bool box = c.box;
         EXPECT_EQ(DoneStep::finish(model, box), c.closes) << c.what;
         EXPECT_EQ(model.calls, c.calls) << c.what;
         EXPECT_EQ(box, c.boxAfter) << c.what;
-        EXPECT_EQ(model.setupDoneValue, c.closes) << c.what;
+        EXPECT_EQ(model.state.setupDone, c.closes) << c.what;
     }
 }
 
@@ -276,7 +276,7 @@ TEST(DoneStep, FirstRunRegistersAndClosesARefusalKeepsTheWindowOpen) {
     s.model.loginRefusal = "Couldn't change it: refused. Move Ostrel Bridge to Applications and try again.";
     s.pressReturn();
     EXPECT_TRUE(s.window.isVisible());
-    EXPECT_FALSE(s.model.setupDoneValue);
+    EXPECT_FALSE(s.model.state.setupDone);
     EXPECT_FALSE(box->isChecked());
     QLabel* error = s.label("loginError");
     ASSERT_TRUE(error);
@@ -288,15 +288,15 @@ TEST(DoneStep, FirstRunRegistersAndClosesARefusalKeepsTheWindowOpen) {
     s.model.calls.clear();
     s.button("Done")->click();
     EXPECT_EQ(s.model.calls, (Strings{"setOpenAtLogin:1", "setSetupDone", "setSetupWindowOpen"}));
-    EXPECT_TRUE(s.model.setupDoneValue);
+    EXPECT_TRUE(s.model.state.setupDone);
     EXPECT_FALSE(s.window.isVisible());
-    EXPECT_FALSE(s.model.setupWindowOpenValue);
+    EXPECT_FALSE(s.model.state.setupWindowOpen);
 }
 
 TEST(DoneStep, LaterRunsMirrorTheLoginItem) {
     Assistant s;
-    s.model.setupDoneValue = true;
-    s.model.openAtLoginValue = false;
+    s.model.state.setupDone = true;
+    s.model.state.openAtLogin = false;
     s.open();
     s.window.go(Step::done);
     EXPECT_FALSE(s.window.findChild<QCheckBox*>()->isChecked());
