@@ -18,7 +18,7 @@ MappingFile::Device readDevice(ByteReader& reader) {
         device.last = reader.integer();
         return device;
     }
-    device.reserved = reader.raw(4);
+    device.reserved = reader.raw<4>();
     const auto count = TaggedFile::readPlausible(reader, &ByteReader::integer, maximumMappings, "mapping count");
     device.mappings.reserve(static_cast<std::size_t>(count));
     for (std::int64_t i = 0; i < count; ++i) {
@@ -80,7 +80,7 @@ std::vector<std::uint8_t> MappingFile::serialized() const {
             for (const Mapping& mapping : device.mappings) {
                 writer.address(mapping.address);
                 writer.string(mapping.control);
-                writer.raw(std::span(&mapping.flag, 1));
+                writer.byte(mapping.flag);
             }
         }
         writer.integer(device.last);

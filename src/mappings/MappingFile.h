@@ -1,5 +1,8 @@
 #pragma once
 
+#include "mappings/ByteCodec.h"
+
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -15,7 +18,7 @@ struct MappingFile {
     struct Mapping {
         // 3 bytes as the installer writes them: 0 note / 1 control change,
         // the number, the channel minus 1. Not interpreted here.
-        std::vector<std::uint8_t> address;
+        AddressBytes address{};
         std::string control;  // includes SoundSwitchName::prefix
         std::uint8_t flag = 0;
 
@@ -26,7 +29,7 @@ struct MappingFile {
     struct Device {
         std::string name;
         std::int64_t first = 1;  // 0 marks a cleared device
-        std::vector<std::uint8_t> reserved{0, 0, 0, 0};
+        std::array<std::uint8_t, 4> reserved{0, 0, 0, 0};
         std::vector<Mapping> mappings;
         std::int64_t last = 0;
 

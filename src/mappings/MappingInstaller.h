@@ -78,7 +78,7 @@ Plan plan(const std::filesystem::path& project, const std::vector<std::string>& 
 std::vector<MappingFile::Mapping> ostrelPadMappings();
 
 // "note 68 ch16", "CC 7 ch16", "type 2 5 ch1".
-std::string describe(const std::vector<std::uint8_t>& address);
+std::string describe(const AddressBytes& address);
 // The control name without "SoundSwitch.Controls.".
 std::string shortName(const std::string& control);
 // A one-line tally: "AutoLoopsPlayAutoloop ×2, TapBPM".

@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 namespace MappingInstaller {
 namespace {
 
-using Address = std::vector<std::uint8_t>;
+using Address = AddressBytes;
 
 struct ReadFile {
     std::string name;
@@ -138,10 +138,9 @@ Plan plan(const fs::path& project, const std::vector<std::string>& devices) {
                 std::move(newData)};
 }
 
-std::string describe(const std::vector<std::uint8_t>& address) {
-    const auto byte = [&](std::size_t i) { return i < address.size() ? address[i] : 0; };
-    const std::string kind = byte(0) == 0 ? "note" : byte(0) == 1 ? "CC" : "type " + std::to_string(byte(0));
-    return kind + " " + std::to_string(byte(1)) + " ch" + std::to_string(byte(2) + 1);
+std::string describe(const AddressBytes& address) {
+    const std::string kind = address[0] == 0 ? "note" : address[0] == 1 ? "CC" : "type " + std::to_string(address[0]);
+    return kind + " " + std::to_string(address[1]) + " ch" + std::to_string(address[2] + 1);
 }
 
 std::string shortName(const std::string& control) {

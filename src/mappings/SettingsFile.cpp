@@ -16,7 +16,7 @@ SettingsFile::SettingsFile(std::span<const std::uint8_t> data) {
     for (std::int64_t i = 0; i < count; ++i) {
         Entry entry;
         entry.control = TaggedFile::readControlName(reader);
-        entry.rgba = reader.raw(4);
+        entry.rgba = reader.raw<4>();
         entry.mode = reader.byte();
         if (entry.mode > 1) throw reader.fail("unexpected mode byte");
         entries.push_back(std::move(entry));
@@ -25,12 +25,14 @@ SettingsFile::SettingsFile(std::span<const std::uint8_t> data) {
 }
 
 std::vector<std::uint8_t> SettingsFile::serialized() const {
-    ByteWriter writer;
+    std::size_t size = 4 + header.size() + 12 + 4;
+    for (const Entry& entry : entries) size += 4 + entry.control.size() + 1 + entry.rgba.size() + 1;
+    ByteWriter writer(size);
     TaggedFile::writeOpening(writer, header, entries.size());
     for (const Entry& entry : entries) {
         writer.string(entry.control);
         writer.raw(entry.rgba);
-        writer.raw(std::span(&entry.mode, 1));
+        writer.byte(entry.mode);
     }
     writer.raw(fileSignature);
     return std::move(writer).bytes();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -10,9 +11,9 @@
 // MappingFile.
 struct SettingsFile {
     struct Entry {
-        std::string control;             // includes SoundSwitchName::prefix
-        std::vector<std::uint8_t> rgba;  // 4 bytes as stored
-        std::uint8_t mode = 0;           // 0 press, 1 toggle
+        std::string control;                 // includes SoundSwitchName::prefix
+        std::array<std::uint8_t, 4> rgba{};  // as stored
+        std::uint8_t mode = 0;               // 0 press, 1 toggle
     };
 
     std::vector<std::uint8_t> header;  // 0 to 8 bytes after the signature

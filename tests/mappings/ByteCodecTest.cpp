@@ -20,14 +20,15 @@ std::string errorOf(const std::function<void()>& read) {
 }
 
 TEST(ByteReader, ReadsEachValueType) {
-    ByteReader reader(Bytes{0x06, 0x03, 0x38, 0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,  //
-                            0x08, 0x03, 0x38, 0x01, 0x02, 0x01, 0,    0,    0,    0,    0,    0,     //
-                            0x07, 0x03, 0x38, 0x01, 0x01, 0x44, 0x0F,                                //
-                            0x05, 0x03, 0x38, 0x01, 0x00,                                            //
-                            0x05, 0x03, 0x38, 0x01, 'A',  'B',  0x00, 0xAA});
+    const Bytes data{0x06, 0x03, 0x38, 0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,  //
+                     0x08, 0x03, 0x38, 0x01, 0x02, 0x01, 0,    0,    0,    0,    0,    0,     //
+                     0x07, 0x03, 0x38, 0x01, 0x01, 0x44, 0x0F,                                //
+                     0x05, 0x03, 0x38, 0x01, 0x00,                                            //
+                     0x05, 0x03, 0x38, 0x01, 'A',  'B',  0x00, 0xAA};
+    ByteReader reader(data);
     EXPECT_EQ(reader.integer(), -1);
     EXPECT_EQ(reader.count(), 0x0102);
-    EXPECT_EQ(reader.address(), (Bytes{0x01, 0x44, 0x0F}));
+    EXPECT_EQ(reader.address(), (AddressBytes{0x01, 0x44, 0x0F}));
     EXPECT_EQ(reader.string(), "");
     EXPECT_EQ(reader.string(), "AB");
     EXPECT_EQ(reader.position(), 43u);
@@ -37,7 +38,8 @@ TEST(ByteReader, ReadsEachValueType) {
 }
 
 TEST(ByteReader, InvalidUtf8BecomesReplacementCharacters) {
-    ByteReader reader(Bytes{0x05, 0x03, 0x38, 0x01, 'a', 0xFF, 'b', 0xC3, 0x00});
+    const Bytes data{0x05, 0x03, 0x38, 0x01, 'a', 0xFF, 'b', 0xC3, 0x00};
+    ByteReader reader(data);
     EXPECT_EQ(reader.string(),
               "a�"
               "b�");
@@ -107,9 +109,10 @@ TEST(ByteReader, MalformedValuesFailWithMessageAndOffset) {
 }
 
 TEST(ByteReader, PeekNeedsTheWholeTag) {
-    ByteReader reader(Bytes{0x08, 0x03, 0x38});
+    const Bytes shortTag{0x08, 0x03, 0x38}, wholeTag{0x08, 0x03, 0x38, 0x01};
+    ByteReader reader(shortTag);
     EXPECT_FALSE(reader.peek(ValueType::count));
-    ByteReader full(Bytes{0x08, 0x03, 0x38, 0x01});
+    ByteReader full(wholeTag);
     EXPECT_TRUE(full.peek(ValueType::count));
     EXPECT_FALSE(full.peek(ValueType::integer));
     EXPECT_EQ(full.position(), 0u);
@@ -139,7 +142,7 @@ TEST(ByteWriter, EveryValueReadsBackAsWritten) {
         EXPECT_EQ(reader.count(), n);
     }
     EXPECT_EQ(reader.string(), "SoundSwitch.Controls.Café");
-    EXPECT_EQ(reader.address(), (Bytes{0x00, 0x44, 0x0F}));
+    EXPECT_EQ(reader.address(), (AddressBytes{0x00, 0x44, 0x0F}));
     EXPECT_EQ(reader.raw(2), (Bytes{0xEF, 0xBE}));
     EXPECT_TRUE(reader.isAtEnd());
 }
@@ -148,8 +151,9 @@ TEST(ByteWriter, WritesTheTaggedLayout) {
     ByteWriter writer;
     writer.integer(-2);
     writer.string(std::string("a\0b", 3));  // unchanged; a reader stops at the zero
-    EXPECT_EQ(writer.bytes(), (Bytes{0x06, 0x03, 0x38, 0x01, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                     0xFF, 0xFF, 0x05, 0x03, 0x38, 0x01, 'a',  0x00, 'b',  0x00}));
+    EXPECT_EQ(Bytes(writer.bytes().begin(), writer.bytes().end()),
+              (Bytes{0x06, 0x03, 0x38, 0x01, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                     0xFF, 0xFF, 0x05, 0x03, 0x38, 0x01, 'a',  0x00, 'b',  0x00}));
     ByteReader reader(writer.bytes());
     reader.integer();
     EXPECT_EQ(reader.string(), "a");
@@ -161,20 +165,22 @@ TEST(ReadHeader, CollectsUpToEightBytesBeforeTheCount) {
         head.insert(head.end(), countTag.begin(), countTag.end());
         return head;
     };
-    ByteReader four(withCount({0x01, 0x00, 0x01, 0x00}));
+    const Bytes fourBytes = withCount({0x01, 0x00, 0x01, 0x00}), eightBytes = withCount({1, 2, 3, 4, 5, 6, 7, 8}),
+                nineBytes = withCount({1, 2, 3, 4, 5, 6, 7, 8, 9}), shortBytes{1, 2, 3};
+    ByteReader four(fourBytes);
     EXPECT_EQ(readHeader(four), (Bytes{0x01, 0x00, 0x01, 0x00}));
     EXPECT_EQ(four.position(), 4u);  // the count tag stays unread
 
     ByteReader none(countTag);
     EXPECT_TRUE(readHeader(none).empty());
 
-    ByteReader eight(withCount({1, 2, 3, 4, 5, 6, 7, 8}));
+    ByteReader eight(eightBytes);
     EXPECT_EQ(readHeader(eight).size(), 8u);
 
-    ByteReader nine(withCount({1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    ByteReader nine(nineBytes);
     EXPECT_EQ(errorOf([&] { readHeader(nine); }), "no count after the header at byte 8");
 
-    ByteReader shortFile(Bytes{1, 2, 3});
+    ByteReader shortFile(shortBytes);
     EXPECT_EQ(errorOf([&] { readHeader(shortFile); }), "unexpected end of file at byte 3");
 }
 

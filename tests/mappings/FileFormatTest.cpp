@@ -101,10 +101,10 @@ TEST(MappingFile, GoldenFileParsesAndSerialisesToTheSameBytes) {
     const auto& cleared = file.devices[1];
     EXPECT_TRUE(cleared.isCleared());
     EXPECT_EQ(cleared.last, 5);
-    EXPECT_EQ(cleared.reserved, (Bytes{0, 0, 0, 0}));
+    EXPECT_EQ(cleared.reserved, (std::array<std::uint8_t, 4>{0, 0, 0, 0}));
     const auto& flagged = file.devices[2];
     EXPECT_EQ(flagged.first, -7);
-    EXPECT_EQ(flagged.reserved, (Bytes{9, 8, 7, 6}));
+    EXPECT_EQ(flagged.reserved, (std::array<std::uint8_t, 4>{9, 8, 7, 6}));
     ASSERT_EQ(flagged.mappings.size(), 256u);
     EXPECT_EQ(flagged.mappings[255].flag, 255);
     EXPECT_EQ(flagged.last, 42);
@@ -149,7 +149,7 @@ TEST(MappingFile, SetMappingsTurnsAClearedDeviceIntoANormalOne) {
     MappingFile::Device normal{.name = "X", .first = 3, .reserved = {1, 2, 3, 4}, .mappings = {}};
     normal.setMappings({});
     EXPECT_EQ(normal.first, 3);
-    EXPECT_EQ(normal.reserved, (Bytes{1, 2, 3, 4}));
+    EXPECT_EQ(normal.reserved, (std::array<std::uint8_t, 4>{1, 2, 3, 4}));
 }
 
 TEST(MappingFile, InvalidUtf8IsReadWithReplacementsAndNoLongerRoundTrips) {
@@ -190,7 +190,7 @@ TEST(SettingsFile, ParsesAndSerialisesToTheSameBytes) {
     EXPECT_EQ(file.header, (Bytes{0x02, 0x00}));
     ASSERT_EQ(file.entries.size(), 2u);
     EXPECT_EQ(file.entries[0].control, strobe);
-    EXPECT_EQ(file.entries[0].rgba, (Bytes{0xFF, 0x00, 0x80, 0xFF}));
+    EXPECT_EQ(file.entries[0].rgba, (std::array<std::uint8_t, 4>{0xFF, 0x00, 0x80, 0xFF}));
     EXPECT_EQ(file.entries[0].mode, 1);
     EXPECT_EQ(file.entries[1].mode, 0);
     EXPECT_EQ(file.serialized(), data);

@@ -74,7 +74,7 @@ TEST_F(InstallPlanTest, ComparesEachRequestedDeviceWithTheWantedMappings) {
         {"note 0 ch16 bound elsewhere, one address listed twice",
          {device("Ostrel Pad", wantedWith([](auto& l) {
                      for (Mapping& m : l) {
-                         if (m.address == Bytes{0, 0, 15}) m.control = control("Blackout");
+                         if (m.address == AddressBytes{0, 0, 15}) m.control = control("Blackout");
                      }
                      l.push_back({{0, 0, 15}, control("ColourOverride0"), 1});  // the later duplicate is ignored
                  }))},
@@ -116,7 +116,7 @@ TEST_F(InstallPlanTest, ComparesEachRequestedDeviceWithTheWantedMappings) {
                 if (requested) {
                     EXPECT_EQ(record.mappings, p.newMappings);
                     EXPECT_EQ(record.first, 1);
-                    EXPECT_EQ(record.reserved, (Bytes{0, 0, 0, 0}));
+                    EXPECT_EQ(record.reserved, (std::array<std::uint8_t, 4>{0, 0, 0, 0}));
                 } else {
                     EXPECT_EQ(record.mappings, before.devices.at(kept).mappings);
                 }

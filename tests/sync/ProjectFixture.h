@@ -254,7 +254,7 @@ inline std::vector<uint8_t> paletteFile(const Palette& p) {
 // ----- per-control settings files (written by the settings-file serialiser) -----
 
 inline SettingsFile::Entry entry(std::string_view control, std::array<uint8_t, 4> rgba, uint8_t mode = 0) {
-    return {std::string(SoundSwitchName::prefix) + std::string(control), {rgba.begin(), rgba.end()}, mode};
+    return {std::string(SoundSwitchName::prefix) + std::string(control), rgba, mode};
 }
 
 inline std::vector<uint8_t> settingsFile(std::vector<SettingsFile::Entry> entries) {
