@@ -6,7 +6,12 @@
 
 #include "sync/ProjectFixture.h"
 
+#include "SideBySide.h"
+
 #include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -45,7 +50,28 @@ void readBytesOnly(benchmark::State& state) {
     state.SetBytesProcessed(bytes);
 }
 
+// The limit: open and read the same files into one reused buffer.
+int64_t readRaw(const std::vector<std::filesystem::path>& files, std::vector<uint8_t>& buffer) {
+    int64_t total = 0;
+    for (const auto& file : files) {
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;
+        for (ssize_t got; (got = ::read(fd, buffer.data(), buffer.size())) > 0;) total += got;
+        ::close(fd);
+    }
+    return total;
+}
+
+void readLibraryBesideRawRead(benchmark::State& state) {
+    const Project& p = project();
+    std::vector<uint8_t> buffer(1 << 20);
+    Bench::sideBySide(
+        state, [&] { benchmark::DoNotOptimize(LibraryReader::read(p.path, 0)); },
+        [&] { benchmark::DoNotOptimize(readRaw(p.files, buffer)); });
+}
+
 }  // namespace
 
+BENCHMARK(readLibraryBesideRawRead)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(readLibrary)->Unit(benchmark::kMicrosecond);
 BENCHMARK(readBytesOnly)->Unit(benchmark::kMicrosecond);

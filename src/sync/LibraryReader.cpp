@@ -60,9 +60,19 @@ Result read(const std::filesystem::path& project, std::optional<int64_t> venueIn
         }
     }
 
+    // Pad colours and modes are optional extras: any failure just leaves them
+    // out. The palette file is among the files read here.
+    std::optional<std::vector<uint8_t>> paletteBytes;
+    std::optional<ControlSettings> settings;
+    try {
+        settings = readControlSettings(project, &paletteBytes);
+    } catch (const ReadError&) {
+    }
+
     // Palette: colour overrides, movement, and the positions' names by GUID.
     try {
-        const Palette palette = readPalette(RegularFile::read(project / paletteFile));
+        const Palette palette =
+            readPalette(paletteBytes ? std::move(*paletteBytes) : RegularFile::read(project / paletteFile));
         library.colorOverrides = palette.colors;
         library.movement = palette.movement;
         SoundSwitchLibrary::OptionalTexts positions;
@@ -90,13 +100,10 @@ Result read(const std::filesystem::path& project, std::optional<int64_t> venueIn
             library.venue = venue.name.empty() ? "Venue " + std::to_string(workingIndex + 1) : venue.name;
     }
 
-    // Pad colours and modes are optional extras: any failure just leaves them out.
-    try {
-        auto settings = readControlSettings(project);
-        library.autoloopColors = std::move(settings.autoloops);
-        library.lookColors = std::move(settings.looks);
-        library.buttonModes = std::move(settings.modes);
-    } catch (const ReadError&) {
+    if (settings) {
+        library.autoloopColors = std::move(settings->autoloops);
+        library.lookColors = std::move(settings->looks);
+        library.buttonModes = std::move(settings->modes);
     }
     return result;
 }

@@ -97,6 +97,26 @@ LibraryReader::ColorGrid emptyGrid() { return LibraryReader::ColorGrid(4, SoundS
 
 namespace LibraryReader {
 
+// Whether the bytes may be a settings file: its frame (signature, a count
+// tag within the header's nine positions, a plausible count, the closing
+// signature) and, when it has entries, a first control name. Every settings
+// file passes; most other ".dat" files (the mappings and palette files among
+// them) fail here without the cost of a parse that throws.
+bool maybeSettingsFile(std::span<const uint8_t> bytes) {
+    constexpr uint8_t countTag[] = {0x08, 0x03, 0x38, 0x01};
+    const auto size = static_cast<int64_t>(bytes.size());
+    if (!LittleEndian::matches(bytes, 0, signature) || !LittleEndian::matches(bytes, size - 4, signature)) return false;
+    int64_t p = 4;
+    while (p <= 12 && !LittleEndian::matches(bytes, p, countTag)) ++p;
+    if (p > 12 || !LittleEndian::inside(bytes, p + 4, 8)) return false;
+    const auto n = static_cast<int64_t>(LittleEndian::u64(bytes.data() + p + 4));
+    if (n < 0 || n > 10000) return false;
+    if (n == 0) return true;
+    const std::string_view prefix = SoundSwitchName::prefix;
+    return LittleEndian::matches(bytes, p + 12, stringTag) &&
+           LittleEndian::matches(bytes, p + 16, {reinterpret_cast<const uint8_t*>(prefix.data()), prefix.size()});
+}
+
 Palette readPalette(std::span<const uint8_t> contents) {
     if (!LittleEndian::matches(contents, 0, signature)) throw ReadError("not a SoundSwitch settings file");
 
@@ -133,7 +153,8 @@ Palette readPalette(std::span<const uint8_t> contents) {
     throw ReadError("position overrides not found");
 }
 
-ControlSettings readControlSettings(const std::filesystem::path& project) {
+ControlSettings readControlSettings(const std::filesystem::path& project,
+                                    std::optional<std::vector<uint8_t>>* palette) {
     const std::filesystem::path folder = project / "recordable";
     std::vector<std::filesystem::path> files;
     std::error_code error;
@@ -152,19 +173,22 @@ ControlSettings readControlSettings(const std::filesystem::path& project) {
         const bool priority = std::any_of(settingsFiles.begin(), settingsFiles.end(), [&](std::string_view p) {
             return std::filesystem::path(p).filename() == fileName;
         });
-        SettingsFile settings;
+        const bool isPalette = fileName == std::filesystem::path(paletteFile).filename();
+        std::optional<SettingsFile> settings;
         try {
-            settings = SettingsFile(RegularFile::read(path));
+            std::vector<uint8_t> bytes = RegularFile::read(path);
+            if (maybeSettingsFile(bytes)) settings.emplace(bytes);
+            if (isPalette && palette) *palette = std::move(bytes);
         } catch (const ReadError&) {
-            if (priority) result.modes.reset();
-            continue;
         } catch (const FormatError&) {
+        }
+        if (!settings) {
             if (priority) result.modes.reset();
             continue;
         }
         parsedAny = true;
 
-        for (const auto& entry : settings.entries) {
+        for (const auto& entry : settings->entries) {
             const std::string_view name = std::string_view(entry.control).substr(SoundSwitchName::prefix.size());
             if (priority && result.modes && (padNumber(name, "StaticOverride") || modeControls().contains(name))) {
                 (*result.modes)[std::string(name)] =
@@ -180,7 +204,7 @@ ControlSettings readControlSettings(const std::filesystem::path& project) {
                 grid = &result.looks;
                 n = padNumber(name, "StaticOverride");
             }
-            if (!grid || !n || entry.rgba.size() != 4) continue;
+            if (!grid || !n) continue;
             const auto& c = entry.rgba;
             const bool none =
                 (c[0] == 0xFF && c[1] == 0xFF && c[2] == 0xFF && c[3] == 0xFF) || (c[0] == 0 && c[1] == 0 && c[2] == 0);

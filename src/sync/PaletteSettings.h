@@ -35,6 +35,10 @@ struct Palette {
 // settings file", "color override <n> not found", "position overrides not found".
 Palette readPalette(std::span<const uint8_t> contents);
 
+// Whether the bytes may be a per-control settings file, judged from its
+// frame and first entry without parsing: true for every file that parses.
+bool maybeSettingsFile(std::span<const uint8_t> bytes);
+
 // Per bank and slot, a pad's colour text or none.
 using ColorGrid = std::vector<SoundSwitchLibrary::OptionalTexts>;
 
@@ -47,7 +51,11 @@ struct ControlSettings {
 // Collects pad colours from every ".dat" file of the project's "recordable"
 // folder that parses as a settings file (a later file name wins), and modes
 // from the two settingsFiles (absent when one of them does not parse). Throws
-// ReadError when the folder cannot be listed or no file parses.
-ControlSettings readControlSettings(const std::filesystem::path& project);
+// ReadError when the folder cannot be listed or no file parses. The palette
+// file is one of the files read: when `palette` is given, the palette file's
+// bytes are handed over there (left empty when it was not read), so that the
+// project read reads it once.
+ControlSettings readControlSettings(const std::filesystem::path& project,
+                                    std::optional<std::vector<uint8_t>>* palette = nullptr);
 
 }  // namespace LibraryReader

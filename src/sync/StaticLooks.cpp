@@ -20,11 +20,12 @@ bool isControlUnit(uint16_t unit) { return unit <= 0x1F || (unit >= 0x7F && unit
 // here instead of searching the bytes again.
 class LookRecords {
 public:
+    // Eight bytes a record: a crafted file can hold one every 16 bytes.
     struct Record {
-        int64_t offset = 0;  // of the 8 header bytes
-        uint32_t count = 0;  // UTF-16 units of the name, terminator included
+        uint32_t offset = 0;  // of the 8 header bytes (files are at most 256 MiB)
+        uint32_t count = 0;   // UTF-16 units of the name, terminator included
 
-        int64_t stringEnd() const { return offset + 12 + 2 * int64_t{count}; }
+        int64_t stringEnd() const { return int64_t{offset} + 12 + 2 * int64_t{count}; }
     };
 
     explicit LookRecords(std::span<const uint8_t> bytes) : bytes(bytes) {
@@ -39,20 +40,20 @@ public:
             const int64_t last = r + 12 + 2 * int64_t{*count - 1};
             if (last + 2 > size || LittleEndian::u16(bytes.data() + last) != 0) continue;
             if (controls.next(r + 12) != last) continue;
-            records.push_back({r, *count});
+            records.push_back({static_cast<uint32_t>(r), *count});
         }
     }
 
     // The record at exactly this offset.
     const Record* at(int64_t offset) const {
         const Record* found = firstFrom(offset);
-        return found && found->offset == offset ? found : nullptr;
+        return found && int64_t{found->offset} == offset ? found : nullptr;
     }
 
     // The first record at or after the offset.
     const Record* firstFrom(int64_t offset) const {
         auto it = std::lower_bound(records.begin(), records.end(), offset,
-                                   [](const Record& r, int64_t o) { return r.offset < o; });
+                                   [](const Record& r, int64_t o) { return int64_t{r.offset} < o; });
         return it == records.end() ? nullptr : &*it;
     }
 

@@ -19,21 +19,17 @@ constexpr uint32_t maxStringCount = 301;
 
 bool isControlUnit(uint16_t unit) { return unit < 0x20 || (unit >= 0x7F && unit <= 0x9F); }
 
-bool isFixtureText(std::string_view text) {
-    constexpr std::string_view head = "Fixture ";
-    if (text.size() <= head.size() || !text.starts_with(head)) return false;
-    return std::all_of(text.begin() + head.size(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 }  // namespace
 
-VenueFile::VenueFile(std::vector<uint8_t> contents) : bytes(std::move(contents)) {
-    const std::span<const uint8_t> data(bytes);
-    const auto size = static_cast<int64_t>(bytes.size());
-    LittleEndian::UnitScanner controls(data, [](uint16_t unit) { return isControlUnit(unit); });
+namespace {
 
-    // A string is recorded where its count, its terminator and its first
-    // control unit agree; the scan then goes on after it, else one byte on.
+// Calls found(offset, count) for every string of the scan, in file order: a
+// string is recorded where its count, its terminator and its first control
+// unit agree; the scan then goes on after it, else one byte on.
+template <class Found>
+void scanStrings(std::span<const uint8_t> data, Found found) {
+    const auto size = static_cast<int64_t>(data.size());
+    LittleEndian::UnitScanner controls(data, [](uint16_t unit) { return isControlUnit(unit); });
     int64_t a = 0;
     while (a + 6 <= size) {
         const uint32_t count = LittleEndian::u32(data.data() + a);
@@ -47,28 +43,64 @@ VenueFile::VenueFile(std::vector<uint8_t> contents) : bytes(std::move(contents))
             const int64_t last = a + 4 + 2 * int64_t{count - 1};
             const int64_t end = last + 2;
             if (end <= size && LittleEndian::u16(data.data() + last) == 0 && controls.next(a + 4) == last) {
-                strings.push_back({a, end, LittleEndian::utf16(data.data() + a + 4, count - 1)});
+                found(a, count);
                 a = end;
                 continue;
             }
         }
         a += 1;
     }
+}
 
-    std::vector<const Str*> names;
-    for (const auto& s : strings) {
-        if (s.offset >= 24 && u32Is(data, s.offset - 24, 4) && u32Is(data, s.offset - 4, 1) && u32Is(data, s.end, 15) &&
-            u32Is(data, s.end + 4, 2) && u32Is(data, s.end + 8, 1))
-            names.push_back(&s);
+// "Fixture " followed by one or more ASCII digits, tested on the units.
+bool isFixtureString(const uint8_t* units, uint32_t length) {
+    constexpr std::string_view head = "Fixture ";
+    if (length <= head.size()) return false;
+    for (uint32_t k = 0; k < length; ++k) {
+        const uint16_t unit = LittleEndian::u16(units + 2 * k);
+        if (k < head.size() ? unit != static_cast<uint8_t>(head[k]) : (unit < '0' || unit > '9')) return false;
     }
+    return true;
+}
+
+}  // namespace
+
+VenueFile::VenueFile(std::vector<uint8_t> contents) : bytes(std::move(contents)) {
+    const std::span<const uint8_t> data(bytes);
+    const auto size = static_cast<int64_t>(bytes.size());
+
+    // Venue names by place first; names are decoded once the count is known.
+    struct Name {
+        int64_t offset, count;
+    };
+    std::vector<Name> names;
+    scanStrings(data, [&](int64_t offset, uint32_t count) {
+        const int64_t end = offset + 4 + 2 * int64_t{count};
+        if (offset >= 24 && u32Is(data, offset - 24, 4) && u32Is(data, offset - 4, 1) && u32Is(data, end, 15) &&
+            u32Is(data, end + 4, 2) && u32Is(data, end + 8, 1))
+            names.push_back({offset, count});
+        if (isFixtureString(data.data() + offset + 4, count - 1))
+            fixtures.push_back({static_cast<uint32_t>(offset), static_cast<uint32_t>(end)});
+    });
+    venues.reserve(names.size());
     for (size_t k = 0; k < names.size(); ++k) {
-        const Str& s = *names[k];
+        const int64_t o = names[k].offset;
         Venue venue;
-        std::memcpy(venue.guid.data(), data.data() + s.offset - 20, venue.guid.size());
-        venue.name = s.text;
-        venue.range = {s.offset - 24, k + 1 < names.size() ? names[k + 1]->offset - 24 : size};
+        std::memcpy(venue.guid.data(), data.data() + o - 20, venue.guid.size());
+        venue.name = LittleEndian::utf16(data.data() + o + 4, static_cast<size_t>(names[k].count - 1));
+        venue.range = {o - 24, k + 1 < names.size() ? names[k + 1].offset - 24 : size};
         venues.push_back(std::move(venue));
     }
+    fixtures.shrink_to_fit();
+}
+
+std::vector<VenueFile::Str> VenueFile::strings(std::span<const uint8_t> contents) {
+    std::vector<Str> found;
+    scanStrings(contents, [&](int64_t offset, uint32_t count) {
+        found.push_back(
+            {offset, offset + 4 + 2 * int64_t{count}, LittleEndian::utf16(contents.data() + offset + 4, count - 1)});
+    });
+    return found;
 }
 
 bool VenueFile::venuesFound() const {
@@ -79,11 +111,12 @@ bool VenueFile::venuesFound() const {
 std::optional<VenueFile::GroupLights> VenueFile::groupLights(const Venue& venue) const {
     const std::span<const uint8_t> data(bytes);
 
-    std::vector<const Str*> fixtures;
-    for (const auto& s : strings) {
-        if (s.offset > venue.range.lower + 24 && s.end <= venue.range.upper && isFixtureText(s.text))
-            fixtures.push_back(&s);
-    }
+    // The venue's fixture strings: after its name, inside its range.
+    const auto first = std::upper_bound(this->fixtures.begin(), this->fixtures.end(), venue.range.lower + 24,
+                                        [](int64_t o, const FixtureString& f) { return o < int64_t{f.offset}; });
+    std::vector<const FixtureString*> fixtures;
+    for (auto it = first; it != this->fixtures.end() && int64_t{it->offset} < venue.range.upper; ++it)
+        if (int64_t{it->end} <= venue.range.upper) fixtures.push_back(&*it);
 
     // Fixture k of a head numbered u carries u + k + 1 sixteen bytes before
     // its string. With serial[j] = that number - j, a head's t fixtures are in
@@ -93,12 +126,12 @@ std::optional<VenueFile::GroupLights> VenueFile::groupLights(const Venue& venue)
     std::vector<uint32_t> serial(count);
     std::vector<size_t> run(count + 1, 0);
     for (size_t j = 0; j < count; ++j)
-        serial[j] = LittleEndian::u32(data.data() + fixtures[j]->offset - 16) - static_cast<uint32_t>(j);
+        serial[j] = LittleEndian::u32(data.data() + int64_t{fixtures[j]->offset} - 16) - static_cast<uint32_t>(j);
     for (size_t j = count; j-- > 0;) run[j] = 1 + (j + 1 < count && serial[j + 1] == serial[j] ? run[j + 1] : 0);
 
     GroupLights result;
     for (size_t i = 0; i < count; ++i) {
-        const int64_t o = fixtures[i]->offset;
+        const int64_t o = fixtures[i]->offset;  // at least 24 bytes into the file
         if (o < 28 || !u32Is(data, o - 28, 7)) continue;
         const uint32_t t = *u32At(data, o - 24);
         if (t < 1 || t > 1024 || !u32Is(data, o - 20, 0u - t)) continue;
@@ -137,30 +170,51 @@ std::optional<std::string> positionName(std::string_view guid, std::span<const u
     const auto size = static_cast<int64_t>(venueFile.size());
     if (size < 32) return std::nullopt;
     const uint8_t* data = venueFile.data();
-    for (int64_t p = LittleEndian::find(venueFile, 16, needle); p >= 0;
-         p = LittleEndian::find(venueFile, p + 1, needle)) {
-        if (data[p - 6] != 0 || data[p - 5] != 0) continue;
 
-        const int64_t longest = std::min<int64_t>((p - 16) / 2 + 2, 128);
-        for (int64_t n = 2; n <= longest; ++n) {
-            if (LittleEndian::u32(data + p - 8 - 2 * n) != static_cast<uint32_t>(n) ||
-                LittleEndian::u32(data + p - 12 - 2 * n) != 1)
-                continue;
-            const uint8_t* units = data + p - 4 - 2 * n;
-            const auto unitAt = [units](int64_t k) { return LittleEndian::u16(units + 2 * k); };
-            int64_t first = 0;
-            int64_t end = n - 1;
-            bool hasZero = false;
-            for (int64_t k = 0; k < end; ++k) hasZero = hasZero || unitAt(k) == 0;
-            if (hasZero) continue;
-            // Spaces and tabs are trimmed (every space separator lies in the BMP).
-            const auto isBlank = [](uint16_t unit) { return unit == 0x09 || u_charType(unit) == U_SPACE_SEPARATOR; };
-            while (first < end && isBlank(unitAt(first))) ++first;
-            while (end > first && isBlank(unitAt(end - 1))) --end;
-            if (end > first) return LittleEndian::utf16(units + 2 * first, static_cast<size_t>(end - first));
-        }
+    // A name stands before an occurrence p of the GUID as: u32 1 at q - 4,
+    // u32 n (2 to 128) at q, n units from q + 4 (the last one 0), 4 bytes, then
+    // p = q + 8 + 2n. Each q names exactly one p, so going through the places
+    // q (each tested once) instead of trying every length at every occurrence
+    // keeps the search linear, also in a file of nothing but one repeated GUID.
+    // The first occurrence with a name wins, and at it the shortest name.
+    const int64_t firstOccurrence = LittleEndian::find(venueFile, 16, needle);
+    if (firstOccurrence < 0) return std::nullopt;
+    const auto isBlank = [](uint16_t unit) { return unit == 0x09 || u_charType(unit) == U_SPACE_SEPARATOR; };
+    int64_t bestP = -1, bestFirst = 0, bestEnd = 0;
+    // A name's header lies at most 8 + 2 * 128 bytes before its occurrence.
+    for (int64_t one = std::max<int64_t>(0, firstOccurrence - 8 - 2 * 128 - 4);;) {
+        const auto* hit = static_cast<const uint8_t*>(std::memchr(data + one, 1, static_cast<size_t>(size - one)));
+        if (!hit) break;
+        one = hit - data;
+        const int64_t q = one + 4;
+        if (bestP >= 0 && q > bestP - 12) break;  // every later place names a later occurrence
+        ++one;
+        if (q + 4 > size || LittleEndian::u32(data + q - 4) != 1) continue;
+        const uint32_t n = LittleEndian::u32(data + q);
+        if (n < 2 || n > 128) continue;
+        const int64_t p = q + 8 + 2 * int64_t{n};
+        if (p > size - 16 || int64_t{n} > std::min<int64_t>((p - 16) / 2 + 2, 128)) continue;
+        // A later place naming the same occurrence holds a shorter name, which goes first.
+        if (bestP >= 0 && p > bestP) continue;
+        if (data[p - 6] != 0 || data[p - 5] != 0 || std::memcmp(data + p, needle, 16) != 0) continue;
+
+        const uint8_t* units = data + q + 4;
+        const auto unitAt = [units](int64_t k) { return LittleEndian::u16(units + 2 * k); };
+        int64_t first = 0;
+        int64_t end = n - 1;
+        bool hasZero = false;
+        for (int64_t k = 0; k < end && !hasZero; ++k) hasZero = unitAt(k) == 0;
+        if (hasZero) continue;
+        // Spaces and tabs are trimmed (every space separator lies in the BMP).
+        while (first < end && isBlank(unitAt(first))) ++first;
+        while (end > first && isBlank(unitAt(end - 1))) --end;
+        if (end == first) continue;
+        bestP = p;
+        bestFirst = q + 4 + 2 * first;
+        bestEnd = q + 4 + 2 * end;
     }
-    return std::nullopt;
+    if (bestP < 0) return std::nullopt;
+    return LittleEndian::utf16(data + bestFirst, static_cast<size_t>((bestEnd - bestFirst) / 2));
 }
 
 std::vector<std::string> venueNames(const std::filesystem::path& project) {

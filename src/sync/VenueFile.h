@@ -25,13 +25,21 @@ struct Venue {
     bool operator==(const Venue&) const = default;
 };
 
-// The venue file, read by pattern: every length-prefixed UTF-16 string in it,
-// and the venues recognised by the integers around their names.
+// The venue file, read by pattern: the length-prefixed UTF-16 strings in it,
+// and the venues recognised by the integers around their names. Of the
+// strings only what later steps use is kept (venues, and fixture strings as
+// offsets): a crafted file can hold tens of millions of tiny strings.
 struct VenueFile {
     struct Str {
         int64_t offset = 0;  // of the string's u32 count
         int64_t end = 0;     // just after its terminating code unit
         std::string text;
+    };
+
+    // A fixture string ("Fixture " and digits), by place only.
+    struct FixtureString {
+        uint32_t offset = 0;  // files are at most 256 MiB
+        uint32_t end = 0;
     };
 
     // The four fixture groups' category codes, one per light.
@@ -41,11 +49,14 @@ struct VenueFile {
     };
 
     std::vector<uint8_t> bytes;
-    std::vector<Str> strings;
     std::vector<Venue> venues;
+    std::vector<FixtureString> fixtures;  // in file order
 
-    // Never fails: an empty or unrecognised file has no strings and no venues.
+    // Never fails: an empty or unrecognised file has no venues.
     explicit VenueFile(std::vector<uint8_t> contents);
+
+    // Every string the scan finds, decoded, in file order (for inspection).
+    static std::vector<Str> strings(std::span<const uint8_t> contents);
 
     // At least one venue, and the first one's GUID is the one at bytes 28 to 43.
     bool venuesFound() const;

@@ -13,13 +13,13 @@ using Fixture::u16;
 
 std::vector<std::string> texts(const VenueFile& file) {
     std::vector<std::string> out;
-    for (const auto& s : file.strings) out.push_back(s.text);
+    for (const auto& s : VenueFile::strings(file.bytes)) out.push_back(s.text);
     return out;
 }
 
 TEST(VenueFileScan, RecordsValidStringsAndSkipsTheRestByteByByte) {
-    EXPECT_EQ(VenueFile(Bytes().utf16(u"").data).strings.size(), 1u);           // 6 bytes
-    EXPECT_TRUE(VenueFile(Bytes().raw({1, 0, 0, 0, 0}).data).strings.empty());  // 5 bytes
+    EXPECT_EQ(VenueFile::strings(Bytes().utf16(u"").data).size(), 1u);           // 6 bytes
+    EXPECT_TRUE(VenueFile::strings(Bytes().raw({1, 0, 0, 0, 0}).data).empty());  // 5 bytes
 
     Bytes b;
     b.utf16(u"")
@@ -31,8 +31,9 @@ TEST(VenueFileScan, RecordsValidStringsAndSkipsTheRestByteByByte) {
         .utf16(u"é\u00a0ok");  // U+00A0 is not a control character
     const VenueFile file(b.data);
     EXPECT_EQ(texts(file), (std::vector<std::string>{"", std::string(300, 'x'), "é\xC2\xA0ok"}));
-    EXPECT_EQ(file.strings[1].offset, 6);
-    EXPECT_EQ(file.strings[1].end, 6 + 4 + 602);
+    const auto strings = VenueFile::strings(file.bytes);
+    EXPECT_EQ(strings[1].offset, 6);
+    EXPECT_EQ(strings[1].end, 6 + 4 + 602);
 }
 
 TEST(VenueFileScan, NeverLooksInsideAStringItFound) {
