@@ -332,7 +332,10 @@ void AppModel::perform(Problem::Action action) {
     case Action::openSoundSwitch: openSoundSwitch(); break;
     case Action::openAudioMIDISetup: openAudioMIDISetup(); break;
     case Action::restartSoundSwitch: restartSoundSwitch(); break;
-    case Action::openLocalNetworkSettings: services_.opener->openLocalNetworkSettings(); break;
+    case Action::openLocalNetworkSettings:
+        if (!services_.opener->openLocalNetworkSettings())
+            appendLog(std::string(Texts::couldntOpenLocalNetworkSettings));
+        break;
     case Action::turnOnLocalNetwork: startServer(); break;
     case Action::continueSetup: setSetupStepRequest(SetupView::Step::localNetwork); break;
     case Action::details:
@@ -364,12 +367,18 @@ void AppModel::startServer() {
     bridge_->start();
 }
 
-bool AppModel::openAudioMIDISetup() { return services_.opener->openAudioMIDISetup(); }
+bool AppModel::openAudioMIDISetup() {
+    const bool opened = services_.opener->openAudioMIDISetup();
+    if (!opened) appendLog(std::string(Texts::couldntOpenAudioMIDISetup));
+    return opened;
+}
 
 void AppModel::revealBackups() {
     std::error_code ignored;
     std::filesystem::create_directories(installer().backupsRoot, ignored);
-    services_.opener->revealFolder(installer().backupsRoot);
+    // Without a file manager the path is the next best thing.
+    if (!services_.opener->revealFolder(installer().backupsRoot))
+        appendLog(std::string(Texts::couldntShowBackups) + installer().backupsRoot.string() + ".");
 }
 
 // ---- The three-second check ---------------------------------------------------
@@ -436,8 +445,10 @@ void AppModel::checkUSB() {
     internal_.openedAudioMIDISetupFor = check.openedAudioMIDISetupFor;
     internal_.usbIPadsPending = check.pending;
     for (const auto& line : check.logLines) appendLog(line);
-    // A failed opening is not remembered: the next iPad may try again.
-    if (!check.openFor.empty() && services_.opener->openAudioMIDISetup()) {
+    // Said only once it opened. A failed opening is not remembered: the next
+    // iPad may try again.
+    if (!check.openFor.empty() && openAudioMIDISetup()) {
+        appendLog(std::string(Texts::openingAudioMIDISetup));
         internal_.openedAudioMIDISetupFor.insert(check.openFor.begin(), check.openFor.end());
     }
     state_.usbIPadsNotEnabled = check.notEnabled;

@@ -41,14 +41,18 @@ std::filesystem::path standardized(const std::filesystem::path& folder) {
 
 void AppModel::openSoundSwitch() {
     if (state_.busy || state_.restartingSoundSwitch) return;
+    // A running SoundSwitch is left alone, however it was found: here a
+    // second launch would start a second copy writing the same project. The
+    // line tells the user why the button did nothing.
+    if (MappingInstaller::soundSwitchIsRunning(installer())) {
+        appendLog(str(T::alreadyOpen));
+        return;
+    }
     const auto application = services_.opener->soundSwitchApplication();
     if (!application) {
         appendLog(str(T::soundSwitchNotInstalled));
         return;
     }
-    // A running SoundSwitch is left alone: here a second launch would start a
-    // second copy writing the same project.
-    if (MappingInstaller::runningSoundSwitch(installer())) return;
     openSoundSwitch(*application);
 }
 

@@ -126,6 +126,7 @@ inline constexpr std::string_view noIPadWaiting = "USB-C: no iPad waiting to be 
 inline constexpr std::string_view iPadNotEnabled =
     "An iPad is on USB-C but not enabled for MIDI: Audio MIDI Setup → Audio Devices → iPad → Enable.";
 inline constexpr std::string_view openingAudioMIDISetup = "Opening Audio MIDI Setup.";
+inline constexpr std::string_view couldntOpenAudioMIDISetup = "Couldn’t open Audio MIDI Setup.";
 
 // Login item.
 inline constexpr std::string_view loginErrorStart = "Couldn't change it: ";
@@ -134,6 +135,9 @@ inline constexpr std::string_view loginErrorEnd = ". Move Ostrel Bridge to Appli
 // Opening, restarting and writing with SoundSwitch closed.
 inline constexpr std::string_view soundSwitchNotInstalled = "SoundSwitch isn’t installed on this Mac.";
 inline constexpr std::string_view couldntOpen = "Couldn’t open SoundSwitch: ";
+inline constexpr std::string_view alreadyOpen = "SoundSwitch is already open: nothing to open.";
+inline constexpr std::string_view couldntOpenLocalNetworkSettings = "Couldn’t open the local network privacy settings.";
+inline constexpr std::string_view couldntShowBackups = "Couldn’t show the backups folder in a file manager. It is at ";
 inline constexpr std::string_view restarting = "Restarting SoundSwitch…";
 inline constexpr std::string_view didntQuit =
     "SoundSwitch didn’t quit (it may be asking something). Quit it and open it again by hand.";

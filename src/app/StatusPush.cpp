@@ -85,7 +85,6 @@ USBCheck checkUSB(const USBCheckInput& input) {
         for (const auto& name : added)
             if (!check.openedAudioMIDISetupFor.contains(name)) check.openFor.push_back(name);
         if (!input.autoOpenAudioMIDISetup) check.openFor.clear();
-        if (!check.openFor.empty()) check.logLines.push_back(str(T::openingAudioMIDISetup));
     }
     return check;
 }

@@ -141,6 +141,8 @@ TEST_F(AppModelCheckTest, AFailedOpeningIsNotRemembered) {
     tick();
     tick();
     EXPECT_EQ(opener->audioMIDISetupOpenings, 1);
+    EXPECT_EQ(logTexts().back(), "Couldn’t open Audio MIDI Setup.") << "never claims an opening that failed";
+    opener->audioMIDISetupOpens = true;
     midiSystem.endpoints = {FakeMIDISystem::endpoint("1:0", "iPad")};
     tick();
     midiSystem.endpoints.clear();

@@ -142,6 +142,7 @@ private:
 struct OpenerRecord {
     bool soundSwitchInstalled = true;
     bool audioMIDISetupOpens = true;
+    bool folderOpens = true;  // false: no file manager
     int audioMIDISetupOpenings = 0;
     int localNetworkOpenings = 0;
     std::vector<fs::path> revealed;
@@ -167,7 +168,7 @@ public:
     }
     bool revealFolder(const fs::path& folder) override {
         record_->revealed.push_back(folder);
-        return true;
+        return record_->folderOpens;
     }
     std::optional<std::string> openApplication(const fs::path& application) override {
         record_->launched.push_back(application);
@@ -188,6 +189,7 @@ struct FakeSoundSwitch final : Platform::SoundSwitchPreferences, Platform::Sound
     mutable std::optional<Platform::RunningApplication> running;
     mutable int terminations = 0;
     bool quitsOnTerminate = false;
+    bool listedOnly = false;        // running, known only by its process name
     std::function<void()> onProbe;  // called whenever the process list is asked
 
     std::optional<std::string> soundSwitchPath() const override { return path; }
@@ -201,7 +203,7 @@ struct FakeSoundSwitch final : Platform::SoundSwitchPreferences, Platform::Sound
     std::optional<Platform::RunningApplication> runningSoundSwitch() const override { return running; }
     bool soundSwitchIsRunning() const override {
         if (onProbe) onProbe();
-        return running.has_value();
+        return running.has_value() || listedOnly;
     }
     bool terminate(const Platform::RunningApplication&) const override {
         ++terminations;

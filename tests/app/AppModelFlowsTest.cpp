@@ -290,20 +290,63 @@ TEST_F(AppModelFlowsTest, RestartQuitsAndReopensTheRunningCopy) {
     EXPECT_EQ(logTexts(), std::vector<std::string>{"Restarting SoundSwitch…"});
 }
 
-TEST_F(AppModelFlowsTest, OpeningLeavesARunningSoundSwitchAlone) {
+// SoundSwitch is launched only when no copy runs, found by either rule; a
+// press that launches nothing says why in the log.
+TEST_F(AppModelFlowsTest, OpeningSoundSwitchLaunchesOnlyWhenNoneRunsAndSaysWhyNot) {
+    const std::string alreadyOpen = "SoundSwitch is already open: nothing to open.";
+    struct Case {
+        const char* name;
+        bool running;
+        bool listedOnly;
+        bool installed;
+        bool launches;
+        std::string line;
+    };
+    const std::vector<Case> cases{
+        {"running", true, false, true, false, alreadyOpen},
+        {"known only by its process name", false, true, true, false, alreadyOpen},
+        {"running, its desktop entry gone", true, false, false, false, alreadyOpen},
+        {"not running", false, false, true, true, ""},
+        {"not installed", false, false, false, false, "SoundSwitch isn’t installed on this Mac."},
+    };
     start();
-    soundSwitch->running = FakeSoundSwitch::process(42);
-    model->openSoundSwitch();
-    EXPECT_TRUE(opener->launched.empty());
+    for (const Case& c : cases) {
+        soundSwitch->running = c.running ? std::optional(FakeSoundSwitch::process(42)) : std::nullopt;
+        soundSwitch->listedOnly = c.listedOnly;
+        opener->soundSwitchInstalled = c.installed;
+        opener->launched.clear();
+        const std::size_t before = model->log().size();
+        model->openSoundSwitch();
+        EXPECT_EQ(opener->launched.size(), c.launches ? 1U : 0U) << c.name;
+        EXPECT_EQ(logSince(before), c.line.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.line})
+            << c.name;
+    }
+}
 
-    soundSwitch->running.reset();
-    model->openSoundSwitch();
-    EXPECT_EQ(opener->launched, std::vector<fs::path>{"/Applications/SoundSwitch.app"});
-
-    opener->soundSwitchInstalled = false;
-    model->openSoundSwitch();
-    EXPECT_EQ(opener->launched.size(), 1U);
-    EXPECT_EQ(logTexts().back(), "SoundSwitch isn’t installed on this Mac.");
+// What the user is sent to outside the application is logged only when it
+// failed to open: a line never claims what did not happen.
+TEST_F(AppModelFlowsTest, OpeningsThatFailSayWhatFailedAndOnlyThen) {
+    using Action = AppModel::Problem::Action;
+    start();
+    for (const bool works : {false, true}) {
+        opener->audioMIDISetupOpens = works;
+        opener->folderOpens = works;
+        opener->revealed.clear();
+        const std::size_t before = model->log().size();
+        model->perform(Action::openAudioMIDISetup);
+        model->revealBackups();
+        EXPECT_EQ(opener->revealed, std::vector<fs::path>{backupsRoot()});
+        EXPECT_TRUE(fs::is_directory(backupsRoot()));
+        const std::vector<std::string> expected =
+            works ? std::vector<std::string>{}
+                  : std::vector<std::string>{
+                        "Couldn’t open Audio MIDI Setup.",
+                        "Couldn’t show the backups folder in a file manager. It is at " + backupsRoot().string() + "."};
+        EXPECT_EQ(logSince(before), expected) << works;
+    }
+    const std::size_t before = model->log().size();
+    model->perform(Action::openLocalNetworkSettings);
+    EXPECT_EQ(logSince(before), std::vector<std::string>{"Couldn’t open the local network privacy settings."});
 }
 
 }  // namespace

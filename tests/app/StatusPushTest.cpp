@@ -74,7 +74,7 @@ TEST(USBCheck, AnIPadWithoutMIDIOnTwoChecksIsNotEnabled) {
 
     auto second = run({"iPad", "iPad"}, {"iPad", "iPad"});
     EXPECT_EQ(second.notEnabled, Lines{"iPad"});
-    EXPECT_EQ(second.logLines, (Lines{notEnabledLine, "Opening Audio MIDI Setup."}));
+    EXPECT_EQ(second.logLines, Lines{notEnabledLine}) << "the opening is logged once it happened";
     EXPECT_EQ(second.openFor, Lines{"iPad"});
     EXPECT_EQ(run({"iPad"}, {"iPad"}).logLines, Lines{}) << "later checks change nothing";
 
