@@ -55,7 +55,10 @@ DiagnosticsTab::DiagnosticsTab(AppModelInterface& model, std::function<DateTexts
     mono.setPointSizeF(ViewStyle::caption(font()).pointSizeF());
     log_->setFont(mono);
     log_->setReadOnly(true);
-    log_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Long lines (paths, errors) wrap, anywhere if they must, so that the
+    // whole line shows without scrolling sideways.
+    log_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    log_->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     log_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     log_->setFixedHeight(180);
     column->addWidget(log_);

@@ -3,15 +3,29 @@
 #include "ui/common/Symbols.h"
 #include "ui/common/ViewStyle.h"
 
+#include <QFontMetrics>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSpacerItem>
+
+#include <algorithm>
 
 using ViewStyle::qtText;
+
+namespace {
+
+// A confirmation is at least this wide, and wider by the room a title bar
+// keeps for its buttons than the title itself.
+constexpr int minimumConfirmationWidth = 440;
+constexpr int titleBarRoom = 160;
+
+}  // namespace
 
 namespace SettingsWidgets {
 
@@ -47,6 +61,16 @@ QMessageBox* confirm(QWidget* parent, const SettingsViewModel::Confirmation& con
                                          destructive ? QMessageBox::DestructiveRole : QMessageBox::AcceptRole);
     box->addButton(QMessageBox::Cancel);
     box->setDefaultButton(action);
+    // A message box sizes itself to its words, which leaves its title cut in
+    // the title bar; a spacer across its grid keeps it wide enough for the
+    // title (in the title bar's bold, beside its buttons) and an easy message.
+    QFont titleFont = box->font();
+    titleFont.setBold(true);
+    const int width = std::max(minimumConfirmationWidth,
+                               QFontMetrics(titleFont).horizontalAdvance(box->windowTitle()) + titleBarRoom);
+    if (auto* grid = qobject_cast<QGridLayout*>(box->layout()))
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                      grid->columnCount());
     QObject::connect(box, &QMessageBox::buttonClicked, box,
                      [action, accepted = std::move(accepted)](QAbstractButton* button) {
                          if (button == action) accepted();

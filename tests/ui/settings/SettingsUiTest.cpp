@@ -19,6 +19,9 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -54,6 +57,15 @@ struct Window {
 };
 
 QPushButton* actionButton(QMessageBox* box) { return static_cast<QPushButton*>(box->defaultButton()); }
+
+// The box leaves its title bar room for the whole title beside its buttons.
+void expectTitleFits(QMessageBox* box) {
+    QCoreApplication::processEvents();
+    QFont bold = box->font();
+    bold.setBold(true);
+    EXPECT_GE(box->width(), QFontMetrics(bold).horizontalAdvance(box->windowTitle()) + 150)
+        << box->windowTitle().toStdString();
+}
 
 TEST(SettingsWindow, TabFollowsTheModelBothWaysAndEachTabHasItsSize) {
     Window w;
@@ -175,6 +187,7 @@ TEST(MappingsTab, InstallAsksFirstAndPassesTheRunningStateOfThePress) {
     ASSERT_TRUE(box);
     EXPECT_TRUE(box->isVisible());  // opened, not run in a nested loop
     EXPECT_EQ(actionButton(box)->text(), "Close SoundSwitch and Install");
+    expectTitleFits(box);
     EXPECT_TRUE(w.model.calls.empty());
 
     // SoundSwitch quits meanwhile: the dialog keeps the approval it asked for.
@@ -207,6 +220,7 @@ TEST(RestoreSheet, ConfirmationKeepsTheBackupChosenWhenANewerOneAppears) {
     QMessageBox* box = sheet->confirmation();
     ASSERT_TRUE(box);
     EXPECT_EQ(actionButton(box)->text(), "Close SoundSwitch and Restore");
+    expectTitleFits(box);
 
     // A newer backup arrives and SoundSwitch quits before the user accepts.
     w.model.state.backups.insert(w.model.state.backups.begin(), backup("Club 2", "Club", now));
@@ -260,6 +274,23 @@ TEST(DiagnosticsTab, LogKeepsTheUsersScrollAndCopiesAsShown) {
     QGuiApplication::clipboard()->setText(QStringLiteral("something else"));
     w.window.diagnosticsTab()->copyButton()->click();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QString());
+}
+
+// Long lines wrap instead of running off sideways, and with every row shown
+// the log still ends inside the tab's page.
+TEST(DiagnosticsTab, LongLinesWrapAndTheLogEndsInsideThePage) {
+    Window w;
+    w.model.state.serverStarted = true;
+    w.model.state.log = {"[2:00:00 PM] Can’t read the project: " + std::string(300, 'x')};
+    w.model.state.settingsTab = Tab::diagnostics;
+    w.window.show();
+    QCoreApplication::processEvents();
+    DiagnosticsTab& tab = *w.window.diagnosticsTab();
+    EXPECT_EQ(tab.logView()->horizontalScrollBar()->maximum(), 0);
+    EXPECT_GT(tab.logView()->document()->firstBlock().layout()->lineCount(), 1);
+    const int logBottom = tab.logView()->mapTo(&tab, QPoint(0, tab.logView()->height())).y();
+    EXPECT_LE(logBottom, w.pageSize().height());
+    EXPECT_LE(tab.minimumSizeHint().height(), w.pageSize().height());
 }
 
 TEST(DiagnosticsTab, RowsComeAndGoWithTheModel) {
