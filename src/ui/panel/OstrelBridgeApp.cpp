@@ -61,10 +61,9 @@ OstrelBridgeApp::OstrelBridgeApp(std::unique_ptr<AppModelInterface> model, Setup
     menu_->addAction(QStringLiteral("Quit"), this, &OstrelBridgeApp::quit);
 
     tray_ = new QSystemTrayIcon(this);
-    tray_->setToolTip(QStringLiteral("Ostrel Bridge"));
     tray_->setContextMenu(menu_.get());
     showsWarning_ = model_->needsAttention();
-    tray_->setIcon(showsWarning_ ? warning_ : glyph_);
+    showAttention();
     connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason != QSystemTrayIcon::Trigger) return;
         if (panel_->isVisible()) {
@@ -134,7 +133,15 @@ void OstrelBridgeApp::followAttention() {
     const bool warning = model_->needsAttention();
     if (warning == showsWarning_) return;
     showsWarning_ = warning;
-    tray_->setIcon(warning ? warning_ : glyph_);
+    showAttention();
+}
+
+void OstrelBridgeApp::showAttention() {
+    tray_->setIcon(showsWarning_ ? warning_ : glyph_);
+    // The tooltip is what the desktop tells a screen reader about the icon,
+    // so it says in words what the triangle says.
+    tray_->setToolTip(showsWarning_ ? QStringLiteral("Ostrel Bridge · Needs attention")
+                                    : QStringLiteral("Ostrel Bridge"));
 }
 
 void OstrelBridgeApp::showPanel() {

@@ -64,6 +64,8 @@ protected:
 private:
     void followAttention();
     void followTray();
+    // The tray icon and its tooltip for the current attention state.
+    void showAttention();
     void bringForward(QWidget& window);
     void placeUnderIcon();
 

@@ -17,6 +17,16 @@ Header header(const Status& status) {
     return {status.sentence(), dot};
 }
 
+std::string_view dotMeaning(Tone dot) {
+    switch (dot) {
+    case Tone::green: return "Ready";
+    case Tone::orange: return "Needs attention";
+    case Tone::yellow: return "SoundSwitch is closed";
+    case Tone::secondary: return "Waiting";
+    }
+    return {};
+}
+
 Card card(const Problem& problem, bool restartingSoundSwitch, bool busy) {
     Card card{problem.message, "exclamationmark.triangle.fill", Tone::orange, std::nullopt, false};
     if (!problem.action) return card;

@@ -25,6 +25,8 @@ struct Header {
     bool operator==(const Header&) const = default;
 };
 Header header(const Status& status);
+// What the status dot's colour says, in words, for those who cannot see it.
+std::string_view dotMeaning(Tone dot);
 
 struct Card {
     std::string message;

@@ -1,5 +1,6 @@
 #include "ui/panel/PanelWidgets.h"
 
+#include "ui/common/Accessibility.h"
 #include "ui/common/Symbols.h"
 #include "ui/common/ViewStyle.h"
 
@@ -27,10 +28,12 @@ QColor color(Tone tone, const QPalette& palette) {
     return palette.color(QPalette::WindowText);
 }
 
+// A state symbol, named by the state it shows.
 QLabel* symbolLabel(std::string_view name, const QColor& color, int side, QWidget* parent) {
     auto* label = plainLabel(parent);
     label->setPixmap(Symbols::icon(name, color).pixmap(QSize(side, side), label->devicePixelRatioF()));
     label->setFixedSize(side, side);
+    label->setAccessibleName(qtText(Accessibility::symbolMeaning(name)));
     return label;
 }
 
@@ -104,6 +107,7 @@ StatusHeader::StatusHeader(QWidget* parent)
 void StatusHeader::apply(const PanelViewModel::Header& header) {
     sentence_->setText(qtText(header.sentence));
     dot_->setColor(color(header.dot, palette()));
+    Accessibility::nameImage(*dot_, qtText(PanelViewModel::dotMeaning(header.dot)));
 }
 
 QString StatusHeader::sentence() const { return sentence_->text(); }

@@ -25,8 +25,8 @@ DiagnosticsTab::DiagnosticsTab(AppModelInterface& model, std::function<DateTexts
       bridge_(new FormSection(QStringLiteral("Ostrel Bridge"), this)),
       soundSwitch_(new FormSection(QStringLiteral("SoundSwitch"), this, {QStringLiteral("Project")})),
       midi_(new FormSection(QStringLiteral("MIDI"), this)),
-      log_(new QPlainTextEdit(this)),
       copy_(new QPushButton(QStringLiteral("Copy"), this)),
+      log_(new QPlainTextEdit(this)),
       ticker_(new QTimer(this)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 20, 20, 20);
@@ -61,6 +61,8 @@ DiagnosticsTab::DiagnosticsTab(AppModelInterface& model, std::function<DateTexts
     log_->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     log_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     log_->setFixedHeight(180);
+    // Named by its header for assistive technologies.
+    log_->setAccessibleName(QStringLiteral("Log"));
     column->addWidget(log_);
     column->addStretch();
 

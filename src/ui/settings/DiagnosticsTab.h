@@ -40,8 +40,10 @@ private:
     FormSection* bridge_;
     FormSection* soundSwitch_;
     FormSection* midi_;
-    QPlainTextEdit* log_;
+    // Made in reading order, which is the order Tab follows: the log's
+    // header with Copy, then the log.
     QPushButton* copy_;
+    QPlainTextEdit* log_;
     // Keeps "Last change … ago" current while the tab is on screen.
     QTimer* ticker_;
     QString shownLog_;

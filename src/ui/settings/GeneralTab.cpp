@@ -93,14 +93,15 @@ GeneralTab::GeneralTab(AppModelInterface& model, std::function<void()> openSetup
     column->addWidget(about);
     column->addStretch();
 
-    // Both toggles act on the user's click only; the model's state is shown
-    // by refresh(), which moves them without a click.
-    connect(openAtLogin_, &QCheckBox::clicked, this, [this](bool on) {
+    // Both toggles act on every change the user makes, by pointer, Space or
+    // an assistive technology's toggle (which never clicks). refresh() shows
+    // the model's state with their signals blocked, so that is no change.
+    connect(openAtLogin_, &QCheckBox::toggled, this, [this](bool on) {
         model_.setOpenAtLogin(on);
         // Whatever the model read back: a refused change springs back.
         refresh();
     });
-    connect(autoOpen_, &QCheckBox::clicked, this, [this](bool on) { model_.setAutoOpenAudioMIDISetup(on); });
+    connect(autoOpen_, &QCheckBox::toggled, this, [this](bool on) { model_.setAutoOpenAudioMIDISetup(on); });
     connect(runSetup_, &QPushButton::clicked, this, [openSetup = std::move(openSetup)] { openSetup(); });
     connect(&model_, &AppModelInterface::changed, this, &GeneralTab::refresh);
     refresh();

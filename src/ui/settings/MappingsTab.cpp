@@ -1,5 +1,6 @@
 #include "ui/settings/MappingsTab.h"
 
+#include "ui/common/Accessibility.h"
 #include "ui/common/Symbols.h"
 #include "ui/common/ViewStyle.h"
 #include "ui/settings/RestoreSheet.h"
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 using SettingsViewModel::Tone;
@@ -29,7 +31,9 @@ RouteRowView::RouteRowView(const AppModelInterface::RouteRow& row, std::function
     line->setSpacing(10);
     checkbox_->setChecked(row.enabled);
     checkbox_->setAccessibleName(qtText(look.title));
-    connect(checkbox_, &QCheckBox::clicked, this, [ticked = std::move(ticked)](bool on) { ticked(on); });
+    // Connected after the row's own value is set: only the user's changes
+    // tick, whichever way they come (an assistive toggle never clicks).
+    connect(checkbox_, &QCheckBox::toggled, this, [ticked = std::move(ticked)](bool on) { ticked(on); });
     line->addWidget(checkbox_, 0, Qt::AlignVCenter);
 
     auto* texts = new QVBoxLayout;
@@ -58,6 +62,7 @@ RouteRowView::RouteRowView(const AppModelInterface::RouteRow& row, std::function
     auto* second = new QHBoxLayout;
     second->setSpacing(5);
     dot_->setColor(SettingsWidgets::color(look.dot, palette()));
+    Accessibility::nameImage(*dot_, qtText(SettingsViewModel::liveDotMeaning(look.dot)));
     second->addWidget(dot_, 0, Qt::AlignVCenter);
     second->addWidget(ViewStyle::captionLabel(qtText(look.liveText), this, false));
     second->addStretch();
@@ -68,6 +73,7 @@ RouteRowView::RouteRowView(const AppModelInterface::RouteRow& row, std::function
         const QColor tone = SettingsWidgets::color(look.install->tone, palette());
         auto* symbol = ViewStyle::plainLabel(this);
         symbol->setPixmap(Symbols::icon(look.install->symbol, tone).pixmap(QSize(14, 14), devicePixelRatioF()));
+        symbol->setAccessibleName(qtText(look.install->text));
         line->addWidget(symbol);
         install_ = ViewStyle::plainLabel(this);
         install_->setText(qtText(look.install->text));
@@ -160,8 +166,26 @@ void MappingsTab::refresh() {
             rowsLayout_->addWidget(view);
             rows_.push_back(view);
         }
+        // New rows join the end of the focus chain; Tab takes them before the
+        // buttons under them, in the order they read.
+        QWidget* previous = nullptr;
+        for (RouteRowView* row : rows_) {
+            if (previous) setTabOrder(previous, row->checkbox());
+            previous = row->checkbox();
+        }
+        if (previous) {
+            setTabOrder(previous, installButton_);
+            setTabOrder(installButton_, restoreButton_);
+            setTabOrder(restoreButton_, revealButton_);
+        }
     }
-    for (RouteRowView* row : rows_) row->checkbox()->setEnabled(!model_.busy());
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        // A change the model refused, or has not taken yet, springs back to
+        // what the model holds; applying it is no change of the user's.
+        const QSignalBlocker blocker(rows_[i]->checkbox());
+        rows_[i]->checkbox()->setChecked(shownRows_[i].enabled);
+        rows_[i]->checkbox()->setEnabled(!model_.busy());
+    }
 
     const auto button = SettingsViewModel::installButton(model_.plan(), model_.busy(), model_.restartingSoundSwitch());
     installButton_->setText(qtText(button.title));

@@ -24,7 +24,7 @@ class RestoreSheet;
 class RouteRowView : public QWidget {
     Q_OBJECT
 public:
-    // `ticked` runs on the user's clicks only.
+    // `ticked` runs on each change the user makes to the checkbox.
     RouteRowView(const AppModelInterface::RouteRow& row, std::function<void(bool)> ticked, QWidget* parent = nullptr);
 
     QCheckBox* checkbox() const { return checkbox_; }

@@ -144,6 +144,17 @@ void RestoreSheet::refresh() {
         rows_.push_back(row);
         restoreButtons_.push_back(restore);
     }
+    // New rows join the end of the focus chain; Tab takes them before the
+    // buttons under the list, in the order they read.
+    QWidget* previous = nullptr;
+    for (QPushButton* restore : restoreButtons_) {
+        if (previous) setTabOrder(previous, restore);
+        previous = restore;
+    }
+    if (previous) {
+        setTabOrder(previous, revealButton_);
+        setTabOrder(revealButton_, doneButton_);
+    }
 }
 
 QStringList RestoreSheet::projectTexts() const {

@@ -55,6 +55,17 @@ RouteLook routeLook(const RouteRow& row) {
     return look;
 }
 
+std::string_view liveDotMeaning(Tone dot) {
+    switch (dot) {
+    case Tone::green: return "Online";
+    case Tone::orange: return "Needs attention";
+    case Tone::faint: return "Offline";
+    case Tone::red:
+    case Tone::secondary: break;
+    }
+    return {};
+}
+
 InstallButton installButton(const std::optional<Plan>& plan, bool busy, bool restartingSoundSwitch) {
     if (!plan) return {"Install", false};
     if (!plan->needsWrite()) return {"Up to date", false};

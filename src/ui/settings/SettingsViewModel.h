@@ -46,6 +46,8 @@ struct RouteLook {
     bool operator==(const RouteLook&) const = default;
 };
 RouteLook routeLook(const RouteRow& row);
+// What a route's live dot says, in words, for those who cannot see it.
+std::string_view liveDotMeaning(Tone dot);
 
 struct InstallButton {
     std::string_view title;

@@ -1,5 +1,6 @@
 #include "ui/settings/SettingsWidgets.h"
 
+#include "ui/common/Accessibility.h"
 #include "ui/common/Symbols.h"
 #include "ui/common/ViewStyle.h"
 
@@ -109,8 +110,10 @@ void OutcomeLine::apply(const std::optional<SettingsViewModel::Outcome>& outcome
     const QColor tone = SettingsWidgets::color(outcome->tone, palette());
     spinner_->setVisible(outcome->inProgress);
     symbol_->setVisible(!outcome->inProgress);
-    if (!outcome->inProgress)
+    if (!outcome->inProgress) {
         symbol_->setPixmap(Symbols::icon(outcome->symbol, tone).pixmap(QSize(16, 16), devicePixelRatioF()));
+        symbol_->setAccessibleName(qtText(Accessibility::symbolMeaning(outcome->symbol)));
+    }
     text_->setText(qtText(outcome->text));
     ViewStyle::setTextColor(*text_, tone);
 }

@@ -37,7 +37,7 @@ public:
         state.loginError = std::move(error);
     }
     void setAutoOpenAudioMIDISetup(bool on) override {
-        calls.push_back("setAutoOpenAudioMIDISetup");
+        calls.push_back("setAutoOpenAudioMIDISetup:" + std::to_string(on));
         state.autoOpenAudioMIDISetup = on;
     }
     void setSetupDone(bool done) override {

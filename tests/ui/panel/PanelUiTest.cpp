@@ -4,6 +4,7 @@
 
 #include "support/TestApplication.h"
 #include "ui/common/FakeAppModel.h"
+#include "ui/common/UiDriving.h"
 #include "ui/settings/GeneralTab.h"
 #include "ui/update/FakeUpdater.h"
 #include "ui/update/UpdateBanner.h"
@@ -68,6 +69,31 @@ TEST(PanelView, EachCardRunsExactlyItsOwnFixOnce) {
         panel.cardButton()->click();
         EXPECT_EQ(panel.model.calls, c.calls) << static_cast<int>(c.action);
         EXPECT_EQ(panel.navigation, c.navigation) << static_cast<int>(c.action);
+    }
+}
+
+// Every image whose colour or shape says something carries it in words for
+// assistive technologies.
+TEST(PanelView, ImagesThatCarryStateAreNamed) {
+    using Status = AppModelInterface::Status;
+    const struct {
+        Status status;
+        std::string dot;
+    } statuses[] = {
+        {Status::cantReach(), "Needs attention"},
+        {Status::soundSwitchClosed(), "SoundSwitch is closed"},
+        {Status::waiting(), "Waiting"},
+    };
+    for (const auto& c : statuses) {
+        Panel panel;
+        panel.model.statusValue = c.status;
+        panel.model.problemsValue = {problem(Action::details)};
+        panel.model.checklistValue = {{"soundswitch", "SoundSwitch", "open", std::nullopt, true, std::nullopt},
+                                      {"ipad", "iPad", "not connected", std::nullopt, false, std::nullopt}};
+        panel.publish();
+        panel.view.show();
+        // Cards come and go, so they stand last among the panel's children.
+        EXPECT_EQ(shownImageNames(panel.view), (Strings{c.dot, "Done", "Not done", "Warning"}));
     }
 }
 
@@ -293,12 +319,15 @@ TEST(OstrelBridgeApp, TrayIconChangesOnlyWhenAttentionChanges) {
     emit model.changed();
     const qint64 warning = tray.icon().cacheKey();
     EXPECT_NE(warning, glyph);
+    // What the desktop reads out for the icon says what the triangle says.
+    EXPECT_EQ(tray.toolTip().toStdString(), "Ostrel Bridge · Needs attention");
     emit model.changed();
     EXPECT_EQ(tray.icon().cacheKey(), warning);
 
     model.problemsValue.pop_back();
     emit model.changed();
     EXPECT_EQ(tray.icon().cacheKey(), glyph);
+    EXPECT_EQ(tray.toolTip().toStdString(), "Ostrel Bridge");
     EXPECT_TRUE(model.calls.empty());
 }
 

@@ -7,6 +7,7 @@
 
 #include "support/TestApplication.h"
 #include "ui/common/FakeAppModel.h"
+#include "ui/common/UiDriving.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -24,6 +25,8 @@
 #include <QTextLayout>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -94,6 +97,34 @@ TEST(SettingsWindow, TabFollowsTheModelBothWaysAndEachTabHasItsSize) {
     EXPECT_EQ(w.model.calls, (Strings{"refreshPlan", "refreshBackups", "refreshOpenAtLogin"}));
 }
 
+// Without a pointer: from the tab bar, Tab reaches every control of the
+// shown tab in reading order and comes back.
+TEST(SettingsWindow, TabReachesEveryControlInReadingOrder) {
+    const struct {
+        Tab tab;
+        Strings reached;
+    } cases[] = {
+        {Tab::general, {"Open at login", "Open Audio MIDI Setup when an iPad needs enabling", "Run setup again…"}},
+        {Tab::mappings,
+         {"iPad over USB-C", "Ostrel Pad on this Mac", "Install", "Restore a backup…", "Show in Finder"}},
+        {Tab::diagnostics, {"Copy", "Log"}},  // Copy stands in the log's header
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.tab));
+        Window w;
+        w.model.state.settingsTab = c.tab;
+        w.window.show();
+        // Rows that come after the window was built, as the model's do.
+        w.model.rowsValue = {RouteRow{.kind = RouteRow::Kind::usb, .device = "iPad"},
+                             RouteRow{.kind = RouteRow::Kind::mac, .device = "IAC Bus 1"}};
+        w.model.state.plan = MappingInstaller::Plan{};
+        w.model.state.plan->newMappingData = std::vector<std::uint8_t>{1};
+        w.publish();
+        QCoreApplication::processEvents();  // rows added to a shown window show on the next turn
+        EXPECT_EQ(tabWalk(w.window, w.window.findChild<QTabBar*>()), c.reached);
+    }
+}
+
 TEST(GeneralTab, RefusedLoginChangeSpringsBackWithTheReason) {
     Window w;
     GeneralTab& general = *w.window.generalTab();
@@ -122,9 +153,90 @@ TEST(GeneralTab, RefusedLoginChangeSpringsBackWithTheReason) {
 
     general.autoOpenToggle()->click();
     general.runSetupButton()->click();
-    EXPECT_EQ(w.model.calls, Strings{"setAutoOpenAudioMIDISetup"});
+    EXPECT_EQ(w.model.calls, Strings{"setAutoOpenAudioMIDISetup:1"});
     EXPECT_TRUE(w.model.state.autoOpenAudioMIDISetup);
     EXPECT_EQ(w.setupOpened, 1);
+}
+
+// However the user changes a check box (pointer, Space, an assistive
+// technology's toggle, which never clicks), the model hears it exactly once;
+// the model's own value, applied afterwards, is shown and never sent back,
+// even when it is not what the user chose.
+TEST(SettingsWindow, EveryCheckBoxActsOnceHoweverTheUserChangesIt) {
+    struct Box {
+        const char* name;
+        std::function<QCheckBox*(Window&)> find;
+        std::string turnedOn;  // the model call of a change to ticked
+        std::function<void(FakeAppModel&)> modelHoldsOff;
+    };
+    const Box boxes[] = {
+        {"Open at login", [](Window& w) { return w.window.generalTab()->openAtLoginToggle(); }, "setOpenAtLogin:1",
+         [](FakeAppModel& m) { m.state.openAtLogin = false; }},
+        {"Audio MIDI Setup", [](Window& w) { return w.window.generalTab()->autoOpenToggle(); },
+         "setAutoOpenAudioMIDISetup:1", [](FakeAppModel& m) { m.state.autoOpenAudioMIDISetup = false; }},
+        {"route row", [](Window& w) { return w.mappings().routeRows().at(0)->checkbox(); }, "setRoute:iPad:1",
+         [](FakeAppModel& m) { m.rowsValue[0].enabled = false; }},
+    };
+    for (const Box& box : boxes) {
+        for (Way way : {Way::click, Way::space, Way::accessibleToggle}) {
+            SCOPED_TRACE(std::string(box.name) + " by " + wayName(way));
+            Window w;
+            w.model.state.autoOpenAudioMIDISetup = false;
+            w.model.rowsValue = {
+                RouteRow{.kind = RouteRow::Kind::usb, .device = "iPad", .live = RouteRow::Live::online}};
+            w.publish();
+            w.window.show();
+            ASSERT_FALSE(box.find(w)->isChecked());
+
+            w.model.calls.clear();
+            drive(box.find(w), way);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(w.model.calls, Strings{box.turnedOn});
+
+            w.model.calls.clear();
+            box.modelHoldsOff(w.model);
+            w.publish();
+            QCoreApplication::processEvents();
+            EXPECT_FALSE(box.find(w)->isChecked());
+            EXPECT_TRUE(w.model.calls.empty());
+        }
+    }
+}
+
+// Every image whose colour or shape says something carries it in words for
+// assistive technologies: a route's live dot and install symbol, and the
+// outcome line's symbol.
+TEST(MappingsTab, ImagesThatCarryStateAreNamed) {
+    Window w;
+    w.model.state.settingsTab = Tab::mappings;
+    w.model.rowsValue = {
+        RouteRow{.kind = RouteRow::Kind::usb,
+                 .device = "iPad",
+                 .enabled = true,
+                 .install = RouteRow::Install::installed,
+                 .live = RouteRow::Live::online},
+        RouteRow{.kind = RouteRow::Kind::wifi,
+                 .device = "Session 1",
+                 .enabled = true,
+                 .install = RouteRow::Install::outOfDate,
+                 .live = RouteRow::Live::pluggedNotEnabled},
+        RouteRow{.kind = RouteRow::Kind::mac,
+                 .device = "IAC Bus 1",
+                 .enabled = true,
+                 .install = RouteRow::Install::missing,
+                 .live = RouteRow::Live::offline},
+    };
+    w.model.state.message = AppModelInterface::Message{"SoundSwitch didn’t close.", true};
+    w.publish();
+    w.window.show();
+    EXPECT_EQ(shownImageNames(w.window),
+              (Strings{"Online", "Installed", "Needs attention", "Out of date", "Offline", "Not installed", "Error"}));
+
+    w.model.state.message = AppModelInterface::Message{"Installed.", false};
+    w.model.rowsValue.resize(1);
+    w.publish();
+    QCoreApplication::processEvents();  // rows added to a shown window show on the next turn
+    EXPECT_EQ(shownImageNames(w.window), (Strings{"Online", "Installed", "Done"}));
 }
 
 TEST(MappingsTab, OneClickOnARouteTicksItOnce) {
@@ -190,7 +302,16 @@ TEST(MappingsTab, InstallAsksFirstAndPassesTheRunningStateOfThePress) {
     expectTitleFits(box);
     EXPECT_TRUE(w.model.calls.empty());
 
+    // Escape dismisses it as its Cancel does: nothing happens.
+    pressKey(box, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(w.mappings().confirmation() && w.mappings().confirmation()->isVisible());
+    EXPECT_TRUE(w.model.calls.empty());
+
     // SoundSwitch quits meanwhile: the dialog keeps the approval it asked for.
+    w.mappings().installButton()->click();
+    box = w.mappings().confirmation();
+    ASSERT_TRUE(box);
     w.running = false;
     actionButton(box)->click();
     EXPECT_EQ(w.model.calls, Strings{"installNow:1"});
@@ -251,6 +372,18 @@ TEST(RestoreSheet, EmptyStateAndReturnPressesDone) {
     QApplication::sendEvent(sheet->revealButton(), &press);
     EXPECT_FALSE(sheet && sheet->isVisible());
     EXPECT_EQ(w.model.calls, Strings{"revealBackups"});
+
+    // Escape closes it as Done does, and it can be opened again.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    w.mappings().restoreButton()->click();
+    sheet = w.mappings().restoreSheet();
+    ASSERT_TRUE(sheet && sheet->isVisible());
+    pressKey(sheet, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(sheet && sheet->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    w.mappings().restoreButton()->click();
+    EXPECT_TRUE(w.mappings().restoreSheet() && w.mappings().restoreSheet()->isVisible());
 }
 
 TEST(DiagnosticsTab, LogKeepsTheUsersScrollAndCopiesAsShown) {

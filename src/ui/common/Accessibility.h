@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+#include <string_view>
+
+class QWidget;
+
+// What assistive technologies (screen readers, automation tools) learn from
+// images that carry state: a colour or a shape that means something gets a
+// name in words. Decorative images are left unnamed.
+namespace Accessibility {
+
+// The state a symbol shows, in words ("Done", "Warning", …); empty for a
+// symbol that is only decoration.
+std::string_view symbolMeaning(std::string_view symbol);
+
+// Names `image`, a widget that only paints (a coloured dot), by what it
+// shows, and presents it to assistive technologies as an image rather than
+// as an empty pane.
+void nameImage(QWidget& image, const QString& meaning);
+
+}  // namespace Accessibility

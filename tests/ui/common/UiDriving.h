@@ -1,0 +1,102 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// Ways a user drives a control without the pointer: the keyboard, and an
+// assistive technology working through the control's accessible actions.
+
+// Presses and releases `key` on `widget`, as the keyboard does when the
+// widget has the focus.
+inline void pressKey(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    QCoreApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers);
+    QCoreApplication::sendEvent(widget, &release);
+}
+
+// Runs the accessible action `action` of `widget`, as a screen reader or an
+// automation tool does.
+inline void accessibleAction(QWidget* widget, const QString& action) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+    ASSERT_NE(accessible, nullptr);
+    QAccessibleActionInterface* actions = accessible->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    ASSERT_TRUE(actions->actionNames().contains(action)) << action.toStdString();
+    actions->doAction(action);
+}
+
+// The three ways a check box changes at the user's hand.
+enum class Way { click, space, accessibleToggle };
+
+inline const char* wayName(Way way) {
+    switch (way) {
+    case Way::click: return "click";
+    case Way::space: return "Space";
+    case Way::accessibleToggle: return "accessible toggle";
+    }
+    return "?";
+}
+
+inline void drive(QWidget* box, Way way) {
+    switch (way) {
+    case Way::click: qobject_cast<QAbstractButton*>(box)->click(); break;
+    case Way::space: pressKey(box, Qt::Key_Space); break;
+    case Way::accessibleToggle: accessibleAction(box, QAccessibleActionInterface::toggleAction()); break;
+    }
+}
+
+// What an assistive technology learns of every image shown in `window`, in
+// the order of its accessible tree: the image's name, else its description
+// (empty for an image that is only decoration).
+inline std::vector<std::string> shownImageNames(QWidget& window) {
+    std::vector<std::string> names;
+    std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* node) {
+        if (node->state().invisible) return;
+        if (node->role() == QAccessible::Graphic) {
+            QString name = node->text(QAccessible::Name);
+            if (name.isEmpty()) name = node->text(QAccessible::Description);
+            names.push_back(name.toStdString());
+        }
+        for (int i = 0; i < node->childCount(); ++i)
+            if (QAccessibleInterface* child = node->child(i)) walk(child);
+    };
+    walk(QAccessible::queryAccessibleInterface(&window));
+    return names;
+}
+
+// What an assistive technology calls `widget`: its accessible name, else its
+// class (for controls whose name is their content, like a tab bar).
+inline std::string accessibleName(QWidget* widget) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+    const QString name = accessible ? accessible->text(QAccessible::Name) : QString();
+    return name.isEmpty() ? widget->metaObject()->className() : name.toStdString();
+}
+
+// The controls Tab reaches in `window`, starting after `start`, until the
+// focus comes back to `start` (at most `limit` presses).
+inline std::vector<std::string> tabWalk(QWidget& window, QWidget* start, int limit = 40) {
+    QApplication::setActiveWindow(&window);
+    start->setFocus(Qt::TabFocusReason);
+    std::vector<std::string> reached;
+    for (int press = 0; press < limit; ++press) {
+        QWidget* focus = QApplication::focusWidget();
+        if (focus == nullptr) break;
+        pressKey(focus, Qt::Key_Tab);
+        focus = QApplication::focusWidget();
+        if (focus == nullptr || focus == start) break;
+        reached.push_back(accessibleName(focus));
+    }
+    return reached;
+}
