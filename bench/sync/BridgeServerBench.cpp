@@ -25,7 +25,7 @@ public:
     Pads(int count, std::size_t lineBytes) : lineBytes_(lineBytes) {
         testApp();
 
-        BridgeServer::Services services;
+        auto services = BridgeServer::Services::live();
         services.publisher = [] { return std::make_unique<QuietPublisher>(); };
         services.inhibitor = [] { return std::make_unique<AlwaysAwake>(); };
         services.hostName = [] { return std::string("Bench"); };

@@ -83,7 +83,7 @@ public:
                "<key>SoundSwitchPath</key><string>~/Bench.ssproj</string>"
                "<key>PerformanceSceneIndex</key><integer>0</integer></dict></plist>\n";
 
-        BridgeServer::Services services;
+        auto services = BridgeServer::Services::live();
         services.publisher = [] { return std::make_unique<QuietPublisher>(); };
         services.inhibitor = [] { return std::make_unique<AlwaysAwake>(); };
         services.hostName = [] { return std::string("Bench"); };

@@ -18,7 +18,7 @@ public:
     void setStatus(const BridgeStatus& status) override { server_.setStatus(status); }
 
 private:
-    BridgeServer server_;
+    BridgeServer server_{std::nullopt, BridgeServer::Services::live(), BridgeServer::Tuning{}};
 };
 
 // The running application directory's version text; none outside one.

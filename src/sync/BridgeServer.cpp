@@ -20,19 +20,20 @@ constexpr std::int64_t maxLineLength = 4096;
 constexpr auto helloLogSpacing = 2s;
 const std::string keepAwakeReason = "Ostrel Pad is connected: SoundSwitch stops hearing MIDI after the Mac sleeps.";
 
-BridgeServer::Services withSystemDefaults(BridgeServer::Services services) {
-    if (!services.publisher) services.publisher = makeAvahiPublisher;
-    if (!services.inhibitor) services.inhibitor = [] { return std::make_unique<LogindIdleInhibitor>(); };
-    if (!services.hostName) services.hostName = [] { return localizedHostName(); };
-    if (!services.now) services.now = [] { return std::chrono::system_clock::now(); };
-    if (!services.steadyNow) services.steadyNow = [] { return std::chrono::steady_clock::now(); };
-    if (!services.preferences) services.preferences = std::make_shared<Platform::PlistSoundSwitchPreferences>();
-    if (!services.fileStamp) services.fileStamp = ProjectFollower::modificationStamp;
-    if (!services.readProject) services.readProject = LibraryReader::read;
+}  // namespace
+
+BridgeServer::Services BridgeServer::Services::live() {
+    Services services;
+    services.publisher = makeAvahiPublisher;
+    services.inhibitor = [] { return std::make_unique<LogindIdleInhibitor>(); };
+    services.hostName = [] { return localizedHostName(); };
+    services.now = [] { return std::chrono::system_clock::now(); };
+    services.steadyNow = [] { return std::chrono::steady_clock::now(); };
+    services.preferences = std::make_shared<Platform::PlistSoundSwitchPreferences>();
+    services.fileStamp = ProjectFollower::modificationStamp;
+    services.readProject = LibraryReader::read;
     return services;
 }
-
-}  // namespace
 
 // Everything of the server that lives on its thread. Connections are known by
 // their client id; a socket is ended only by a queued cancel, never while the
@@ -40,10 +41,7 @@ BridgeServer::Services withSystemDefaults(BridgeServer::Services services) {
 class BridgeServer::Queue : public QObject {
 public:
     Queue(BridgeServer& owner, Services services, Tuning tuning)
-        : owner_(owner),
-          services_(withSystemDefaults(std::move(services))),
-          tuning_(tuning),
-          follower_(owner.fixedProject(), services_) {}
+        : owner_(owner), services_(std::move(services)), tuning_(tuning), follower_(owner.fixedProject(), services_) {}
 
     void start() {
         if (running_) return;
@@ -362,9 +360,6 @@ private:
     bool keepingAwake_ = false;
     bool turningAway_ = false;  // the refusal of further Pads was logged for this crowd
 };
-
-BridgeServer::BridgeServer(std::optional<std::filesystem::path> fixedProject)
-    : BridgeServer(std::move(fixedProject), Services{}, Tuning{}) {}
 
 BridgeServer::BridgeServer(std::optional<std::filesystem::path> fixedProject, Services services, Tuning tuning)
     : fixedProject_(std::move(fixedProject)), queue_(new Queue(*this, std::move(services), tuning)) {

@@ -75,7 +75,7 @@ public:
     // A file's modification time to the nanosecond; none when it has none (no such file).
     using FileStamp = std::optional<std::filesystem::file_time_type>;
 
-    // The platform around the server; each empty member takes the system's own.
+    // The platform around the server; live() is the system's own, tests replace members of it.
     struct Services {
         ServicePublisherFactory publisher;                          // avahi
         std::function<std::unique_ptr<IdleInhibitor>()> inhibitor;  // logind, made on the server thread
@@ -86,9 +86,10 @@ public:
         std::function<FileStamp(const std::filesystem::path&)> fileStamp;     // the file's modification time
         std::function<LibraryReader::Result(const std::filesystem::path&, std::optional<std::int64_t> venueIndex)>
             readProject;  // LibraryReader::read
+
+        static Services live();
     };
 
-    explicit BridgeServer(std::optional<std::filesystem::path> fixedProject = std::nullopt);
     BridgeServer(std::optional<std::filesystem::path> fixedProject, Services services, Tuning tuning);
     ~BridgeServer() override;
 

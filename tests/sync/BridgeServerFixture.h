@@ -224,7 +224,7 @@ protected:
 
     void make(BridgeServer::Tuning tuning = fastTuning(),
               const std::function<void(BridgeServer::Services&)>& customise = {}) {
-        BridgeServer::Services services;
+        auto services = BridgeServer::Services::live();
         services.publisher = publishers.factory();
         services.inhibitor = [this] { return std::make_unique<FakeInhibitor>(inhibitions); };
         services.hostName = [] { return std::string("Studio"); };

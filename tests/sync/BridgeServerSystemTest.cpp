@@ -20,7 +20,7 @@ TEST(BridgeServerSystem, PadsFindTheServerOnTheLocalNetworkAgainAfterTheDaemonRe
     DaemonBack daemonBack;
 
     Recorder recorder;
-    BridgeServer::Services services;
+    auto services = BridgeServer::Services::live();
     services.hostName = [] { return "System Test " + std::to_string(getpid()); };
     BridgeServer server(std::nullopt, std::move(services), BridgeServer::Tuning{});
     server.onLog = [&](const std::string& line) { recorder.log(line); };

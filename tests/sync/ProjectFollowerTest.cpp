@@ -87,7 +87,7 @@ protected:
     void SetUp() override { follower = make(std::nullopt); }
 
     std::unique_ptr<ProjectFollower> make(std::optional<fs::path> fixedProject) {
-        BridgeServer::Services services;
+        auto services = BridgeServer::Services::live();
         services.preferences = std::make_shared<Platform::PlistSoundSwitchPreferences>();
         services.fileStamp = ProjectFollower::modificationStamp;
         services.readProject = [this](const fs::path& folder, std::optional<std::int64_t> venue) {
