@@ -9,7 +9,7 @@
 #include <QObject>
 
 // Listening at once, advertised nowhere.
-struct QuietPublisher : ServicePublisher {
+struct QuietPublisher : Platform::ServicePublisher {
     void start(const std::string&, const std::string&, std::uint16_t, Handlers handlers) override {
         QMetaObject::invokeMethod(
             &context, [handlers] { handlers.state(State::ready, {}); }, Qt::QueuedConnection);
@@ -17,7 +17,7 @@ struct QuietPublisher : ServicePublisher {
     QObject context;
 };
 
-struct AlwaysAwake : IdleInhibitor {
+struct AlwaysAwake : Platform::IdleInhibitor {
     bool take(const std::string&) override { return true; }
     void release() override {}
 };

@@ -39,7 +39,7 @@ bool anyBridgeKey(const Platform::Preferences& preferences) {
 
 // Control characters would break a log line apart or hide part of it.
 std::string printableLine(const std::string& text) {
-    const std::string valid = Text::repairedUtf8(text);
+    const std::string valid = Platform::Text::repairedUtf8(text);
     std::string line;
     line.reserve(valid.size());
     for (std::size_t i = 0; i < valid.size(); ++i) {
@@ -79,8 +79,9 @@ AppModel::AppModel(Services services, QObject* parent) : AppModelInterface(paren
     std::vector<std::string> devices = preferences_->texts(Key::devices).value_or(std::vector<std::string>{});
     if (preferences_->boolean(Key::macRouteChecked) != true) {
         preferences_->setBoolean(Key::macRouteChecked, true);
-        std::erase_if(devices,
-                      [](const std::string& name) { return Text::equalIgnoringCase(name, MIDIMap::deviceName); });
+        std::erase_if(devices, [](const std::string& name) {
+            return Platform::Text::equalIgnoringCase(name, MIDIMap::deviceName);
+        });
         preferences_->setTexts(Key::devices, devices);
     }
     state_.devices = std::move(devices);

@@ -11,7 +11,7 @@ constexpr int appleVendorId = 0x05AC;
 
 void appendOnce(std::vector<std::string>& names, const std::optional<std::string>& name) {
     if (!name) return;
-    std::string normalised = Text::nfc(*name);
+    std::string normalised = Platform::Text::nfc(*name);
     if (std::find(names.begin(), names.end(), normalised) == names.end()) names.push_back(std::move(normalised));
 }
 
@@ -30,7 +30,8 @@ std::vector<std::string> runningPeers(const nlohmann::ordered_json& session) {
         const auto* state = member(peer, "state");
         if (state == nullptr || !state->is_string() || state->get_ref<const std::string&>() != "running") continue;
         const auto* name = member(peer, "name");
-        if (name != nullptr && name->is_string()) names.push_back(Text::nfc(name->get_ref<const std::string&>()));
+        if (name != nullptr && name->is_string())
+            names.push_back(Platform::Text::nfc(name->get_ref<const std::string&>()));
     }
     return names;
 }
@@ -54,11 +55,12 @@ const std::string& firstName(const MIDIWatch::Source& source) {
 
 bool MIDIWatch::Source::matches(std::string_view name) const {
     return std::any_of(names.begin(), names.end(),
-                       [name](const std::string& own) { return Text::equalIgnoringCase(own, name); });
+                       [name](const std::string& own) { return Platform::Text::equalIgnoringCase(own, name); });
 }
 
 MIDIWatch::Services MIDIWatch::Services::live() {
-    return {std::make_unique<AlsaMIDISources>(), std::make_unique<NoMIDINetworkSessions>(), &UsbDevices::list};
+    return {std::make_unique<Platform::AlsaMIDISources>(), std::make_unique<Platform::NoMIDINetworkSessions>(),
+            &Platform::USBDevices::list};
 }
 
 MIDIWatch::MIDIWatch(Services services, QObject* parent) : QObject(parent), services_(std::move(services)) {}
@@ -80,7 +82,7 @@ void MIDIWatch::stop() { services_.midi->close(); }
 
 void MIDIWatch::refresh() {
     std::vector<Source> listed;
-    for (const MIDIEndpoint& endpoint : services_.midi->sources()) {
+    for (const Platform::MIDIEndpoint& endpoint : services_.midi->sources()) {
         if (endpoint.offline) continue;
         Source source;
         appendOnce(source.names, endpoint.displayName);
@@ -100,9 +102,9 @@ void MIDIWatch::refresh() {
 
 std::vector<std::string> MIDIWatch::usbIPads() const {
     std::vector<std::string> names;
-    for (const UsbDevice& device : services_.usbDevices()) {
+    for (const Platform::USBDevice& device : services_.usbDevices()) {
         if (device.vendorId != appleVendorId || !device.productName) continue;
-        std::string product = Text::nfc(*device.productName);
+        std::string product = Platform::Text::nfc(*device.productName);
         if (product.starts_with("iPad")) names.push_back(std::move(product));
     }
     return names;

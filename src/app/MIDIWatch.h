@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/MIDISources.h"
-#include "platform/UsbDevices.h"
+#include "platform/USBDevices.h"
 
 #include <QObject>
 
@@ -34,9 +34,9 @@ public:
 
     // What the watcher asks of the system; tests hand in fakes.
     struct Services {
-        std::unique_ptr<MIDISourceLister> midi;
-        std::unique_ptr<MIDINetworkSessions> sessions;
-        std::function<std::vector<UsbDevice>()> usbDevices;
+        std::unique_ptr<Platform::MIDISourceLister> midi;
+        std::unique_ptr<Platform::MIDINetworkSessions> sessions;
+        std::function<std::vector<Platform::USBDevice>()> usbDevices;
 
         // This computer's own MIDI system and USB devices.
         static Services live();

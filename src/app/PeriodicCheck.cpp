@@ -56,7 +56,7 @@ std::string englishList(const std::vector<std::string>& names) {
 std::vector<IgnoredDevice> parseIgnoredDevices(const std::vector<std::string>& entries) {
     std::vector<IgnoredDevice> devices;
     for (const auto& entry : entries) {
-        IgnoredDevice device = parseEntry(Text::nfc(entry));
+        IgnoredDevice device = parseEntry(Platform::Text::nfc(entry));
         if (device.name.empty() || contains(devices, device)) continue;
         devices.push_back(std::move(device));
     }

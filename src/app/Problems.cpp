@@ -163,11 +163,11 @@ std::string connectionNames(const RouteRows& rows, const std::vector<std::string
     std::vector<Entry> entries;
     for (const auto& name : names) {
         if (std::any_of(entries.begin(), entries.end(),
-                        [&](const Entry& e) { return Text::equalIgnoringCase(e.name, name); }))
+                        [&](const Entry& e) { return Platform::Text::equalIgnoringCase(e.name, name); }))
             continue;
         bool matched = false;
         for (const auto& row : rows) {
-            if (!Text::equalIgnoringCase(row.device, name)) continue;
+            if (!Platform::Text::equalIgnoringCase(row.device, name)) continue;
             entries.push_back({name, row.kind});
             matched = true;
         }

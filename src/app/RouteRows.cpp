@@ -27,11 +27,12 @@ int64_t plainSources(const ModelState& state, std::string_view name) {
 
 bool containsIgnoringCase(const std::vector<std::string>& names, std::string_view name) {
     return std::any_of(names.begin(), names.end(),
-                       [&](const std::string& n) { return Text::equalIgnoringCase(n, name); });
+                       [&](const std::string& n) { return Platform::Text::equalIgnoringCase(n, name); });
 }
 
 bool containsExactly(const std::vector<std::string>& names, std::string_view name) {
-    return std::any_of(names.begin(), names.end(), [&](const std::string& n) { return Text::equal(n, name); });
+    return std::any_of(names.begin(), names.end(),
+                       [&](const std::string& n) { return Platform::Text::equal(n, name); });
 }
 
 // Builds the rows from one state; the building blocks read it.
@@ -54,7 +55,7 @@ private:
     // The ticked list's spelling of the name, else the name itself.
     std::string listed(std::string_view name) const {
         for (const auto& device : state_.devices)
-            if (Text::equalIgnoringCase(device, name)) return device;
+            if (Platform::Text::equalIgnoringCase(device, name)) return device;
         return std::string(name);
     }
 
@@ -65,7 +66,7 @@ private:
     std::optional<Install> installState(std::string_view name) const {
         if (!state_.plan) return std::nullopt;
         for (const auto& device : state_.plan->devices) {
-            if (!Text::equal(device.name, name)) continue;
+            if (!Platform::Text::equal(device.name, name)) continue;
             if (device.exists && device.alreadyRight != 0)
                 return device.changes() != 0 ? Install::outOfDate : Install::installed;
             return Install::missing;
@@ -103,7 +104,7 @@ private:
 
     bool listedAs(Kind kind, std::string_view device) const {
         return std::any_of(rows_.begin(), rows_.end(), [&](const RouteRow& r) {
-            return r.kind == kind && Text::equalIgnoringCase(r.device, device);
+            return r.kind == kind && Platform::Text::equalIgnoringCase(r.device, device);
         });
     }
 
@@ -154,15 +155,15 @@ private:
     }
 
     void addListedRows() {
-        static const std::string sessionKey = Text::caseKey("session");
+        static const std::string sessionKey = Platform::Text::caseKey("session");
         std::vector<std::string> names = state_.devices;
         names.insert(names.end(), state_.untickedNames.begin(), state_.untickedNames.end());
         for (const auto& name : names) {
             if (std::any_of(rows_.begin(), rows_.end(),
-                            [&](const RouteRow& r) { return Text::equalIgnoringCase(r.device, name); }))
+                            [&](const RouteRow& r) { return Platform::Text::equalIgnoringCase(r.device, name); }))
                 continue;
             RouteRow r;
-            if (Text::caseKey(name).find(sessionKey) != std::string::npos) {
+            if (Platform::Text::caseKey(name).find(sessionKey) != std::string::npos) {
                 r = row(Kind::wifi, name, Live::offline);
                 r.ignoredName = ignoredName({name}, 1);
             } else {
@@ -318,7 +319,7 @@ RouteRows heardRoutes(const ModelState& state) {
 std::vector<std::string> cleanedDevices(const std::vector<std::string>& names) {
     std::vector<std::string> cleaned;
     for (const auto& name : names) {
-        std::string device = trimmedSpaces(Text::nfc(name));
+        std::string device = trimmedSpaces(Platform::Text::nfc(name));
         if (device.empty() || std::find(cleaned.begin(), cleaned.end(), device) != cleaned.end()) continue;
         cleaned.push_back(std::move(device));
     }
@@ -327,22 +328,23 @@ std::vector<std::string> cleanedDevices(const std::vector<std::string>& names) {
 
 DeviceChoice routeChoice(const ModelState& state, std::string_view device, bool enabled) {
     DeviceChoice choice{state.devices, state.untickedNames, state.untickedRoutes};
-    const std::string lowered = Text::lowercased(device);
+    const std::string lowered = Platform::Text::lowercased(device);
     if (enabled) {
-        std::erase_if(choice.untickedNames, [&](const std::string& n) { return Text::equalIgnoringCase(n, device); });
+        std::erase_if(choice.untickedNames,
+                      [&](const std::string& n) { return Platform::Text::equalIgnoringCase(n, device); });
         choice.untickedRoutes.erase(lowered);
         choice.devices.emplace_back(device);
     } else {
         if (!containsIgnoringCase(choice.untickedNames, device)) choice.untickedNames.emplace_back(device);
         choice.untickedRoutes.insert(lowered);
-        std::erase_if(choice.devices, [&](const std::string& n) { return Text::equal(n, device); });
+        std::erase_if(choice.devices, [&](const std::string& n) { return Platform::Text::equal(n, device); });
     }
     choice.devices = cleanedDevices(choice.devices);
     return choice;
 }
 
 bool wasUnticked(const ModelState& state, const RouteRow& row) {
-    return state.untickedRoutes.contains(Text::lowercased(row.device));
+    return state.untickedRoutes.contains(Platform::Text::lowercased(row.device));
 }
 
 std::optional<std::vector<std::string>> devicesWithRoutesInUse(const ModelState& state) {

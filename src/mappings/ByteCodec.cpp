@@ -58,7 +58,7 @@ std::string ByteReader::string() {
     const std::string_view text(reinterpret_cast<const char*>(begin), static_cast<std::size_t>(end - begin));
     position_ += text.size() + 1;
     // Control and device names are nearly always ASCII, which needs no repair.
-    return isAscii(text) ? std::string(text) : Text::repairedUtf8(text);
+    return isAscii(text) ? std::string(text) : Platform::Text::repairedUtf8(text);
 }
 
 void ByteWriter::grow(std::size_t count) { bytes_.resize(std::max(2 * bytes_.size(), size_ + count)); }

@@ -48,7 +48,7 @@ std::size_t serializedSize(const MappingFile& file) {
 }  // namespace
 
 bool MappingFile::Mapping::operator==(const Mapping& other) const {
-    return address == other.address && flag == other.flag && Text::equal(control, other.control);
+    return address == other.address && flag == other.flag && Platform::Text::equal(control, other.control);
 }
 
 void MappingFile::Device::setMappings(std::vector<Mapping> list) {

@@ -2,8 +2,8 @@
 #include "mappings/MappingInstallerFiles.h"
 
 #include "mappings/ByteCodec.h"
-#include "system/FileContents.h"
 #include "platform/Text.h"
+#include "system/FileContents.h"
 
 #include <algorithm>
 
@@ -26,7 +26,7 @@ std::optional<MappingFile> readBack(const fs::path& file) {
 std::vector<MappingFile::Device>::iterator firstNamed(std::vector<MappingFile::Device>& devices,
                                                       const std::string& name) {
     return std::find_if(devices.begin(), devices.end(),
-                        [&](const MappingFile::Device& device) { return Text::equal(device.name, name); });
+                        [&](const MappingFile::Device& device) { return Platform::Text::equal(device.name, name); });
 }
 
 void write(const fs::path& file, const std::vector<std::uint8_t>& bytes, const fs::path& backup) {

@@ -1,8 +1,8 @@
 #include "mappings/MappingInstaller.h"
 #include "mappings/MappingInstallerFiles.h"
 
-#include "system/FileContents.h"
 #include "platform/Text.h"
+#include "system/FileContents.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -99,7 +99,7 @@ std::string trimmed(const std::string& text) {
 
 std::optional<std::string> readProjectPath(const fs::path& backup) {
     const std::optional<std::string> text = System::readRegularFile(backup / "project.txt");
-    if (!text || !Text::isValidUtf8(*text)) return std::nullopt;
+    if (!text || !Platform::Text::isValidUtf8(*text)) return std::nullopt;
     return trimmed(*text);
 }
 
@@ -123,8 +123,8 @@ bool somethingAt(const fs::path& path) {
 }  // namespace
 
 bool Backup::belongs(const fs::path& projectFolder) const {
-    if (projectPath) return Text::equal(*projectPath, Files::standardized(projectFolder).string());
-    return Text::equal(project, Files::projectName(projectFolder));
+    if (projectPath) return Platform::Text::equal(*projectPath, Files::standardized(projectFolder).string());
+    return Platform::Text::equal(project, Files::projectName(projectFolder));
 }
 
 fs::path makeBackup(const fs::path& project, const Environment& env) {

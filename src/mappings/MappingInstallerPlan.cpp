@@ -36,7 +36,7 @@ DevicePlan planDevice(const std::string& name, const MappingFile::Device& record
         name, true, static_cast<std::int64_t>(existing.size()), 0, static_cast<std::int64_t>(wanted.size()), {}};
     for (const auto& [address, control] : existing) {  // in address order
         const auto want = wanted.find(address);
-        if (want != wanted.end() && Text::equal(want->second, control)) {
+        if (want != wanted.end() && Platform::Text::equal(want->second, control)) {
             ++device.alreadyRight;
         } else {
             device.dropped.push_back(describe(address) + " → " + shortName(control));
@@ -63,7 +63,8 @@ std::vector<MappingFile::Mapping> ostrelPadMappings() {
 Plan plan(const fs::path& project, const std::vector<std::string>& devices) {
     const fs::path recordable = project / "recordable";
     std::vector<std::pair<std::string, std::string>> names;  // (NFC key, name)
-    for (std::string& name : Files::datFiles(recordable)) names.emplace_back(Text::nfc(name), std::move(name));
+    for (std::string& name : Files::datFiles(recordable))
+        names.emplace_back(Platform::Text::nfc(name), std::move(name));
     std::sort(names.begin(), names.end());
 
     std::vector<ReadFile> found;
@@ -98,11 +99,11 @@ Plan plan(const fs::path& project, const std::vector<std::string>& devices) {
 
     MappingFile working = current.file;
     std::vector<std::string> keys;  // NFC names of the working records
-    for (const MappingFile::Device& device : working.devices) keys.push_back(Text::nfc(device.name));
+    for (const MappingFile::Device& device : working.devices) keys.push_back(Platform::Text::nfc(device.name));
 
     std::vector<DevicePlan> plans;
     for (const std::string& name : devices) {
-        const std::string key = Text::nfc(name);
+        const std::string key = Platform::Text::nfc(name);
         const auto count = std::count(keys.begin(), keys.end(), key);
         if (count > 1) throw InstallerError::duplicateDevice(name);
         if (count == 1) {
@@ -151,7 +152,7 @@ std::string shortName(const std::string& control) {
 std::string summarize(const std::vector<std::string>& controls) {
     std::map<std::string, int> counts;  // NFC keys sort by code point
     for (const std::string& control : controls) {
-        std::string key = Text::nfc(shortName(control));
+        std::string key = Platform::Text::nfc(shortName(control));
         // Drop trailing numeric characters (any Unicode number, not only 0-9).
         int32_t end = static_cast<int32_t>(key.size());
         while (end > 0) {

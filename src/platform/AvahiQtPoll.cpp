@@ -24,6 +24,8 @@ struct AvahiTimeout {
     std::unique_ptr<QTimer> timer;
 };
 
+namespace Platform {
+
 namespace {
 
 QObject* owner(const AvahiPoll* api) { return static_cast<QObject*>(api->userdata); }
@@ -124,3 +126,5 @@ AvahiQtPoll::AvahiQtPoll(QObject* parent) : QObject(parent) {
 }
 
 AvahiQtPoll::~AvahiQtPoll() = default;
+
+}  // namespace Platform

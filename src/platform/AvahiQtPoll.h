@@ -4,6 +4,8 @@
 
 #include <QObject>
 
+namespace Platform {
+
 // Runs avahi-client on a Qt event loop: descriptors are watched with
 // QSocketNotifier and timeouts with QTimer, all on the thread that creates
 // the poll. Every avahi object made with api() must be freed before the poll.
@@ -18,3 +20,5 @@ public:
 private:
     AvahiPoll api_{};
 };
+
+}  // namespace Platform

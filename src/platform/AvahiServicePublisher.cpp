@@ -9,6 +9,8 @@
 
 #include <optional>
 
+namespace Platform {
+
 namespace {
 
 ServicePublisher::Error errorFor(int code) {
@@ -165,3 +167,5 @@ private:
 }  // namespace
 
 std::unique_ptr<ServicePublisher> makeAvahiPublisher() { return std::make_unique<AvahiServicePublisher>(); }
+
+}  // namespace Platform

@@ -7,6 +7,8 @@
 #include <limits.h>
 #include <unistd.h>
 
+namespace Platform {
+
 namespace {
 
 // machine-info values follow shell quoting: "…" with backslash escapes, '…' verbatim.
@@ -42,3 +44,5 @@ std::string localizedHostName(const std::filesystem::path& machineInfo) {
     }
     return Text::nfc(Text::repairedUtf8(name));
 }
+
+}  // namespace Platform

@@ -5,7 +5,8 @@
 #include <QDBusUnixFileDescriptor>
 
 #include <fcntl.h>
-#include <unistd.h>
+
+namespace Platform {
 
 LogindIdleInhibitor::LogindIdleInhibitor(QDBusConnection bus, std::chrono::milliseconds timeout)
     : bus_(std::move(bus)), timeout_(timeout) {}
@@ -13,7 +14,7 @@ LogindIdleInhibitor::LogindIdleInhibitor(QDBusConnection bus, std::chrono::milli
 LogindIdleInhibitor::~LogindIdleInhibitor() { release(); }
 
 bool LogindIdleInhibitor::take(const std::string& reason) {
-    if (fd_ >= 0) return true;
+    if (fd_) return true;
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
         QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("Inhibit"));
@@ -24,12 +25,10 @@ bool LogindIdleInhibitor::take(const std::string& reason) {
     const auto descriptor = qdbus_cast<QDBusUnixFileDescriptor>(reply.arguments().constFirst());
     if (!descriptor.isValid()) return false;
     // The reply's copy closes with the reply; ours stays open until release().
-    fd_ = fcntl(descriptor.fileDescriptor(), F_DUPFD_CLOEXEC, 0);
-    return fd_ >= 0;
+    fd_ = System::FileDescriptor(fcntl(descriptor.fileDescriptor(), F_DUPFD_CLOEXEC, 0));
+    return bool(fd_);
 }
 
-void LogindIdleInhibitor::release() {
-    if (fd_ < 0) return;
-    ::close(fd_);
-    fd_ = -1;
-}
+void LogindIdleInhibitor::release() { fd_ = System::FileDescriptor(); }
+
+}  // namespace Platform

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "system/FileDescriptor.h"
+
 #include <QDBusConnection>
 
 #include <chrono>
 #include <string>
+
+namespace Platform {
 
 // Keeps the machine from idle sleep while held.
 class IdleInhibitor {
@@ -28,5 +32,7 @@ public:
 private:
     QDBusConnection bus_;
     std::chrono::milliseconds timeout_;
-    int fd_ = -1;
+    System::FileDescriptor fd_;
 };
+
+}  // namespace Platform

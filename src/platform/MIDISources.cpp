@@ -7,6 +7,8 @@
 #include <poll.h>
 #include <cerrno>
 
+namespace Platform {
+
 struct AlsaMIDISources::State {
     snd_seq_t* seq = nullptr;
     std::vector<std::unique_ptr<QSocketNotifier>> notifiers;
@@ -115,3 +117,5 @@ std::vector<MIDIEndpoint> AlsaMIDISources::sources() const {
     }
     return found;
 }
+
+}  // namespace Platform

@@ -9,6 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+namespace Platform {
+
 // One MIDI source as the system reports it. Texts are as the system gives them
 // (not yet normalised); an absent name is one the system does not give.
 struct MIDIEndpoint {
@@ -73,3 +75,5 @@ class NoMIDINetworkSessions final : public MIDINetworkSessions {
 public:
     std::optional<nlohmann::ordered_json> session(const MIDIEndpoint&) const override { return std::nullopt; }
 };
+
+}  // namespace Platform

@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+namespace Platform {
+
 // Advertises one service on the local network (DNS-SD). The publisher reports
 // on the event loop of the thread that created it, never from inside start();
 // destroying it withdraws the service and silences every handler.
@@ -35,3 +37,5 @@ using ServicePublisherFactory = std::function<std::unique_ptr<ServicePublisher>(
 
 // The system's publisher: avahi-client on the calling thread's event loop.
 std::unique_ptr<ServicePublisher> makeAvahiPublisher();
+
+}  // namespace Platform

@@ -4,6 +4,8 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
+namespace Platform {
+
 namespace {
 
 bool set(int fd, int level, int option, int value) { return setsockopt(fd, level, option, &value, sizeof value) == 0; }
@@ -15,3 +17,5 @@ bool setTcpKeepAlive(int fd, std::chrono::seconds idle, std::chrono::seconds int
            set(fd, IPPROTO_TCP, TCP_KEEPINTVL, static_cast<int>(interval.count())) &&
            set(fd, IPPROTO_TCP, TCP_KEEPCNT, probes);
 }
+
+}  // namespace Platform

@@ -36,7 +36,7 @@ icu::UnicodeString normalized(const icu::Normalizer2& n, const icu::UnicodeStrin
 
 }  // namespace
 
-namespace Text {
+namespace Platform::Text {
 
 std::string nfc(std::string_view utf8) { return toUtf8(normalized(nfcNormalizer(), fromUtf8(utf8))); }
 
@@ -99,4 +99,4 @@ std::string repairedUtf8(std::string_view bytes) {
     return out;
 }
 
-}  // namespace Text
+}  // namespace Platform::Text

@@ -7,7 +7,7 @@
 // outside (files, preferences, the MIDI system, USB, the network) are brought
 // to NFC where they enter, so that canonically equivalent spellings compare
 // equal; these helpers are the one place that decides equality.
-namespace Text {
+namespace Platform::Text {
 
 // NFC form of a UTF-8 string; invalid sequences become U+FFFD first.
 std::string nfc(std::string_view utf8);
@@ -30,4 +30,4 @@ bool isValidUtf8(std::string_view bytes);
 // Replaces each invalid UTF-8 sequence by U+FFFD (maximal subparts, as ICU does).
 std::string repairedUtf8(std::string_view bytes);
 
-}  // namespace Text
+}  // namespace Platform::Text

@@ -122,7 +122,7 @@ bool RouteStatus::isIgnored() const { return ignored.value_or(false); }
 bool RouteStatus::lists(std::string_view peer) const {
     if (!peers) return false;
     return std::any_of(peers->begin(), peers->end(),
-                       [&](const std::string& name) { return Text::equalIgnoringCase(name, peer); });
+                       [&](const std::string& name) { return Platform::Text::equalIgnoringCase(name, peer); });
 }
 
 bool operator==(const RouteStatus& a, const RouteStatus& b) {

@@ -24,9 +24,9 @@ const std::string keepAwakeReason = "Ostrel Pad is connected: SoundSwitch stops 
 
 BridgeServer::Services BridgeServer::Services::live() {
     Services services;
-    services.publisher = makeAvahiPublisher;
-    services.inhibitor = [] { return std::make_unique<LogindIdleInhibitor>(); };
-    services.hostName = [] { return localizedHostName(); };
+    services.publisher = Platform::makeAvahiPublisher;
+    services.inhibitor = [] { return std::make_unique<Platform::LogindIdleInhibitor>(); };
+    services.hostName = [] { return Platform::localizedHostName(); };
     services.now = [] { return std::chrono::system_clock::now(); };
     services.steadyNow = [] { return std::chrono::steady_clock::now(); };
     services.preferences = std::make_shared<Platform::PlistSoundSwitchPreferences>();
@@ -80,7 +80,7 @@ private:
         std::uint64_t generation = 0;
         std::string serviceName;
         std::unique_ptr<QTcpServer> tcp;
-        std::unique_ptr<ServicePublisher> publisher;
+        std::unique_ptr<Platform::ServicePublisher> publisher;
     };
 
     struct Connected {
@@ -130,14 +130,14 @@ private:
             std::make_unique<Listener>(Listener{++listenerGenerations_, name, std::move(tcp), services_.publisher()});
         const auto generation = listener_->generation;
         connect(listener_->tcp.get(), &QTcpServer::newConnection, this, [this] { acceptPending(); });
-        listener_->publisher->start(
-            name, std::string(SoundSwitchLibrary::serviceType), listener_->tcp->serverPort(),
-            {[this, generation](ServicePublisher::State state, const ServicePublisher::Error& error) {
-                 if (isCurrent(generation)) listenerChanged(state, error);
-             },
-             [this, generation](bool added) {
-                 if (isCurrent(generation)) registrationChanged(added);
-             }});
+        listener_->publisher->start(name, std::string(SoundSwitchLibrary::serviceType), listener_->tcp->serverPort(),
+                                    {[this, generation](Platform::ServicePublisher::State state,
+                                                        const Platform::ServicePublisher::Error& error) {
+                                         if (isCurrent(generation)) listenerChanged(state, error);
+                                     },
+                                     [this, generation](bool added) {
+                                         if (isCurrent(generation)) registrationChanged(added);
+                                     }});
     }
 
     bool isCurrent(std::uint64_t generation) const { return listener_ && listener_->generation == generation; }
@@ -157,15 +157,15 @@ private:
             this, [retired] {}, Qt::QueuedConnection);
     }
 
-    void listenerChanged(ServicePublisher::State state, const ServicePublisher::Error& error) {
+    void listenerChanged(Platform::ServicePublisher::State state, const Platform::ServicePublisher::Error& error) {
         switch (state) {
-        case ServicePublisher::State::waiting:
+        case Platform::ServicePublisher::State::waiting:
             snapshot_.listening = false;
             snapshot_.error = error.description;
             snapshot_.localNetworkDenied = error.denied;
             log("Network listener waiting: " + error.description);
             break;
-        case ServicePublisher::State::failed:
+        case Platform::ServicePublisher::State::failed:
             snapshot_.listening = false;
             snapshot_.advertised = false;
             snapshot_.error = error.description;
@@ -174,7 +174,7 @@ private:
             retireListener();
             retryListenerLater();
             break;
-        case ServicePublisher::State::ready: {
+        case Platform::ServicePublisher::State::ready: {
             const auto port = listener_->tcp->serverPort();
             snapshot_.listening = true;
             snapshot_.port = port == 0 ? std::nullopt : std::optional<std::uint16_t>(port);
@@ -212,7 +212,7 @@ private:
 
     void accept(QTcpSocket* socket) {
         socket->setParent(this);  // outlives the listener that accepted it
-        setTcpKeepAlive(static_cast<int>(socket->socketDescriptor()), 30s, 10s, 3);
+        Platform::setTcpKeepAlive(static_cast<int>(socket->socketDescriptor()), 30s, 10s, 3);
         socket->setReadBufferSize(maxLineLength);
         // Lines are written whole; waiting to coalesce them only delays the last bytes.
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
@@ -279,7 +279,7 @@ private:
         }
         const auto& hello = connected.client.hello;
         if (!hello || hello == previous) return;
-        if (previous && Text::equal(previous->route, hello->route)) return schedulePublish();
+        if (previous && Platform::Text::equal(previous->route, hello->route)) return schedulePublish();
         const SteadyTime now = services_.steadyNow();
         if (!connected.helloLogged || now - *connected.helloLogged >= helloLogSpacing) {
             connected.helloLogged = now;
@@ -356,7 +356,7 @@ private:
     Snapshot snapshot_;
     std::unique_ptr<QTimer> timer_;
     bool running_ = false;
-    std::unique_ptr<IdleInhibitor> inhibitor_;
+    std::unique_ptr<Platform::IdleInhibitor> inhibitor_;
     bool keepingAwake_ = false;
     bool turningAway_ = false;  // the refusal of further Pads was logged for this crowd
 };

@@ -77,10 +77,10 @@ public:
 
     // The platform around the server; live() is the system's own, tests replace members of it.
     struct Services {
-        ServicePublisherFactory publisher;                          // avahi
-        std::function<std::unique_ptr<IdleInhibitor>()> inhibitor;  // logind, made on the server thread
-        std::function<std::string()> hostName;                      // localizedHostName()
-        std::function<Date()> now;                                  // stamps each status sent and each library change
+        Platform::ServicePublisherFactory publisher;                          // avahi
+        std::function<std::unique_ptr<Platform::IdleInhibitor>()> inhibitor;  // logind, made on the server thread
+        std::function<std::string()> hostName;                                // Platform::localizedHostName()
+        std::function<Date()> now;  // stamps each status sent and each library change
         std::function<std::chrono::steady_clock::time_point()> steadyNow;     // spaces the hello log lines
         std::shared_ptr<const Platform::SoundSwitchPreferences> preferences;  // SoundSwitch's plist file
         std::function<FileStamp(const std::filesystem::path&)> fileStamp;     // the file's modification time

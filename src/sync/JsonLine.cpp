@@ -76,7 +76,7 @@ std::string line(const Json& object) {
 
 std::optional<Json> parse(std::string_view line) {
     // nlohmann checks UTF-8 inside strings only; a line is text as a whole.
-    if (!Text::isValidUtf8(line)) return std::nullopt;
+    if (!Platform::Text::isValidUtf8(line)) return std::nullopt;
     try {
         Json result;
         StrictDomParser parser(result, false);
@@ -103,7 +103,7 @@ const Json* optional(const Json& object, std::string_view key) {
 std::string text(const Json& value) {
     if (!value.is_string()) throw Rejected();
     // Text from outside is kept in NFC, like every name that enters the system.
-    return Text::nfc(value.get_ref<const std::string&>());
+    return Platform::Text::nfc(value.get_ref<const std::string&>());
 }
 
 std::int64_t integer(const Json& value) {

@@ -64,7 +64,7 @@ SoundSwitchLibrary::Movement movementFromJson(const Json& value) {
 std::map<std::string, std::string> modesFromJson(const Json& value) {
     std::map<std::string, std::string> modes;
     for (const auto& [control, mode] : JsonLine::object(value).items())
-        modes[Text::nfc(control)] = JsonLine::text(mode);
+        modes[Platform::Text::nfc(control)] = JsonLine::text(mode);
     return modes;
 }
 

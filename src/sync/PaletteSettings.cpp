@@ -55,7 +55,8 @@ std::vector<std::string> positionTexts(std::span<const uint8_t> bytes, int64_t p
         const uint8_t* text = bytes.data() + p + 4;
         const auto* zero = static_cast<const uint8_t*>(std::memchr(text, 0, static_cast<size_t>(size - p - 4)));
         if (!zero) break;
-        texts.push_back(Text::repairedUtf8({reinterpret_cast<const char*>(text), static_cast<size_t>(zero - text)}));
+        texts.push_back(
+            Platform::Text::repairedUtf8({reinterpret_cast<const char*>(text), static_cast<size_t>(zero - text)}));
         p = zero - bytes.data() + 1;
     }
     return texts;

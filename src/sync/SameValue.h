@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-// Equality of message values: text by canonical equivalence (Text::equal),
+// Equality of message values: text by canonical equivalence (Platform::Text::equal),
 // lists element by element, an absent optional equal only to an absent one,
 // everything else by ==. Every operator== of the messages goes through here.
 namespace SameValue {
@@ -23,7 +23,7 @@ bool same(const std::optional<T>& a, const std::optional<T>& b);
 template <class T>
 bool same(const std::vector<T>& a, const std::vector<T>& b);
 
-inline bool same(const std::string& a, const std::string& b) { return Text::equal(a, b); }
+inline bool same(const std::string& a, const std::string& b) { return Platform::Text::equal(a, b); }
 
 template <class T>
 bool same(const T& a, const T& b) {
@@ -50,7 +50,7 @@ inline bool same(const std::map<std::string, std::string>& a, const std::map<std
     if (a.size() != b.size()) return false;
     const auto normalized = [](const std::map<std::string, std::string>& map) {
         std::map<std::string, std::string> out;
-        for (const auto& [key, value] : map) out.emplace(Text::nfc(key), Text::nfc(value));
+        for (const auto& [key, value] : map) out.emplace(Platform::Text::nfc(key), Platform::Text::nfc(value));
         return out;
     };
     return normalized(a) == normalized(b);

@@ -289,7 +289,7 @@ protected:
         return project;
     }
 
-    static UsbDevice iPad(std::string name) { return {0x05AC, std::move(name)}; }
+    static Platform::USBDevice iPad(std::string name) { return {0x05AC, std::move(name)}; }
 
     TestTempFolder temp_{"appmodel"};
     std::chrono::system_clock::time_point now{std::chrono::hours(24 * 365 * 50)};

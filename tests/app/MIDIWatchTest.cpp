@@ -15,7 +15,7 @@ Source plain(Names names) { return {std::move(names), std::nullopt, std::nullopt
 
 TEST(MIDIWatch, ListsOnlineSourcesWithNamesOnceSortedByFirstNameAsPlainText) {
     FakeMIDISystem system;
-    MIDIEndpoint offline = FakeMIDISystem::endpoint("9", "Gone");
+    Platform::MIDIEndpoint offline = FakeMIDISystem::endpoint("9", "Gone");
     offline.offline = true;
     system.endpoints = {
         FakeMIDISystem::endpoint("1", "b"),

@@ -76,7 +76,7 @@ protected:
 
 TEST_F(USBIPads, ListsAppleDevicesNamedIPadInBusOrderWithDuplicates) {
     addDevices(bus);
-    const std::vector<UsbDevice> devices = UsbDevices::list();
+    const std::vector<Platform::USBDevice> devices = Platform::USBDevices::list();
     ASSERT_EQ(devices.size(), 7u) << "USB devices only, not their interfaces";
     EXPECT_EQ(devices[1].vendorId, 0x05AC);
     EXPECT_EQ(devices[1].productName, "iPad Pro");
@@ -87,7 +87,7 @@ TEST_F(USBIPads, ListsAppleDevicesNamedIPadInBusOrderWithDuplicates) {
 }
 
 TEST_F(USBIPads, NoDevicesGiveAnEmptyList) {
-    EXPECT_TRUE(UsbDevices::list().empty());
+    EXPECT_TRUE(Platform::USBDevices::list().empty());
     EXPECT_TRUE(MIDIWatch(MIDIWatch::Services::live()).usbIPads().empty());
 }
 

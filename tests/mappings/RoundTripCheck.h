@@ -24,7 +24,7 @@ std::string roundTripFault(std::span<const std::uint8_t> data) {
     }
     const auto bytes = file->serialized();
     if (std::equal(bytes.begin(), bytes.end(), data.begin(), data.end())) return {};
-    if (Text::isValidUtf8(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()))) {
+    if (Platform::Text::isValidUtf8(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()))) {
         return "a file with valid text did not serialise to its own bytes";
     }
     try {

@@ -9,14 +9,16 @@ namespace {
 const std::string type = "_ostrelpad._tcp";
 
 struct Recorded {
-    std::vector<ServicePublisher::State> states;
+    std::vector<Platform::ServicePublisher::State> states;
     bool registered = false;
 };
 
-std::unique_ptr<ServicePublisher> publish(const std::string& name, std::uint16_t port, Recorded& into) {
-    auto publisher = makeAvahiPublisher();
+std::unique_ptr<Platform::ServicePublisher> publish(const std::string& name, std::uint16_t port, Recorded& into) {
+    auto publisher = Platform::makeAvahiPublisher();
     publisher->start(name, type, port,
-                     {[&into](ServicePublisher::State s, const ServicePublisher::Error&) { into.states.push_back(s); },
+                     {[&into](Platform::ServicePublisher::State s, const Platform::ServicePublisher::Error&) {
+                          into.states.push_back(s);
+                      },
                       [&into](bool added) { into.registered = added; }});
     return publisher;
 }
@@ -34,7 +36,7 @@ TEST_F(AvahiPublisherTest, RegistersTheServiceAndWithdrawsItWhenDestroyed) {
     Recorded recorded;
     auto publisher = publish(name, 4242, recorded);
     ASSERT_TRUE(runUntil([&] { return recorded.registered; }));
-    EXPECT_EQ(recorded.states, std::vector{ServicePublisher::State::ready});
+    EXPECT_EQ(recorded.states, std::vector{Platform::ServicePublisher::State::ready});
 
     const auto found = TestAvahi::find(TestAvahi::browse(type), name);
     ASSERT_TRUE(found);

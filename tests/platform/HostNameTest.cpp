@@ -29,10 +29,10 @@ TEST(HostName, PrefersThePrettyNameOfMachineInfo) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.machineInfo);
         std::ofstream(file) << c.machineInfo;
-        EXPECT_EQ(localizedHostName(file), c.expected ? c.expected : plain);
+        EXPECT_EQ(Platform::localizedHostName(file), c.expected ? c.expected : plain);
     }
     std::filesystem::remove(file);
-    EXPECT_EQ(localizedHostName(file), plain);
+    EXPECT_EQ(Platform::localizedHostName(file), plain);
 }
 
 }  // namespace

@@ -91,7 +91,7 @@ TEST_F(IdleInhibitorTest, HoldsTheIdleLockUntilReleasedOrDestroyed) {
     startLogind();
     const std::string reason = "Ostrel Pad is connected: SoundSwitch stops hearing MIDI after the Mac sleeps.";
     {
-        LogindIdleInhibitor inhibitor(client());
+        Platform::LogindIdleInhibitor inhibitor(client());
         ASSERT_TRUE(inhibitor.take(reason));
         EXPECT_TRUE(inhibitor.take(reason));  // already held: no second lock
         ASSERT_EQ(logind_->calls().size(), 1u);
@@ -108,7 +108,7 @@ TEST_F(IdleInhibitorTest, HoldsTheIdleLockUntilReleasedOrDestroyed) {
 }
 
 TEST_F(IdleInhibitorTest, ReportsFailureWhenNoLogindAnswers) {
-    LogindIdleInhibitor inhibitor(client());
+    Platform::LogindIdleInhibitor inhibitor(client());
     EXPECT_FALSE(inhibitor.take("reason"));
 }
 

@@ -83,7 +83,7 @@ class FakePublishers {
 public:
     bool reportAtStart = true;  // ready and registered as soon as started
 
-    ServicePublisherFactory factory() {
+    Platform::ServicePublisherFactory factory() {
         return [this] { return std::make_unique<Fake>(*this); };
     }
 
@@ -96,7 +96,7 @@ public:
         return lastName_;
     }
     // Reports through the newest live publisher.
-    void state(ServicePublisher::State state, ServicePublisher::Error error = {}) {
+    void state(Platform::ServicePublisher::State state, Platform::ServicePublisher::Error error = {}) {
         withNewest([=](Fake& fake) { fake.handlers.state(state, error); });
     }
     void registration(bool added) {
@@ -104,7 +104,7 @@ public:
     }
 
 private:
-    struct Fake : ServicePublisher {
+    struct Fake : Platform::ServicePublisher {
         explicit Fake(FakePublishers& owner) : owner(owner) {
             std::lock_guard lock(owner.mutex_);
             ++owner.made_;
@@ -150,7 +150,7 @@ private:
     std::vector<Fake*> live_;
 };
 
-struct FakeInhibitor : IdleInhibitor {
+struct FakeInhibitor : Platform::IdleInhibitor {
     struct Counts {
         std::atomic<int> takes{0};
         std::atomic<int> releases{0};

@@ -222,7 +222,7 @@ TEST_F(ServerTest, ListenerStatesReachTheSnapshotAndTheLog) {
     EXPECT_EQ(publishers.lastName(), "Ostrel Bridge on Studio");
 
     auto errorIs = [](const char* text) { return [text](const Snapshot& s) { return s.error == text; }; };
-    publishers.state(ServicePublisher::State::waiting, {"Access denied", true});
+    publishers.state(Platform::ServicePublisher::State::waiting, {"Access denied", true});
     ASSERT_TRUE(recorder.waitForSnapshot(errorIs("Access denied")));
     EXPECT_EQ(recorder.count("Network listener waiting: Access denied"), 1u);
     auto now = recorder.last();
@@ -231,7 +231,7 @@ TEST_F(ServerTest, ListenerStatesReachTheSnapshotAndTheLog) {
     EXPECT_EQ(now.error, "Access denied");
     EXPECT_TRUE(now.localNetworkDenied);
 
-    publishers.state(ServicePublisher::State::ready);
+    publishers.state(Platform::ServicePublisher::State::ready);
     publishers.registration(true);
     ASSERT_TRUE(recorder.waitForSnapshot([](const Snapshot& s) { return s.advertised; }));
     EXPECT_EQ(recorder.count("Advertising \"Ostrel Bridge on Studio\" on the local network."), 1u);
@@ -243,14 +243,14 @@ TEST_F(ServerTest, ListenerStatesReachTheSnapshotAndTheLog) {
 
     // A Pad connected through the failing listener stays connected.
     auto pad = connectPad(*now.port);
-    publishers.state(ServicePublisher::State::failed, {"Daemon connection failed", false});
+    publishers.state(Platform::ServicePublisher::State::failed, {"Daemon connection failed", false});
     ASSERT_TRUE(recorder.waitForSnapshot(errorIs("Daemon connection failed")));
     EXPECT_EQ(recorder.count("Network listener failed: Daemon connection failed. Trying again in 5 s."), 1u);
     ASSERT_TRUE(runUntil([&] { return publishers.made() == 2; }));
     now = recorder.last();
     EXPECT_FALSE(now.listening || now.advertised);
     EXPECT_EQ(now.error, "Daemon connection failed");
-    publishers.state(ServicePublisher::State::ready);  // the new listener
+    publishers.state(Platform::ServicePublisher::State::ready);  // the new listener
     ASSERT_TRUE(recorder.waitForSnapshot([](const Snapshot& s) { return s.listening; }));
     EXPECT_EQ(recorder.last().clients.size(), 1u);
 }

@@ -1,11 +1,13 @@
-#include "platform/UsbDevices.h"
+#include "platform/USBDevices.h"
+
+#include "system/Numbers.h"
 
 #include <libudev.h>
 
-#include <charconv>
 #include <memory>
 #include <string_view>
 
+namespace Platform {
 namespace {
 
 struct UdevDeleter {
@@ -19,19 +21,15 @@ using UdevPtr = std::unique_ptr<T, UdevDeleter>;
 // idVendor is four hexadecimal digits ("05ac").
 std::optional<int> hexNumber(const char* text) {
     if (text == nullptr) return std::nullopt;
-    const std::string_view digits(text);
-    int value = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value, 16);
-    if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
-    return value;
+    return System::parseNumber<int>(text, 16);
 }
 
 }  // namespace
 
-namespace UsbDevices {
+namespace USBDevices {
 
-std::vector<UsbDevice> list() {
-    std::vector<UsbDevice> devices;
+std::vector<USBDevice> list() {
+    std::vector<USBDevice> devices;
     const UdevPtr<udev> context(udev_new());
     if (!context) return devices;
     const UdevPtr<udev_enumerate> enumerate(udev_enumerate_new(context.get()));
@@ -45,7 +43,7 @@ std::vector<UsbDevice> list() {
     udev_list_entry_foreach(entry, udev_enumerate_get_list_entry(enumerate.get())) {
         const UdevPtr<udev_device> device(udev_device_new_from_syspath(context.get(), udev_list_entry_get_name(entry)));
         if (!device) continue;
-        UsbDevice found;
+        USBDevice found;
         found.vendorId = hexNumber(udev_device_get_sysattr_value(device.get(), "idVendor"));
         if (const char* product = udev_device_get_sysattr_value(device.get(), "product")) found.productName = product;
         devices.push_back(std::move(found));
@@ -53,4 +51,5 @@ std::vector<UsbDevice> list() {
     return devices;
 }
 
-}  // namespace UsbDevices
+}  // namespace USBDevices
+}  // namespace Platform

@@ -4,16 +4,20 @@
 #include <string>
 #include <vector>
 
+namespace Platform {
+
 // One USB device (not an interface of one), as the system describes it.
-struct UsbDevice {
+struct USBDevice {
     std::optional<int> vendorId;             // absent when the system gives no readable vendor
     std::optional<std::string> productName;  // the product string, as the device reports it
 };
 
-namespace UsbDevices {
+namespace USBDevices {
 
 // Every USB device the system knows, in the system's order; empty when the
 // device list cannot be read.
-std::vector<UsbDevice> list();
+std::vector<USBDevice> list();
 
-}  // namespace UsbDevices
+}  // namespace USBDevices
+
+}  // namespace Platform
