@@ -37,27 +37,6 @@ bool anyBridgeKey(const Platform::Preferences& preferences) {
     return std::any_of(keys.begin(), keys.end(), [](const std::string& key) { return key.starts_with("bridge."); });
 }
 
-// Control characters would break a log line apart or hide part of it.
-std::string printableLine(const std::string& text) {
-    const std::string valid = Platform::Text::repairedUtf8(text);
-    std::string line;
-    line.reserve(valid.size());
-    for (std::size_t i = 0; i < valid.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(valid[i]);
-        if (byte < 0x20 || byte == 0x7F) continue;
-        // U+0080 to U+009F: C2 80 to C2 9F.
-        if (byte == 0xC2 && i + 1 < valid.size()) {
-            const auto next = static_cast<unsigned char>(valid[i + 1]);
-            if (next >= 0x80 && next <= 0x9F) {
-                ++i;
-                continue;
-            }
-        }
-        line += valid[i];
-    }
-    return line;
-}
-
 }  // namespace
 
 AppModel::AppModel(Services services, QObject* parent) : AppModelInterface(parent), services_(std::move(services)) {
@@ -283,7 +262,7 @@ std::optional<std::string> AppModel::updateRestartBlocker() const { return App::
 // ---- Operations ---------------------------------------------------------------
 
 void AppModel::appendLog(const std::string& text) {
-    state_.log.push_back("[" + Platform::mediumTime(installer().now()) + "] " + printableLine(text));
+    state_.log.push_back("[" + Platform::mediumTime(installer().now()) + "] " + Platform::Text::printable(text));
     if (state_.log.size() > logLimit)
         state_.log.erase(state_.log.begin(), state_.log.end() - static_cast<std::ptrdiff_t>(logLimit));
     announceChange();

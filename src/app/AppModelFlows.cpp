@@ -2,6 +2,7 @@
 
 #include "app/AppTexts.h"
 #include "platform/TimeStyle.h"
+#include "system/Strings.h"
 
 #include <coroutine>
 #include <exception>
@@ -27,13 +28,6 @@ constexpr int quitWaits = 60;
 const std::filesystem::path defaultApplication = "/Applications/SoundSwitch.app";
 
 std::string str(std::string_view text) { return std::string(text); }
-
-// The folder without ".", ".." and a trailing separator, so that two spellings compare equal.
-std::filesystem::path standardized(const std::filesystem::path& folder) {
-    std::filesystem::path normal = folder.lexically_normal();
-    if (!normal.has_filename() && normal.has_relative_path()) normal = normal.parent_path();
-    return normal;
-}
 
 }  // namespace
 
@@ -137,7 +131,7 @@ QCoro::Task<> AppModel::restart(Platform::RunningApplication app, std::filesyste
 
 bool AppModel::isOpenInSoundSwitch(const std::filesystem::path& project) const {
     const auto active = MappingInstaller::activeProject(installer());
-    return active && standardized(*active) == standardized(project);
+    return active && System::standardized(*active) == System::standardized(project);
 }
 
 QCoro::Task<> AppModel::withSoundSwitchClosed(bool closingApproved, const std::function<QCoro::Task<>()>& body) {
@@ -223,7 +217,8 @@ QCoro::Task<> AppModel::install(bool closingApproved) {
                 false});
             std::string planned;
             for (const auto& device : fresh.devices) planned += (planned.empty() ? "" : ", ") + device.name;
-            appendLog(str(T::installedForLog) + planned + str(T::backupLog) + standardized(backup).filename().string());
+            appendLog(str(T::installedForLog) + planned + str(T::backupLog) +
+                      System::standardized(backup).filename().string());
         } catch (const std::exception& error) {
             writeFailed(T::installFailedLog, error);
         }
@@ -252,8 +247,8 @@ QCoro::Task<> AppModel::restore(MappingInstaller::Backup backup, bool closingApp
             const std::filesystem::path previous = MappingInstaller::restore(backup, folder, devices, installer());
             setMessage(Message{str(T::restoredStart) + Platform::abbreviatedDateTime(backup.date) + str(T::restoredEnd),
                                false});
-            appendLog(str(T::restoredLog) + standardized(backup.url).filename().string() + str(T::previousStateLog) +
-                      standardized(previous).filename().string());
+            appendLog(str(T::restoredLog) + System::standardized(backup.url).filename().string() +
+                      str(T::previousStateLog) + System::standardized(previous).filename().string());
         } catch (const std::exception& error) {
             writeFailed(T::restoreFailedLog, error);
         }

@@ -1,29 +1,16 @@
 #include "app/PeriodicCheck.h"
 
 #include <algorithm>
-#include <charconv>
 
 #include "app/AppTexts.h"
 #include "platform/Text.h"
+#include "system/Numbers.h"
 
 namespace App {
 
 namespace T = AppTexts;
 
 namespace {
-
-// An optional sign followed by decimal digits, nothing else, within 64 bits.
-std::optional<int64_t> decimalInteger(std::string_view text) {
-    std::string_view digits = text;
-    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) digits.remove_prefix(1);
-    if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return std::nullopt;
-    if (text.front() == '+') text.remove_prefix(1);
-    int64_t value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
 
 IgnoredDevice parseEntry(const std::string& entry) {
     if (entry.size() <= 1 || !entry.starts_with('{') || !entry.ends_with('}')) return {entry, std::nullopt};
@@ -32,7 +19,7 @@ IgnoredDevice parseEntry(const std::string& entry) {
     if (comma == std::string::npos) return {inner, std::nullopt};
     std::string_view after = std::string_view(inner).substr(comma + 1);
     while (after.starts_with(' ')) after.remove_prefix(1);
-    const auto instance = decimalInteger(after);
+    const auto instance = System::parseSignedNumber<int64_t>(after);
     if (!instance) return {inner, std::nullopt};
     return {inner.substr(0, comma), instance};
 }

@@ -3,6 +3,7 @@
 
 #include "platform/Text.h"
 #include "system/FileContents.h"
+#include "system/Strings.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -90,17 +91,10 @@ std::optional<std::pair<std::string, std::string>> splitName(const std::string& 
     return std::pair{project, time};
 }
 
-std::string trimmed(const std::string& text) {
-    constexpr const char* kSpace = " \t\n\r\v\f";
-    const auto begin = text.find_first_not_of(kSpace);
-    if (begin == std::string::npos) return {};
-    return text.substr(begin, text.find_last_not_of(kSpace) - begin + 1);
-}
-
 std::optional<std::string> readProjectPath(const fs::path& backup) {
     const std::optional<std::string> text = System::readRegularFile(backup / "project.txt");
     if (!text || !Platform::Text::isValidUtf8(*text)) return std::nullopt;
-    return trimmed(*text);
+    return std::string(System::trimmed(*text));
 }
 
 void writeNewFile(const fs::path& file, const std::string& text) {
@@ -123,7 +117,7 @@ bool somethingAt(const fs::path& path) {
 }  // namespace
 
 bool Backup::belongs(const fs::path& projectFolder) const {
-    if (projectPath) return Platform::Text::equal(*projectPath, Files::standardized(projectFolder).string());
+    if (projectPath) return Platform::Text::equal(*projectPath, System::standardized(projectFolder).string());
     return Platform::Text::equal(project, Files::projectName(projectFolder));
 }
 
@@ -146,7 +140,7 @@ fs::path makeBackup(const fs::path& project, const Environment& env) {
         // copied as links, never followed out of the project.
         const fs::path recordable = fs::canonical(project / "recordable");
         fs::copy(recordable, staging / "recordable", fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-        writeNewFile(staging / "project.txt", Files::standardized(project).string());
+        writeNewFile(staging / "project.txt", System::standardized(project).string());
         // Never replace a folder that appeared meanwhile: take the next second.
         while (::renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, folder.c_str(), RENAME_NOREPLACE) != 0) {
             if (errno != EEXIST) Files::throwErrno("cannot rename folder", staging);

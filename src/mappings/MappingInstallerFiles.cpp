@@ -3,6 +3,7 @@
 #include "mappings/ByteCodec.h"
 #include "mappings/InstallerError.h"
 #include "system/FileContents.h"
+#include "system/Strings.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,14 +17,8 @@ namespace fs = std::filesystem;
 
 namespace MappingInstaller::Files {
 
-fs::path standardized(const fs::path& path) {
-    fs::path normal = path.lexically_normal();
-    if (!normal.has_filename() && normal.has_relative_path()) normal = normal.parent_path();
-    return normal;
-}
-
 std::string projectName(const fs::path& project) {
-    const std::string name = standardized(project).filename().stem().string();
+    const std::string name = System::standardized(project).filename().stem().string();
     // "/" has no name, and "." or ".." as a folder name would point elsewhere.
     if (name.empty() || name == "." || name == "..") return "Project";
     return name;

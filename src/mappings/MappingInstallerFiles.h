@@ -14,9 +14,6 @@
 
 namespace MappingInstaller::Files {
 
-// The path without "." and ".." components and without a trailing separator.
-std::filesystem::path standardized(const std::filesystem::path& path);
-
 // The project folder's name without its extension: always exactly one path
 // component, so it can name a folder beside others and never climb out.
 std::string projectName(const std::filesystem::path& project);

@@ -1,6 +1,7 @@
 #include "platform/LoginItem.h"
 
 #include "system/FileContents.h"
+#include "system/Strings.h"
 
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -48,13 +49,6 @@ std::string escapedValue(const std::string& text) {
     return escaped;
 }
 
-std::string trimmed(std::string_view line) {
-    const auto first = line.find_first_not_of(" \t\r");
-    if (first == std::string_view::npos) return {};
-    const auto last = line.find_last_not_of(" \t\r");
-    return std::string(line.substr(first, last - first + 1));
-}
-
 }  // namespace
 
 std::filesystem::path XdgAutostartLoginItem::defaultEntryFile() {
@@ -91,7 +85,7 @@ bool XdgAutostartLoginItem::enabled() const {
     if (!text) return false;
     std::istringstream lines(*text);
     for (std::string line; std::getline(lines, line);) {
-        const std::string setting = trimmed(line);
+        const std::string setting(System::trimmed(line));
         if (setting == "Hidden=true" || setting == "X-GNOME-Autostart-enabled=false") return false;
     }
     return true;

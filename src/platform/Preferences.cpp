@@ -1,5 +1,7 @@
 #include "platform/Preferences.h"
 
+#include "system/Numbers.h"
+
 #include <QDateTime>
 #include <QIODevice>
 #include <QSettings>
@@ -12,7 +14,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <limits>
 
 namespace Platform {
@@ -110,10 +111,8 @@ QSettings::Format jsonFormat() {
 }
 
 bool wholeNumberOtherThanZero(const std::string& text) {
-    long long number = 0;
-    const char* end = text.data() + text.size();
-    const auto [rest, error] = std::from_chars(text.data(), end, number);
-    return error == std::errc() && rest == end && number != 0;
+    const std::optional<long long> number = System::parseNumber<long long>(text);
+    return number && *number != 0;
 }
 
 }  // namespace

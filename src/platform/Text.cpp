@@ -2,6 +2,7 @@
 
 #include <unicode/locid.h>
 #include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/ustring.h>
 #include <unicode/utf8.h>
@@ -79,24 +80,56 @@ bool isValidUtf8(std::string_view bytes) {
     return true;
 }
 
-std::string repairedUtf8(std::string_view bytes) {
-    if (isValidUtf8(bytes)) return std::string(bytes);
+namespace {
+
+// Each character that `keep` accepts, each malformed sequence as U+FFFD, up
+// to `limit` characters.
+template <typename Keep>
+std::string filtered(std::string_view bytes, Keep keep, std::size_t limit) {
     std::string out;
     out.reserve(bytes.size() + 8);
     const auto* s = reinterpret_cast<const uint8_t*>(bytes.data());
     const auto length = static_cast<int32_t>(bytes.size());
-    int32_t i = 0;
-    while (i < length) {
+    std::size_t kept = 0;
+    for (int32_t i = 0; i < length && kept < limit;) {
         const int32_t start = i;
         UChar32 c;
         U8_NEXT(s, i, length, c);
         if (c < 0) {
-            out += "\xEF\xBF\xBD";
-        } else {
+            out += "�";
+        } else if (keep(c)) {
             out.append(bytes.substr(static_cast<size_t>(start), static_cast<size_t>(i - start)));
+        } else {
+            continue;
         }
+        ++kept;
     }
     return out;
+}
+
+constexpr std::size_t noLimit = std::string_view::npos;
+
+}  // namespace
+
+std::string repairedUtf8(std::string_view bytes) {
+    if (isValidUtf8(bytes)) return std::string(bytes);
+    return filtered(
+        bytes, [](UChar32) { return true; }, noLimit);
+}
+
+std::string printable(std::string_view utf8) {
+    return filtered(
+        utf8, [](UChar32 c) { return u_charType(c) != U_CONTROL_CHAR; }, noLimit);
+}
+
+std::string printableName(std::string_view utf8, std::size_t limit) {
+    return filtered(
+        utf8,
+        [](UChar32 c) {
+            const auto category = u_charType(c);
+            return category != U_CONTROL_CHAR && category != U_FORMAT_CHAR;
+        },
+        limit);
 }
 
 }  // namespace Platform::Text

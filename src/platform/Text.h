@@ -30,4 +30,13 @@ bool isValidUtf8(std::string_view bytes);
 // Replaces each invalid UTF-8 sequence by U+FFFD (maximal subparts, as ICU does).
 std::string repairedUtf8(std::string_view bytes);
 
+// Text fit for one log line: each invalid sequence shown as U+FFFD, control
+// characters (line breaks, tabs, C1 codes) left out.
+std::string printable(std::string_view utf8);
+
+// A name that someone else chose, fit to stand inside a sentence: printable,
+// also without format characters (bidi overrides, invisible marks) that could
+// hide or reorder the text around it, and cut to its first `limit` characters.
+std::string printableName(std::string_view utf8, std::size_t limit);
+
 }  // namespace Platform::Text

@@ -2,11 +2,10 @@
 
 #include "sync/BridgeServer.h"
 
+#include "platform/Text.h"
+
 #include <algorithm>
 #include <cctype>
-
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
 
 std::optional<AppHello> BridgeServer::hello(std::string_view line) {
     const auto header = LineHeader::decode(line);
@@ -28,25 +27,7 @@ std::string BridgeServer::describe(const AppHello& hello) {
     return {};
 }
 
-std::string BridgeServer::printable(std::string_view text) {
-    std::string out;
-    int kept = 0;
-    const auto length = static_cast<std::int32_t>(text.size());
-    for (std::int32_t at = 0; at < length && kept < 64;) {
-        const std::int32_t start = at;
-        UChar32 c = 0;
-        U8_NEXT(text.data(), at, length, c);
-        if (c < 0) {
-            out += "�";  // a malformed sequence shows as U+FFFD
-        } else {
-            const auto category = u_charType(c);
-            if (category == U_CONTROL_CHAR || category == U_FORMAT_CHAR) continue;
-            out.append(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(at - start)));
-        }
-        ++kept;
-    }
-    return out;
-}
+std::string BridgeServer::printable(std::string_view text) { return Platform::Text::printableName(text, 64); }
 
 std::string BridgeServer::clientName(std::string_view host) {
     host = host.substr(0, host.find('%'));

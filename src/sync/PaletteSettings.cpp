@@ -8,9 +8,9 @@
 #include "sync/LittleEndian.h"
 #include "sync/ReadError.h"
 #include "sync/RegularFile.h"
+#include "system/Numbers.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstring>
 #include <functional>
 #include <set>
@@ -62,20 +62,10 @@ std::vector<std::string> positionTexts(std::span<const uint8_t> bytes, int64_t p
     return texts;
 }
 
-// The standard integer reading: an optional sign, then decimal digits only.
-std::optional<int64_t> integer(std::string_view text) {
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    if (text.empty() || text.front() == '+') return std::nullopt;
-    int64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
 // The control number after `head`, when it is 0 to 127.
 std::optional<int> padNumber(std::string_view name, std::string_view head) {
     if (!name.starts_with(head)) return std::nullopt;
-    const auto n = integer(name.substr(head.size()));
+    const auto n = System::parseSignedNumber<int64_t>(name.substr(head.size()));
     if (!n || *n < 0 || *n > 127) return std::nullopt;
     return static_cast<int>(*n);
 }

@@ -3,6 +3,7 @@
 #include "mappings/MappingInstaller.h"
 #include "sync/ChangeDescription.h"
 #include "sync/ReadError.h"
+#include "system/Strings.h"
 
 namespace fs = std::filesystem;
 
@@ -40,11 +41,8 @@ ProjectFollower::Stamp ProjectFollower::modificationStamp(const fs::path& file) 
 
 fs::path ProjectFollower::normalised(const fs::path& folder) {
     std::error_code error;
-    fs::path path = fs::absolute(folder, error);
-    if (error) path = folder;
-    path = path.lexically_normal();
-    if (!path.has_filename() && path.has_relative_path()) path = path.parent_path();
-    return path;
+    const fs::path path = fs::absolute(folder, error);
+    return System::standardized(error ? folder : path);
 }
 
 std::optional<fs::path> ProjectFollower::soundSwitchProject(const Preferences& preferences) {

@@ -1,10 +1,9 @@
 #include "update/UpdateSignature.h"
 
+#include "system/Strings.h"
 #include "update/UpdateBuildConfig.h"
 
 #include <openssl/evp.h>
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
 
 #include <array>
 #include <memory>
@@ -17,29 +16,6 @@ constexpr std::array<std::string_view,
 
 bool isBase64Character(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
-}
-
-// Drops white space and line breaks (the Unicode White_Space set) from both ends.
-std::string_view trimmed(std::string_view text) {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    const auto length = static_cast<std::int32_t>(text.size());
-    std::int32_t begin = 0;
-    while (begin < length) {
-        std::int32_t next = begin;
-        UChar32 c;
-        U8_NEXT(bytes, next, length, c);
-        if (c < 0 || !u_isUWhiteSpace(c)) break;
-        begin = next;
-    }
-    std::int32_t end = length;
-    while (end > begin) {
-        std::int32_t previous = end;
-        UChar32 c;
-        U8_PREV(bytes, begin, previous, c);
-        if (c < 0 || !u_isUWhiteSpace(c)) break;
-        end = previous;
-    }
-    return text.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin));
 }
 
 bool verifies(std::span<const std::uint8_t> signature, std::span<const std::uint8_t> data,
@@ -74,7 +50,7 @@ std::optional<std::vector<std::uint8_t>> UpdateSignature::decodeBase64(std::stri
 
 bool UpdateSignature::isValidUnder(std::string_view signature, std::span<const std::uint8_t> signedBytes,
                                    std::span<const std::string_view> keys) {
-    const auto decoded = decodeBase64(trimmed(signature));
+    const auto decoded = decodeBase64(System::trimmed(signature));
     if (!decoded) return false;
     for (const std::string_view key : keys) {
         const auto keyBytes = decodeBase64(key);

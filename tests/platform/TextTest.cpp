@@ -4,7 +4,7 @@
 
 namespace {
 
-const std::string precomposed = "Caf\xC3\xA9";  // "Café", é as U+00E9
+const std::string precomposed = "Café";         // "Café", é as U+00E9
 const std::string decomposed = "Cafe\xCC\x81";  // "Café", e + U+0301
 
 TEST(Text, CanonicalEquivalenceIsEquality) {
@@ -15,12 +15,10 @@ TEST(Text, CanonicalEquivalenceIsEquality) {
 
 TEST(Text, IgnoringCaseIsLocaleIndependentAndCanonical) {
     EXPECT_TRUE(Platform::Text::equalIgnoringCase("OSTREL pad", "ostrel PAD"));
-    EXPECT_TRUE(Platform::Text::equalIgnoringCase("CAF\xC3\x89", decomposed));  // É vs e + ◌́
-    EXPECT_TRUE(
-        Platform::Text::equalIgnoringCase("Stra\xC3\x9F"
-                                          "e",
-                                          "STRASSE"));         // full folding
-    EXPECT_TRUE(Platform::Text::equalIgnoringCase("I", "i"));  // no Turkish dotless i
+    EXPECT_TRUE(Platform::Text::equalIgnoringCase("CAFÉ", decomposed));  // É vs e + ◌́
+    EXPECT_TRUE(Platform::Text::equalIgnoringCase("Straße",
+                                                  "STRASSE"));  // full folding
+    EXPECT_TRUE(Platform::Text::equalIgnoringCase("I", "i"));   // no Turkish dotless i
     EXPECT_FALSE(Platform::Text::equalIgnoringCase("Pad 1", "Pad 2"));
 }
 
@@ -29,9 +27,19 @@ TEST(Text, Utf8RepairPutsOneReplacementPerBadSequence) {
     EXPECT_FALSE(Platform::Text::isValidUtf8("\xED\xA0\x80"));  // an encoded surrogate
     EXPECT_EQ(Platform::Text::repairedUtf8("a\xFF"
                                            "b"),
-              "a\xEF\xBF\xBD"
-              "b");
+              "a�b");
     EXPECT_EQ(Platform::Text::repairedUtf8(std::string("a\0b", 3)), std::string("a\0b", 3));
+}
+
+TEST(Text, PrintableLeavesOutControlsAndNamesAlsoFormatCharacters) {
+    const std::string text = std::string("a\n\tb\0c\x7F\xC2\x85", 9) + "d\xE2\x80\x8D" + "e\xE2\x80\xAE" + "f\xFF";
+    EXPECT_EQ(Platform::Text::printable(text),
+              "abcd\xE2\x80\x8D"
+              "e\xE2\x80\xAE"
+              "f�");  // ZWJ and RLO stay
+    EXPECT_EQ(Platform::Text::printableName(text, 100), "abcdef�");
+    EXPECT_EQ(Platform::Text::printableName(text, 3), "abc");
+    EXPECT_EQ(Platform::Text::printableName("éé\xFFé", 3), "éé�");  // characters, not bytes
 }
 
 }  // namespace
