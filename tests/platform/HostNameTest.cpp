@@ -20,9 +20,9 @@ TEST(HostName, PrefersThePrettyNameOfMachineInfo) {
     gethostname(plain, sizeof plain - 1);
     const Case cases[] = {
         {"PRETTY_HOSTNAME=Studio\n", "Studio"},
-        {"CHASSIS=laptop\nPRETTY_HOSTNAME=\"Anna\xE2\x80\x99s \\\"Mac\\\"\"\n", "Anna\xE2\x80\x99s \"Mac\""},
+        {"CHASSIS=laptop\nPRETTY_HOSTNAME=\"Anna’s \\\"Mac\\\"\"\n", "Anna’s \"Mac\""},
         {"PRETTY_HOSTNAME='a \\ b'\n", "a \\ b"},
-        {"PRETTY_HOSTNAME=\"Cafe\xCC\x81\"\n", "Caf\xC3\xA9"},  // brought to NFC
+        {"PRETTY_HOSTNAME=\"Cafe\xCC\x81\"\n", "Café"},  // brought to NFC
         {"CHASSIS=desktop\n", nullptr},
         {"PRETTY_HOSTNAME=\n", nullptr},
     };

@@ -40,7 +40,7 @@ TEST_F(SoundSwitchPreferencesTest, ReadsEachKeyWhenItHasTheRightType) {
     EXPECT_EQ(prefs.soundSwitchPath(), "~/Music/SoundSwitch/My Show");
     EXPECT_EQ(prefs.performanceSceneIndex(), -2);
     // Device names enter in NFC: the decomposed é becomes U+00E9.
-    EXPECT_EQ(prefs.ignoredMIDIDeviceList(), (std::vector<std::string>{"Caf\xC3\xA9", "{Pad, 2}"}));
+    EXPECT_EQ(prefs.ignoredMIDIDeviceList(), (std::vector<std::string>{"Café", "{Pad, 2}"}));
 }
 
 TEST_F(SoundSwitchPreferencesTest, ValuesOfAnotherTypeReadAsAbsent) {

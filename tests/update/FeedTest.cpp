@@ -32,7 +32,7 @@ TEST(Origin, AllowsHttpsAnywhereAndHttpOnlyOnThisMachine) {
         {"https://example.com:99999/", std::nullopt},
         {"https://%65xample.com/", std::nullopt},
         {"https://example.com\\@evil.com/", std::nullopt},
-        {"https://caf\xC3\xA9.com/", std::nullopt},
+        {"https://café.com/", std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(Origin::of(c.address), c.origin) << c.address;
 }

@@ -21,7 +21,7 @@ TEST(ReleaseVersion, ReadsOneToFourRunsOfAsciiDigits) {
 
 TEST(ReleaseVersion, RefusesEverythingElse) {
     for (const char* text : {"", "1.2.3.4.5", "1..2", "1.", ".1", "1234567890", "+1", "-1", "1.2a", "a1", " 1", "1 ",
-                             "\xD9\xA1", "1.\xEF\xBC\x92", "1,2"}) {
+                             "١", "1.２", "1,2"}) {
         EXPECT_FALSE(ReleaseVersion::parse(text)) << '"' << text << '"';
     }
 }
