@@ -4,6 +4,7 @@
 #include "mappings/InstallerError.h"
 #include "system/FileContents.h"
 #include "system/Strings.h"
+#include "system/SyncToDisk.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -104,13 +105,8 @@ void replaceFile(const fs::path& file, std::span<const std::uint8_t> bytes) {
         errno = error;
         throwErrno("cannot replace file", file);
     }
-    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd < 0) throwErrno("cannot sync folder", folder);
-    const bool synced = ::fsync(folderFd) == 0;
-    const int error = errno;
-    ::close(folderFd);
-    errno = error;
-    if (!synced) throwErrno("cannot sync folder", folder);
+    if (const std::error_code error = System::syncToDisk(folder, {.folder = true}))
+        throw fs::filesystem_error("cannot sync folder", folder, error);
 }
 
 }  // namespace MappingInstaller::Files

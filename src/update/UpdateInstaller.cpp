@@ -2,6 +2,7 @@
 
 #include "system/FileDescriptor.h"
 #include "system/HomeFolder.h"
+#include "system/SyncToDisk.h"
 #include "update/AppBundle.h"
 #include "update/ImageExtraction.h"
 #include "update/UpdateMessages.h"
@@ -149,9 +150,9 @@ void writeMarker(const Path& marker) {
     if (rename(temporary.c_str(), marker.c_str()) != 0) unlink(temporary.c_str());
 }
 
-void syncItem(const Path& path, int flags) {
-    const FileDescriptor item(open(path.c_str(), flags | O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (!item || fsync(item.get()) != 0) throw UpdateError(UpdateMessages::couldNotReplace(std::strerror(errno)));
+void syncItem(const Path& path, bool folder) {
+    if (const std::error_code error = System::syncToDisk(path, {.folder = folder, .followLinks = false}))
+        throw UpdateError(UpdateMessages::couldNotReplace(error.message()));
 }
 
 // Every file and folder of the copy on disk before it takes the installed place.
@@ -159,10 +160,10 @@ void syncTree(const Path& root) {
     std::error_code error;
     for (fs::recursive_directory_iterator walk(root, error), end; !error && walk != end; walk.increment(error)) {
         if (walk->is_symlink(error)) continue;
-        syncItem(walk->path(), walk->is_directory(error) ? O_DIRECTORY : 0);
+        syncItem(walk->path(), walk->is_directory(error));
     }
     if (error) throw UpdateError(UpdateMessages::couldNotReplace(error.message()));
-    syncItem(root, O_DIRECTORY);
+    syncItem(root, true);
 }
 
 // Whether the folder's file system can exchange two entries in one step,
@@ -291,8 +292,7 @@ void UpdateInstaller::swap(const Path& staged, const Path& installed) {
     // The exchange itself is on disk only once the folders are.
     for (const Path& folder :
          {withoutTrailingSeparator(installed).parent_path(), withoutTrailingSeparator(staged).parent_path()}) {
-        const FileDescriptor directory(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (directory) fsync(directory.get());
+        System::syncToDisk(folder, {.folder = true});
     }
 }
 
