@@ -1,6 +1,6 @@
 #include "sync/ProjectFollower.h"
 
-#include "mappings/MappingInstaller.h"
+#include "mappings/SoundSwitch.h"
 #include "sync/ChangeDescription.h"
 #include "sync/ReadError.h"
 
@@ -48,9 +48,9 @@ fs::path ProjectFollower::normalised(const fs::path& folder) {
 }
 
 std::optional<fs::path> ProjectFollower::soundSwitchProject(const Preferences& preferences) {
-    // The installer's rule for the open project, so that both always agree on
-    // which folder it is (an empty or relative path is none).
-    const std::optional<fs::path> project = MappingInstaller::activeProject({preferences, nullptr, {}, {}});
+    // The same rule as the model's, so that both always agree on which folder
+    // it is (an empty or relative path is none).
+    const std::optional<fs::path> project = SoundSwitch::activeProject(*preferences);
     if (!project) return std::nullopt;
     return normalised(*project);
 }
