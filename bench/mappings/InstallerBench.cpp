@@ -63,8 +63,7 @@ struct Project {
     ~Project() { fs::remove_all(root); }
 
     MappingInstaller::Environment env() const {
-        return {nullptr, std::make_shared<NeverRunning>(), root / "Backups",
-                [] { return std::chrono::system_clock::now(); }};
+        return {std::make_shared<NeverRunning>(), root / "Backups", [] { return std::chrono::system_clock::now(); }};
     }
 };
 

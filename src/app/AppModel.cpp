@@ -71,7 +71,7 @@ AppModel::AppModel(Services services, QObject* parent) : AppModelInterface(paren
     if (!preferences_->contains(Key::localNetworkAsked)) {
         const bool usedBefore = state_.setupDone || storedBefore || [&] {
             std::error_code error;
-            return std::filesystem::exists(installer().backupsRoot, error);
+            return std::filesystem::exists(services_.backupsRoot, error);
         }();
         preferences_->setBoolean(Key::localNetworkAsked, usedBefore);
     }
@@ -241,7 +241,7 @@ bool AppModel::soundSwitchInstalled() const { return services_.opener->soundSwit
 
 std::optional<std::filesystem::path> AppModel::project() const {
     if (state_.server.project) return state_.server.project;
-    return MappingInstaller::activeProject(installer());
+    return SoundSwitch::activeProject(*soundSwitch().preferences);
 }
 
 bool AppModel::needsAttention() const { return App::needsAttention(current()); }
@@ -262,14 +262,14 @@ std::optional<std::string> AppModel::updateRestartBlocker() const { return App::
 // ---- Operations ---------------------------------------------------------------
 
 void AppModel::appendLog(const std::string& text) {
-    state_.log.push_back("[" + Platform::mediumTime(installer().now()) + "] " + Platform::Text::printable(text));
+    state_.log.push_back("[" + Platform::mediumTime(services_.now()) + "] " + Platform::Text::printable(text));
     if (state_.log.size() > logLimit)
         state_.log.erase(state_.log.begin(), state_.log.end() - static_cast<std::ptrdiff_t>(logLimit));
     announceChange();
 }
 
 void AppModel::refreshPlan() {
-    state_.soundSwitchRunning = MappingInstaller::soundSwitchIsRunning(installer());
+    state_.soundSwitchRunning = soundSwitch().processes->soundSwitchIsRunning();
     if (const auto folder = project()) {
         try {
             state_.plan = MappingInstaller::plan(*folder, state_.devices);
@@ -355,10 +355,10 @@ bool AppModel::openAudioMIDISetup() {
 
 void AppModel::revealBackups() {
     std::error_code ignored;
-    std::filesystem::create_directories(installer().backupsRoot, ignored);
+    std::filesystem::create_directories(services_.backupsRoot, ignored);
     // Without a file manager the path is the next best thing.
-    if (!services_.opener->revealFolder(installer().backupsRoot))
-        appendLog(std::string(Texts::couldntShowBackups) + installer().backupsRoot.string() + ".");
+    if (!services_.opener->revealFolder(services_.backupsRoot))
+        appendLog(std::string(Texts::couldntShowBackups) + services_.backupsRoot.string() + ".");
 }
 
 // ---- The three-second check ---------------------------------------------------
@@ -386,7 +386,7 @@ void AppModel::checkIgnoredDevices() {
 // SoundSwitch needs no restart any more once the process that slept is gone.
 void AppModel::checkAfterSleep() {
     if (!state_.soundSwitchNeedsRestart || state_.restartingSoundSwitch) return;
-    const auto running = MappingInstaller::runningSoundSwitch(installer());
+    const auto running = soundSwitch().processes->runningSoundSwitch();
     // One process: the same pid started at the same moment (a pid can be reused).
     const auto same = [](const Platform::RunningApplication& a, const Platform::RunningApplication& b) {
         return static_cast<const System::ProcessIdentity&>(a) == b;
@@ -407,7 +407,7 @@ void AppModel::checkProject() {
 }
 
 std::optional<std::vector<AppModel::IgnoredDevice>> AppModel::readIgnoredDevices() const {
-    const auto entries = installer().preferences->ignoredMIDIDevicesIfReadable();
+    const auto entries = soundSwitch().preferences->ignoredMIDIDevicesIfReadable();
     if (!entries) return std::nullopt;
     return App::parseIgnoredDevices(*entries);
 }
@@ -445,7 +445,7 @@ void AppModel::snapshotChanged(const BridgeServer::Snapshot& snapshot) {
 }
 
 void AppModel::woke() {
-    auto running = MappingInstaller::runningSoundSwitch(installer());
+    auto running = soundSwitch().processes->runningSoundSwitch();
     if (!running) return;
     internal_.sleptSoundSwitch = std::move(running);
     state_.soundSwitchNeedsRestart = true;
@@ -465,7 +465,7 @@ void AppModel::midiChanged(const std::vector<MIDIWatch::Source>& sources) {
 void AppModel::pushStatus() {
     std::optional<std::chrono::system_clock::time_point> launched;
     if (state_.soundSwitchRunning) {
-        if (const auto running = MappingInstaller::runningSoundSwitch(installer())) launched = running->launchDate;
+        if (const auto running = soundSwitch().processes->runningSoundSwitch()) launched = running->launchDate;
     }
     BridgeStatus status = App::bridgeStatus(current(), launched, services_.bridgeVersion);
     // The server sends only a changed status too; an unchanged one need not cross to its thread.

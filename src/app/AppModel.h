@@ -142,7 +142,10 @@ private:
     std::filesystem::path reopenPath(const Platform::RunningApplication& app) const;
     bool isOpenInSoundSwitch(const std::filesystem::path& project) const;
 
-    const MappingInstaller::Environment& installer() const { return services_.installer; }
+    const SoundSwitch::Services& soundSwitch() const { return services_.soundSwitch; }
+    MappingInstaller::Environment installer() const {
+        return {services_.soundSwitch.processes, services_.backupsRoot, services_.now};
+    }
 
     Services services_;
     std::shared_ptr<Platform::Preferences> preferences_;

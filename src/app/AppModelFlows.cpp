@@ -38,7 +38,7 @@ void AppModel::openSoundSwitch() {
     // A running SoundSwitch is left alone, however it was found: here a
     // second launch would start a second copy writing the same project. The
     // line tells the user why the button did nothing.
-    if (MappingInstaller::soundSwitchIsRunning(installer())) {
+    if (soundSwitch().processes->soundSwitchIsRunning()) {
         appendLog(str(T::alreadyOpen));
         return;
     }
@@ -66,8 +66,8 @@ std::filesystem::path AppModel::reopenPath(const Platform::RunningApplication& a
 }
 
 void AppModel::quitSoundSwitch() {
-    if (const auto running = MappingInstaller::runningSoundSwitch(installer()))
-        installer().processes->terminate(*running);
+    if (const auto running = soundSwitch().processes->runningSoundSwitch())
+        soundSwitch().processes->terminate(*running);
 }
 
 QCoro::Task<> AppModel::delay(std::chrono::milliseconds interval) {
@@ -94,11 +94,11 @@ QCoro::Task<> AppModel::delay(std::chrono::milliseconds interval) {
 }
 
 QCoro::Task<bool> AppModel::quitSoundSwitchAndWait(const Platform::RunningApplication& app) {
-    const Platform::SoundSwitchProcesses& processes = *installer().processes;
+    const Platform::SoundSwitchProcesses& processes = *soundSwitch().processes;
     // One polite request (SIGTERM); SoundSwitch may be asking the user to save,
     // so it is never forced.
     processes.terminate(app);
-    const auto gone = [&] { return processes.hasEnded(app) && !MappingInstaller::soundSwitchIsRunning(installer()); };
+    const auto gone = [&] { return processes.hasEnded(app) && !soundSwitch().processes->soundSwitchIsRunning(); };
     if (gone()) co_return true;
     for (int wait = 1; wait <= quitWaits; ++wait) {
         co_await delay(quitCheckInterval);
@@ -108,7 +108,7 @@ QCoro::Task<bool> AppModel::quitSoundSwitchAndWait(const Platform::RunningApplic
 }
 
 void AppModel::restartSoundSwitch() {
-    const auto running = MappingInstaller::runningSoundSwitch(installer());
+    const auto running = soundSwitch().processes->runningSoundSwitch();
     if (!running || state_.restartingSoundSwitch || state_.busy) return;
     const std::filesystem::path reopen = reopenPath(*running);
     state_.restartingSoundSwitch = true;
@@ -130,12 +130,12 @@ QCoro::Task<> AppModel::restart(Platform::RunningApplication app, std::filesyste
 // ---- Writing with SoundSwitch closed -------------------------------------------
 
 bool AppModel::isOpenInSoundSwitch(const std::filesystem::path& project) const {
-    const auto active = MappingInstaller::activeProject(installer());
+    const auto active = SoundSwitch::activeProject(*soundSwitch().preferences);
     return active && System::standardized(*active) == System::standardized(project);
 }
 
 QCoro::Task<> AppModel::withSoundSwitchClosed(bool closingApproved, const std::function<QCoro::Task<>()>& body) {
-    const auto running = MappingInstaller::runningSoundSwitch(installer());
+    const auto running = soundSwitch().processes->runningSoundSwitch();
     if (!running) {
         co_await body();
         co_return;

@@ -1,5 +1,6 @@
 #include "app/AppModelServices.h"
 
+#include "platform/BackupsFolder.h"
 #include "platform/Preferences.h"
 #include "update/AppBundle.h"
 
@@ -34,7 +35,9 @@ std::optional<std::string> applicationVersion() {
 AppModelServices AppModelServices::live() {
     AppModelServices services;
     services.preferencesFile = Platform::Preferences::defaultFile();
-    services.installer = MappingInstaller::Environment::live();
+    services.soundSwitch = SoundSwitch::Services::live();
+    services.backupsRoot = Platform::backupsRoot();
+    services.now = [] { return std::chrono::system_clock::now(); };
     services.server = std::make_unique<LiveServer>();
     services.midi = MIDIWatch::Services::live();
     services.timers = [] { return std::make_unique<Platform::QtTimer>(); };

@@ -1,13 +1,14 @@
 #pragma once
 
 #include "app/MIDIWatch.h"
-#include "mappings/MappingInstaller.h"
+#include "mappings/SoundSwitch.h"
 #include "platform/LoginItem.h"
 #include "platform/Opener.h"
 #include "platform/Timer.h"
 #include "platform/WakeNotifier.h"
 #include "sync/BridgeServer.h"
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -31,9 +32,10 @@ public:
 // hand in their own. live() is the real one.
 struct AppModelServices {
     std::filesystem::path preferencesFile;
-    // SoundSwitch's preferences and processes, the backups folder and the
-    // clock (also the clock of the log).
-    MappingInstaller::Environment installer;
+    SoundSwitch::Services soundSwitch;
+    std::filesystem::path backupsRoot;
+    // Names backups and stamps log lines.
+    std::function<std::chrono::system_clock::time_point()> now;
     std::unique_ptr<ModelServer> server;
     MIDIWatch::Services midi;
     std::function<std::unique_ptr<Platform::Timer>()> timers;

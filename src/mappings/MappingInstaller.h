@@ -2,7 +2,6 @@
 
 #include "mappings/InstallerError.h"
 #include "mappings/MappingFile.h"
-#include "platform/SoundSwitchPreferences.h"
 #include "platform/SoundSwitchProcess.h"
 
 #include <chrono>
@@ -19,26 +18,13 @@
 // synchronous on the calling thread and keeps no state between calls.
 namespace MappingInstaller {
 
-// What the installer asks of the machine: SoundSwitch's preferences and
-// processes, where backups go, and the clock that names them.
+// What the installer asks of the machine: whether SoundSwitch runs (it never
+// writes while it does), where backups go, and the clock that names them.
 struct Environment {
-    std::shared_ptr<const Platform::SoundSwitchPreferences> preferences;
     std::shared_ptr<const Platform::SoundSwitchProcesses> processes;
     std::filesystem::path backupsRoot;
     std::function<std::chrono::system_clock::time_point()> now;
-
-    // The real one, made on first use and kept for the life of the process.
-    static const Environment& live();
 };
-
-// ---- SoundSwitch ----------------------------------------------------------
-
-// The folder of the project SoundSwitch has open ("SoundSwitchPath", a leading
-// tilde expanded). Absent when SoundSwitch records none, or records an empty
-// or relative path.
-std::optional<std::filesystem::path> activeProject(const Environment& env = Environment::live());
-std::optional<Platform::RunningApplication> runningSoundSwitch(const Environment& env = Environment::live());
-bool soundSwitchIsRunning(const Environment& env = Environment::live());
 
 // ---- Install plan ----------------------------------------------------------
 
@@ -101,20 +87,20 @@ struct Backup {
 
 // Copies the project's recordable folder into a new backup folder and returns
 // it. Throws InstallerError::backupFailed, leaving no folder behind.
-std::filesystem::path makeBackup(const std::filesystem::path& project, const Environment& env = Environment::live());
+std::filesystem::path makeBackup(const std::filesystem::path& project, const Environment& env);
 
 // Every complete backup, newest first; an unreadable folder gives none.
-std::vector<Backup> listBackups(const Environment& env = Environment::live());
+std::vector<Backup> listBackups(const Environment& env);
 
 // ---- Apply and restore -----------------------------------------------------
 
 // Backs the project up, writes the plan's new mappings file and reads it back.
 // Returns the backup. Throws InstallerError.
-std::filesystem::path apply(const Plan& plan, const Environment& env = Environment::live());
+std::filesystem::path apply(const Plan& plan, const Environment& env);
 
 // Puts the device records of these names back from the backup into the
 // project's mappings file, after a fresh backup, which it returns.
 std::filesystem::path restore(const Backup& backup, const std::filesystem::path& project,
-                              const std::vector<std::string>& devices, const Environment& env = Environment::live());
+                              const std::vector<std::string>& devices, const Environment& env);
 
 }  // namespace MappingInstaller

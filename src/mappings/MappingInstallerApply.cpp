@@ -40,10 +40,10 @@ void write(const fs::path& file, const std::vector<std::uint8_t>& bytes, const f
 }  // namespace
 
 fs::path apply(const Plan& plan, const Environment& env) {
-    if (soundSwitchIsRunning(env)) throw InstallerError::soundSwitchRunning();
+    if (env.processes->soundSwitchIsRunning()) throw InstallerError::soundSwitchRunning();
     const fs::path backup = makeBackup(plan.project, env);
     // SoundSwitch may have been opened while the backup was made.
-    if (soundSwitchIsRunning(env)) throw InstallerError::soundSwitchRunning();
+    if (env.processes->soundSwitchIsRunning()) throw InstallerError::soundSwitchRunning();
     if (plan.newMappingData) write(plan.mappingsURL, *plan.newMappingData, backup);
 
     std::optional<MappingFile> written = readBack(plan.mappingsURL);
@@ -59,7 +59,7 @@ fs::path apply(const Plan& plan, const Environment& env) {
 
 fs::path restore(const Backup& backup, const fs::path& project, const std::vector<std::string>& devices,
                  const Environment& env) {
-    if (soundSwitchIsRunning(env)) throw InstallerError::soundSwitchRunning();
+    if (env.processes->soundSwitchIsRunning()) throw InstallerError::soundSwitchRunning();
     if (!backup.belongs(project)) throw InstallerError::wrongProject(backup.url.filename().string());
     std::optional<Files::FoundMappings> saved = Files::readMappings(backup.url / "recordable");
     std::optional<Files::FoundMappings> current = Files::readMappings(project / "recordable");
@@ -85,7 +85,7 @@ fs::path restore(const Backup& backup, const fs::path& project, const std::vecto
     const bool needsWrite = newFile != current->file.serialized();
 
     const fs::path fresh = makeBackup(project, env);
-    if (soundSwitchIsRunning(env)) throw InstallerError::soundSwitchRunning();
+    if (env.processes->soundSwitchIsRunning()) throw InstallerError::soundSwitchRunning();
     if (needsWrite) write(current->url, newFile, fresh);
 
     const std::optional<MappingFile> written = readBack(current->url);

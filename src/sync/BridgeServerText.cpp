@@ -1,4 +1,7 @@
-// The texts by which the server shows a Pad and names itself; pure functions.
+// The texts by which the server shows a Pad, names itself and logs what it
+// does; pure functions.
+
+#include "sync/BridgeServerText.h"
 
 #include "sync/BridgeServer.h"
 
@@ -52,7 +55,74 @@ std::string BridgeServer::serviceName(std::string_view hostName) {
     return name;
 }
 
-std::string BridgeServer::Client::summary() const {
+std::string ServerClient::summary() const {
     if (!hello) return address;
-    return address + " · " + describe(*hello) + " · " + printable(hello->app);
+    return address + " · " + BridgeServer::describe(*hello) + " · " + BridgeServer::printable(hello->app);
 }
+
+namespace BridgeServerText {
+namespace {
+
+std::string tryingAgain(std::chrono::seconds delay) {
+    return " Trying again in " + std::to_string(delay.count()) + " s.";
+}
+
+}  // namespace
+
+std::string cantListen(std::string_view error, std::chrono::seconds retryDelay) {
+    return "Can't listen: " + std::string(error) + "." + tryingAgain(retryDelay);
+}
+
+std::string listenerWaiting(std::string_view error) { return "Network listener waiting: " + std::string(error); }
+
+std::string listenerFailed(std::string_view error, std::chrono::seconds retryDelay) {
+    return "Network listener failed: " + std::string(error) + "." + tryingAgain(retryDelay);
+}
+
+std::string listening(std::uint16_t port) { return "Listening on port " + std::to_string(port) + "."; }
+
+std::string advertising(std::string_view serviceName) {
+    return "Advertising \"" + std::string(serviceName) + "\" on the local network.";
+}
+
+std::string tooManyPads(std::size_t limit) {
+    return "Too many Ostrel Pads: connections beyond " + std::to_string(limit) + " are closed.";
+}
+
+std::string padConnected(std::string_view address) { return "Ostrel Pad connected (" + std::string(address) + ")."; }
+
+std::string padDisconnected(std::string_view address) {
+    return "Ostrel Pad disconnected (" + std::string(address) + ").";
+}
+
+std::string padSendsOver(std::string_view address, std::string_view route, std::string_view version) {
+    return "Ostrel Pad (" + std::string(address) + ") sends over " + std::string(route) + ", version " +
+           std::string(version) + ".";
+}
+
+std::string project(std::string_view folder) { return "Project: " + std::string(folder); }
+
+std::string projectNotReadable(std::string_view folder) {
+    return "Project: " + std::string(folder) + " (not readable yet; names cleared)";
+}
+
+std::string cantReadYet(std::string_view projectName, std::string_view error) {
+    return "Can't read " + std::string(projectName) + " yet: " + std::string(error);
+}
+
+std::string looksNotRead(std::string_view error) { return "Static looks not read: " + std::string(error); }
+
+std::string overridesNotRead(std::string_view error) {
+    return "Color and position overrides not read: " + std::string(error);
+}
+
+std::string namesUpdated(std::string_view change, std::string_view looks, std::size_t padCount) {
+    return "Names updated (" + std::string(change) + "): 4 autoloop banks, " + std::string(looks) + ". Sending to " +
+           std::to_string(padCount) + " Ostrel Pad(s).";
+}
+
+std::string projectOpened(std::string_view name) { return "Project " + std::string(name) + " opened"; }
+
+std::string staticLooks(std::size_t count) { return std::to_string(count) + " static looks"; }
+
+}  // namespace BridgeServerText

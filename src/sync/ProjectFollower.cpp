@@ -1,11 +1,13 @@
 #include "sync/ProjectFollower.h"
 
-#include "mappings/MappingInstaller.h"
+#include "mappings/SoundSwitch.h"
+#include "sync/BridgeServerText.h"
 #include "sync/ChangeDescription.h"
 #include "sync/ReadError.h"
 #include "system/Strings.h"
 
 namespace fs = std::filesystem;
+namespace T = BridgeServerText;
 
 namespace {
 
@@ -29,7 +31,7 @@ std::size_t presentLooks(const SoundSwitchLibrary& library) {
 
 }  // namespace
 
-ProjectFollower::ProjectFollower(std::optional<fs::path> fixedProject, const BridgeServer::Services& services)
+ProjectFollower::ProjectFollower(std::optional<fs::path> fixedProject, const ServerServices& services)
     : fixedProject_(fixedProject ? std::optional(normalised(*fixedProject)) : std::nullopt), services_(services) {}
 
 ProjectFollower::Stamp ProjectFollower::modificationStamp(const fs::path& file) {
@@ -46,9 +48,9 @@ fs::path ProjectFollower::normalised(const fs::path& folder) {
 }
 
 std::optional<fs::path> ProjectFollower::soundSwitchProject(const Preferences& preferences) {
-    // The installer's rule for the open project, so that both always agree on
-    // which folder it is (an empty or relative path is none).
-    const std::optional<fs::path> project = MappingInstaller::activeProject({preferences, nullptr, {}, {}});
+    // The same rule as the model's, so that both always agree on which folder
+    // it is (an empty or relative path is none).
+    const std::optional<fs::path> project = SoundSwitch::activeProject(*preferences);
     if (!project) return std::nullopt;
     return normalised(*project);
 }
@@ -65,13 +67,13 @@ std::optional<fs::path> ProjectFollower::activeProject() const {
     return soundSwitchProject(services_.preferences);
 }
 
-ProjectFollower::Actions ProjectFollower::refresh(BridgeServer::Snapshot& snapshot, std::size_t padCount) {
+ProjectFollower::Actions ProjectFollower::refresh(ServerSnapshot& snapshot, std::size_t padCount) {
     Actions actions;
     const std::optional<fs::path> project = activeProject();
     if (!project) {
         if (!loggedNoProject_) {
             loggedNoProject_ = true;
-            actions.log.emplace_back("No SoundSwitch project found.");
+            actions.log.emplace_back(T::noProject);
             // The Pads keep the names they have; only the project is forgotten.
             snapshot.project.reset();
             snapshot.readError.reset();
@@ -126,13 +128,12 @@ ProjectFollower::Actions ProjectFollower::refresh(BridgeServer::Snapshot& snapsh
     }
 
     snapshot.project = project;
-    if (!sameProject) actions.log.push_back("Project: " + project->string());
+    if (!sameProject) actions.log.push_back(T::project(project->string()));
 
-    if (read.lookError && read.lookError != snapshot.lookError)
-        actions.log.push_back("Static looks not read: " + *read.lookError);
+    if (read.lookError && read.lookError != snapshot.lookError) actions.log.push_back(T::looksNotRead(*read.lookError));
     snapshot.lookError = read.lookError;
     if (read.overrideError && read.overrideError != snapshot.overrideError)
-        actions.log.push_back("Color and position overrides not read: " + *read.overrideError);
+        actions.log.push_back(T::overridesNotRead(*read.overrideError));
     snapshot.overrideError = read.overrideError;
 
     if (snapshot.library == read.library) {
@@ -143,30 +144,29 @@ ProjectFollower::Actions ProjectFollower::refresh(BridgeServer::Snapshot& snapsh
     actions.publish = true;
     if (sameProject && ChangeDescription::onlyMovementKnobsChanged(snapshot.library, read.library)) {
         snapshot.library = std::move(read.library);
-        snapshot.lastChange = "Movement Rate or Size changed";
+        snapshot.lastChange = std::string(T::movementKnobsChanged);
         snapshot.lastChangeDate = services_.now();
         return actions;
     }
 
     const std::string change = sameProject
                                    ? ChangeDescription::describeChange(snapshot.library, read.library, !sameVenue)
-                                   : "Project " + read.library.project + " opened";
+                                   : T::projectOpened(read.library.project);
     const std::string looks =
-        read.library.looks ? std::to_string(presentLooks(read.library)) + " static looks" : "no static looks";
+        read.library.looks ? T::staticLooks(presentLooks(read.library)) : std::string(T::noStaticLooks);
     snapshot.library = std::move(read.library);
     snapshot.lastChange = change;
     snapshot.lastChangeDate = services_.now();
-    actions.log.push_back("Names updated (" + change + "): 4 autoloop banks, " + looks + ". Sending to " +
-                          std::to_string(padCount) + " Ostrel Pad(s).");
+    actions.log.push_back(T::namesUpdated(change, looks, padCount));
     return actions;
 }
 
 // Stamps and venue are not stored, so the next tick reads again.
 void ProjectFollower::readFailed(const std::string& error, const fs::path& project, bool sameProject, bool sameVenue,
-                                 BridgeServer::Snapshot& snapshot, Actions& actions) {
+                                 ServerSnapshot& snapshot, Actions& actions) {
     const bool isNew = snapshot.readError != error;
     if (isNew && (!sameProject || !snapshot.library))
-        actions.log.push_back("Can't read " + project.filename().string() + " yet: " + error);
+        actions.log.push_back(T::cantReadYet(project.filename().string(), error));
     snapshot.readError = error;
 
     if (!sameProject) {
@@ -178,7 +178,7 @@ void ProjectFollower::readFailed(const std::string& error, const fs::path& proje
         snapshot.overrideError.reset();
         stamps_.clear();
         retries_ = 0;
-        actions.log.push_back("Project: " + project.string() + " (not readable yet; names cleared)");
+        actions.log.push_back(T::projectNotReadable(project.string()));
         actions.disconnectAll = true;
         actions.publish = true;
         return;
@@ -190,7 +190,7 @@ void ProjectFollower::readFailed(const std::string& error, const fs::path& proje
         held->looks.reset();
         held->groupLights.reset();
         held->venue.reset();
-        actions.log.emplace_back("Venue switched, but the project can't be read yet; its static looks are withheld.");
+        actions.log.emplace_back(T::venueSwitchedUnreadable);
         actions.send = true;
         actions.publish = true;
         return;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/SoundSwitchPreferences.h"
-#include "sync/BridgeServer.h"
+#include "sync/ServerTypes.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -19,7 +19,7 @@
 // updates the server's snapshot and tells the server what to do next.
 class ProjectFollower {
 public:
-    using Stamp = BridgeServer::FileStamp;
+    using Stamp = FileStamp;
     using Preferences = std::shared_ptr<const Platform::SoundSwitchPreferences>;
 
     // What the server does after a tick, in this order.
@@ -31,10 +31,10 @@ public:
     };
 
     // `services` must have its preferences, fileStamp, readProject and now set.
-    ProjectFollower(std::optional<std::filesystem::path> fixedProject, const BridgeServer::Services& services);
+    ProjectFollower(std::optional<std::filesystem::path> fixedProject, const ServerServices& services);
 
     // One tick. `padCount` counts every accepted connection, ready or not.
-    Actions refresh(BridgeServer::Snapshot& snapshot, std::size_t padCount);
+    Actions refresh(ServerSnapshot& snapshot, std::size_t padCount);
 
     // The fixed project when there is one, else SoundSwitch's open project.
     std::optional<std::filesystem::path> activeProject() const;
@@ -52,10 +52,10 @@ public:
 
 private:
     void readFailed(const std::string& error, const std::filesystem::path& project, bool sameProject, bool sameVenue,
-                    BridgeServer::Snapshot& snapshot, Actions& actions);
+                    ServerSnapshot& snapshot, Actions& actions);
 
     std::optional<std::filesystem::path> fixedProject_;
-    BridgeServer::Services services_;
+    ServerServices services_;
 
     std::vector<Stamp> stamps_;              // of the last accepted read; empty: read at the next tick
     std::optional<std::int64_t> readVenue_;  // the venue of the last accepted read

@@ -246,7 +246,9 @@ protected:
     AppModel::Services services() {
         AppModel::Services s;
         s.preferencesFile = preferencesFile();
-        s.installer = {soundSwitch, soundSwitch, backupsRoot(), [this] { return now; }};
+        s.soundSwitch = {soundSwitch, soundSwitch};
+        s.backupsRoot = backupsRoot();
+        s.now = [this] { return now; };
         s.server = std::make_unique<FakeServer>(server);
         s.midi = midiSystem.services();
         s.timers = [record = timers] { return std::make_unique<FakeTimer>(record); };

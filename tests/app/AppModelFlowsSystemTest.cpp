@@ -64,7 +64,7 @@ TEST_F(AppModelFlowsSystemTest, InstallClosesSoundSwitchWritesAndReopensIt) {
 
     AppModel::Services s = services();
     const auto processes = std::make_shared<Platform::ProcSoundSwitchProcesses>(procRoot(), ::getuid());
-    s.installer.processes = processes;
+    s.soundSwitch.processes = processes;
     s.opener = std::make_unique<Platform::DesktopOpener>();
     s.timers = [] { return std::make_unique<QuickTimer>(); };
     model = std::make_unique<AppModel>(std::move(s));

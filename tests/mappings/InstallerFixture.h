@@ -49,14 +49,6 @@ public:
     bool hasEnded(const Platform::RunningApplication&) const override { return true; }
 };
 
-class FixedPreferences : public Platform::SoundSwitchPreferences {
-public:
-    std::optional<std::string> path;
-    std::optional<std::string> soundSwitchPath() const override { return path; }
-    std::optional<std::int64_t> performanceSceneIndex() const override { return std::nullopt; }
-    std::optional<std::vector<std::string>> ignoredMIDIDeviceList() const override { return std::nullopt; }
-};
-
 inline std::string control(const std::string& name) { return std::string(SoundSwitchName::prefix) + name; }
 
 inline MappingFile mappingsFile(std::vector<Device> devices) {
@@ -107,7 +99,7 @@ protected:
     }
 
     MappingInstaller::Environment env() const {
-        return {preferences, processes, root / "backups", [this] { return now; }};
+        return {processes, root / "backups", [this] { return now; }};
     }
 
     // A project folder whose recordable holds the mappings file and a settings file.
@@ -124,7 +116,6 @@ protected:
     TestTempFolder temp{"installer"};
     const fs::path root = temp.path();
     std::shared_ptr<ScriptedProcesses> processes = std::make_shared<ScriptedProcesses>();
-    std::shared_ptr<FixedPreferences> preferences = std::make_shared<FixedPreferences>();
     // 2025-03-14 21:05:09.250 UTC
     std::chrono::system_clock::time_point now =
         std::chrono::system_clock::from_time_t(1741986309) + std::chrono::milliseconds(250);

@@ -1,4 +1,5 @@
 #include "sync/BridgeServer.h"
+#include "sync/BridgeServerText.h"
 
 #include <gtest/gtest.h>
 
@@ -73,6 +74,17 @@ TEST(BridgeServerText, OnlyValidHelloLinesAreHellos) {
     for (const char* line : {R"({"type":"status","route":"usb","app":"2.1"})", R"({"route":"usb","app":"2.1"})",
                              R"({"type":"hello","route":"usb"})", "not json", ""})
         EXPECT_FALSE(BridgeServer::hello(line)) << line;
+}
+
+// The retry sentences name the wait they are given, so a changed wait cannot
+// leave a stale number in the log.
+TEST(BridgeServerText, RetrySentencesNameTheWait) {
+    using std::chrono::seconds;
+    EXPECT_EQ(BridgeServerText::cantListen("Too many open files", seconds(5)),
+              "Can't listen: Too many open files. Trying again in 5 s.");
+    EXPECT_EQ(BridgeServerText::listenerFailed("Daemon connection failed", seconds(30)),
+              "Network listener failed: Daemon connection failed. Trying again in 30 s.");
+    EXPECT_EQ(ServerTuning{}.listenerRetryDelay, ServerTuning::standardListenerRetryDelay);
 }
 
 }  // namespace

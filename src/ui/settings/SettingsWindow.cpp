@@ -5,6 +5,8 @@
 #include "ui/settings/GeneralTab.h"
 #include "ui/settings/MappingsTab.h"
 
+#include "mappings/SoundSwitch.h"
+
 #include <QScrollArea>
 #include <QShowEvent>
 #include <QSignalBlocker>
@@ -37,7 +39,9 @@ SettingsWindow::SettingsWindow(AppModelInterface& model, Services services, QWid
     setWindowTitle(QStringLiteral("Settings"));
     if (!services.openSetup) services.openSetup = [] {};
     if (!services.soundSwitchIsRunning)
-        services.soundSwitchIsRunning = [] { return MappingInstaller::soundSwitchIsRunning(); };
+        services.soundSwitchIsRunning = [processes = SoundSwitch::Services::live().processes] {
+            return processes->soundSwitchIsRunning();
+        };
     if (!services.dates) services.dates = &DateTexts::Context::current;
 
     general_ = new GeneralTab(model_, services.openSetup);

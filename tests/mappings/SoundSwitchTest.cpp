@@ -1,12 +1,25 @@
 #include "InstallerFixture.h"
 
+#include "mappings/SoundSwitch.h"
+
 namespace {
 
 using namespace InstallerTesting;
 
-class SoundSwitchQueriesTest : public InstallerTest {};
+class FixedPreferences : public Platform::SoundSwitchPreferences {
+public:
+    std::optional<std::string> path;
+    std::optional<std::string> soundSwitchPath() const override { return path; }
+    std::optional<std::int64_t> performanceSceneIndex() const override { return std::nullopt; }
+    std::optional<std::vector<std::string>> ignoredMIDIDeviceList() const override { return std::nullopt; }
+};
 
-TEST_F(SoundSwitchQueriesTest, TheActiveProjectIsTheRecordedAbsolutePath) {
+class SoundSwitchTest : public InstallerTest {
+protected:
+    FixedPreferences preferences;
+};
+
+TEST_F(SoundSwitchTest, TheActiveProjectIsTheRecordedAbsolutePath) {
     const std::string home = (root / "home").string();
     struct Case {
         std::optional<std::string> recorded;
@@ -24,8 +37,8 @@ TEST_F(SoundSwitchQueriesTest, TheActiveProjectIsTheRecordedAbsolutePath) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.recorded.value_or("(none)"));
-        preferences->path = c.recorded;
-        EXPECT_EQ(MappingInstaller::activeProject(env()), c.project);
+        preferences.path = c.recorded;
+        EXPECT_EQ(SoundSwitch::activeProject(preferences), c.project);
     }
 }
 

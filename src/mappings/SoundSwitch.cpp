@@ -1,11 +1,12 @@
-#include "mappings/MappingInstaller.h"
+#include "mappings/SoundSwitch.h"
 
-#include "platform/BackupsFolder.h"
 #include "system/HomeFolder.h"
+
+#include <string>
 
 namespace fs = std::filesystem;
 
-namespace MappingInstaller {
+namespace SoundSwitch {
 namespace {
 
 // "~" or "~user" at the start becomes that user's home folder; an unknown
@@ -21,18 +22,13 @@ std::string expandTilde(const std::string& path) {
 
 }  // namespace
 
-const Environment& Environment::live() {
-    static const Environment environment{
-        std::make_shared<Platform::PlistSoundSwitchPreferences>(),
-        std::make_shared<Platform::ProcSoundSwitchProcesses>(),
-        Platform::backupsRoot(),
-        [] { return std::chrono::system_clock::now(); },
-    };
-    return environment;
+Services Services::live() {
+    return {std::make_shared<Platform::PlistSoundSwitchPreferences>(),
+            std::make_shared<Platform::ProcSoundSwitchProcesses>()};
 }
 
-std::optional<fs::path> activeProject(const Environment& env) {
-    const std::optional<std::string> recorded = env.preferences->soundSwitchPath();
+std::optional<fs::path> activeProject(const Platform::SoundSwitchPreferences& preferences) {
+    const std::optional<std::string> recorded = preferences.soundSwitchPath();
     if (!recorded) return std::nullopt;
     // An empty or relative path would name a folder relative to wherever this
     // process happens to run: treated as no project at all.
@@ -41,10 +37,4 @@ std::optional<fs::path> activeProject(const Environment& env) {
     return project;
 }
 
-std::optional<Platform::RunningApplication> runningSoundSwitch(const Environment& env) {
-    return env.processes->runningSoundSwitch();
-}
-
-bool soundSwitchIsRunning(const Environment& env) { return env.processes->soundSwitchIsRunning(); }
-
-}  // namespace MappingInstaller
+}  // namespace SoundSwitch
