@@ -80,21 +80,17 @@ Updater::Services Updater::Services::live(std::shared_ptr<Platform::Preferences>
     };
     services.quit = [] { QCoreApplication::quit(); };
     services.now = [] { return std::chrono::system_clock::now(); };
+    services.team = [](const Path& bundle) { return UpdateInstaller::runningTeam(bundle); };
+    services.startHelper = [](const Path& executable, const Path& installed, const Path& old, const std::string& from,
+                              const std::string& to, const std::string& token) {
+        return UpdateInstaller::startHelper(executable, installed, old, from, to, token);
+    };
     return services;
 }
 
 std::string Updater::defaultFeed() { return UpdaterConstants::defaultFeed(); }
 
 Updater::Updater(Services services, QObject* parent) : UpdaterInterface(parent), services_(std::move(services)) {
-    // Functions a caller left out are this machine's.
-    if (!services_.now) services_.now = [] { return std::chrono::system_clock::now(); };
-    if (!services_.team) services_.team = [](const Path& bundle) { return UpdateInstaller::runningTeam(bundle); };
-    if (!services_.startHelper) {
-        services_.startHelper = [](const Path& executable, const Path& installed, const Path& old,
-                                   const std::string& from, const std::string& to, const std::string& token) {
-            return UpdateInstaller::startHelper(executable, installed, old, from, to, token);
-        };
-    }
     if (services_.bundle) {
         if (const auto info = AppBundle::readInfo(*services_.bundle); info && info->version)
             currentText_ = *info->version;

@@ -72,7 +72,7 @@ public:
             startHelper;
         Timing timing;
 
-        // This machine's: the real command line, application directory, desktop and clock.
+        // This machine's: the real command line, application directory, desktop, clock and relaunch helper.
         static Services live(std::shared_ptr<Platform::Preferences> preferences,
                              std::function<std::unique_ptr<Platform::Timer>()> timers);
     };

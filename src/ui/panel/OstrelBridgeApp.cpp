@@ -39,7 +39,7 @@ OstrelBridgeApp::OstrelBridgeApp(std::unique_ptr<AppModelInterface> model, Setup
     panel_->installEventFilter(this);
 
     auto settings =
-        std::make_unique<SettingsWindow>(*model_, SettingsWindow::Services{.openSetup = [this] { openSetup(); }});
+        std::make_unique<SettingsWindow>(*model_, SettingsWindow::Services::live([this] { openSetup(); }));
     if (updater) {
         // The Pads connected at the moment the user asks for the update.
         UpdateOffer::ConnectedPads pads = [model = model_.get()] {

@@ -33,16 +33,16 @@ QScrollArea* scrolling(QWidget* content, QWidget* parent) {
 
 }  // namespace
 
+SettingsWindow::Services SettingsWindow::Services::live(std::function<void()> openSetup) {
+    return {std::move(openSetup),
+            [processes = SoundSwitch::Services::live().processes] { return processes->soundSwitchIsRunning(); },
+            &DateTexts::Context::current};
+}
+
 SettingsWindow::SettingsWindow(AppModelInterface& model, Services services, QWidget* parent)
     : QWidget(parent), model_(model), tabBar_(new QTabBar(this)), pages_(new QStackedWidget(this)) {
     setObjectName(QStringLiteral("settings"));
     setWindowTitle(QStringLiteral("Settings"));
-    if (!services.openSetup) services.openSetup = [] {};
-    if (!services.soundSwitchIsRunning)
-        services.soundSwitchIsRunning = [processes = SoundSwitch::Services::live().processes] {
-            return processes->soundSwitchIsRunning();
-        };
-    if (!services.dates) services.dates = &DateTexts::Context::current;
 
     general_ = new GeneralTab(model_, services.openSetup);
     mappings_ = new MappingsTab(model_, services.soundSwitchIsRunning, services.dates);

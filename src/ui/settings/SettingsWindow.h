@@ -26,9 +26,12 @@ public:
         std::function<void()> openSetup;             // bring the setup window forward
         std::function<bool()> soundSwitchIsRunning;  // asked afresh when Install is pressed
         std::function<DateTexts::Context()> dates;   // the clock, locale and time zone of dates
+
+        // This machine's, with the application's way to open the setup window.
+        static Services live(std::function<void()> openSetup);
     };
 
-    explicit SettingsWindow(AppModelInterface& model, Services services = {}, QWidget* parent = nullptr);
+    SettingsWindow(AppModelInterface& model, Services services, QWidget* parent = nullptr);
 
     // The size each tab takes.
     static QSize tabSize(AppModelInterface::SettingsTab tab);
