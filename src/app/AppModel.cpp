@@ -1,5 +1,6 @@
 #include "app/AppModel.h"
 
+#include "app/AppLog.h"
 #include "app/AppTexts.h"
 #include "app/PeriodicCheck.h"
 #include "app/Problems.h"
@@ -408,7 +409,10 @@ void AppModel::checkProject() {
 
 std::optional<std::vector<AppModel::IgnoredDevice>> AppModel::readIgnoredDevices() const {
     const auto entries = soundSwitch().preferences->ignoredMIDIDevicesIfReadable();
-    if (!entries) return std::nullopt;
+    if (!entries) {
+        qCDebug(appLog) << "SoundSwitch's ignored MIDI devices are unreadable; the last list read stays";
+        return std::nullopt;
+    }
     return App::parseIgnoredDevices(*entries);
 }
 

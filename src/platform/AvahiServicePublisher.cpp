@@ -1,4 +1,5 @@
 #include "platform/AvahiQtPoll.h"
+#include "platform/PlatformLog.h"
 #include "platform/ServicePublisher.h"
 
 #include <avahi-client/client.h>
@@ -78,6 +79,7 @@ private:
 
     void onClient(AvahiClient* client, AvahiClientState state) {
         client_ = client;  // the first call comes before avahi_client_new returns
+        qCDebug(platformLog) << "avahi client state" << int(state) << "for" << name_.c_str();
         switch (state) {
         case AVAHI_CLIENT_S_RUNNING:
             report(State::ready);
@@ -116,6 +118,7 @@ private:
     }
 
     void onGroup(AvahiEntryGroup* group, AvahiEntryGroupState state) {
+        qCDebug(platformLog) << "avahi entry group state" << int(state) << "for" << name_.c_str();
         switch (state) {
         case AVAHI_ENTRY_GROUP_ESTABLISHED: setRegistered(true); break;
         case AVAHI_ENTRY_GROUP_COLLISION:

@@ -1,5 +1,7 @@
 #include "platform/IdleInhibitor.h"
 
+#include "platform/PlatformLog.h"
+
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusUnixFileDescriptor>
@@ -21,7 +23,10 @@ bool LogindIdleInhibitor::take(const std::string& reason) {
     call << QStringLiteral("idle") << QStringLiteral("Ostrel Bridge") << QString::fromStdString(reason)
          << QStringLiteral("block");
     const QDBusMessage reply = bus_.call(call, QDBus::Block, static_cast<int>(timeout_.count()));
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 1) return false;
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 1) {
+        qCDebug(platformLog) << "logind Inhibit failed:" << reply.errorName() << reply.errorMessage();
+        return false;
+    }
     const auto descriptor = qdbus_cast<QDBusUnixFileDescriptor>(reply.arguments().constFirst());
     if (!descriptor.isValid()) return false;
     // The reply's copy closes with the reply; ours stays open until release().

@@ -1,5 +1,9 @@
 #include "platform/WakeNotifier.h"
 
+#include "platform/PlatformLog.h"
+
+#include <QDBusError>
+
 namespace Platform {
 namespace {
 
@@ -17,9 +21,14 @@ LogindWakeNotifier::~LogindWakeNotifier() {
 }
 
 bool LogindWakeNotifier::start(std::function<void()> woke) {
-    if (listening_ || !bus_.isConnected()) return listening_;
+    if (listening_) return true;
+    if (!bus_.isConnected()) {
+        qCDebug(platformLog) << "No system bus for logind's sleep signal:" << bus_.lastError().message();
+        return false;
+    }
     woke_ = std::move(woke);
     listening_ = bus_.connect(service, path, interface, signal, this, SLOT(prepareForSleep(bool)));
+    if (!listening_) qCDebug(platformLog) << "Subscribing to logind's sleep signal failed:" << bus_.lastError().message();
     return listening_;
 }
 

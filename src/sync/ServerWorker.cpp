@@ -4,6 +4,7 @@
 #include "platform/Text.h"
 #include "sync/BridgeServer.h"
 #include "sync/BridgeServerText.h"
+#include "sync/SyncLog.h"
 
 #include <QByteArray>
 #include <QTcpServer>
@@ -180,6 +181,7 @@ void ServerWorker::acceptPending() {
                 turningAway_ = true;
                 log(T::tooManyPads(tuning_.maxPads));
             }
+            qCDebug(syncLog) << "Refused a connection from" << socket->peerAddress().toString() << "(server full)";
             abandon(socket);
             continue;
         }
@@ -280,7 +282,10 @@ void ServerWorker::send(Connected& connected, const Message& message) {
     QTcpSocket* socket = connected.socket;
     const bool written = socket->write(line.data(), static_cast<qint64>(line.size())) >= 0;
     // A Pad that stops reading must not make the server hold its lines without end.
-    if (!written || socket->bytesToWrite() > tuning_.maxBacklog) cancel(connected.client.id);
+    if (!written || socket->bytesToWrite() > tuning_.maxBacklog) {
+        qCDebug(syncLog) << "Dropped" << connected.client.address.c_str() << "as it stopped reading";
+        cancel(connected.client.id);
+    }
 }
 
 void ServerWorker::sendStatus(Connected& connected) {

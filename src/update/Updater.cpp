@@ -4,6 +4,7 @@
 #include "update/Feed.h"
 #include "update/UpdateInstaller.h"
 #include "update/UpdateMessages.h"
+#include "update/UpdaterLog.h"
 #include "update/UpdaterRules.h"
 #include "update/UpdaterTexts.h"
 #include "update/Uuid.h"
@@ -53,9 +54,11 @@ bool isCancellation(const std::exception_ptr& error) {
     }
 }
 
+// A folder left behind costs disk space, not correctness: only developers hear of it.
 void removeIgnoringFailure(const std::filesystem::path& item) {
-    std::error_code ignored;
-    std::filesystem::remove_all(item, ignored);
+    std::error_code error;
+    std::filesystem::remove_all(item, error);
+    if (error) qCDebug(updaterLog) << "Could not remove" << item.c_str() << ":" << error.message().c_str();
 }
 
 }  // namespace

@@ -1,0 +1,5 @@
+#include "sync/SyncLog.h"
+
+// Only critical messages pass by default; the diagnostics below that level
+// are for developers who ask for them.
+Q_LOGGING_CATEGORY(syncLog, "ostrel.sync", QtCriticalMsg)

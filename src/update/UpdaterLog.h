@@ -1,0 +1,7 @@
+#pragma once
+
+#include <QLoggingCategory>
+
+// Developer diagnostics of the updater ("ostrel.update"): what the user's log does
+// not show. Off unless switched on, e.g. QT_LOGGING_RULES="ostrel.*=true".
+Q_DECLARE_LOGGING_CATEGORY(updaterLog)
