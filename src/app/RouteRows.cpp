@@ -118,8 +118,13 @@ private:
         rows_.push_back(std::move(r));
     }
 
+    // With no iPad plugged in, one row stands for the iPad that will be: a
+    // first setup ticks it, so the cable works the first time it is plugged
+    // in, not only after an install during the show.
     void addUSBRows() {
-        for (const auto& name : state_.pluggedIPads) {
+        static const std::vector<std::string> placeholder{"iPad"};
+        const auto& names = state_.pluggedIPads.empty() ? placeholder : state_.pluggedIPads;
+        for (const auto& name : names) {
             std::string device = listed(name);
             if (listedAs(Kind::usb, device)) continue;
             Live live = online(name)                                       ? Live::online

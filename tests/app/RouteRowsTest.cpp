@@ -26,18 +26,30 @@ RouteRow row(Kind kind, std::string device, Live live, bool enabled = false, boo
     return r;
 }
 
-TEST(RouteRows, NothingConnectedNothingTickedGivesNoRows) {
+// The iPad that isn't plugged in yet still has its USB-C row, so that a first
+// setup can tick it before the cable is ever used.
+RouteRow placeholder() { return row(Kind::usb, "iPad", Live::offline); }
+
+TEST(RouteRows, NothingConnectedNothingTickedGivesOnlyTheIPadsUsbRow) {
     ModelState state;
-    EXPECT_TRUE(App::routeRows(state).empty());
+    EXPECT_EQ(App::routeRows(state), RouteRows{placeholder()});
     EXPECT_FALSE(App::activeRoute(state));
     EXPECT_TRUE(App::heardRoutes(state).empty());
+
+    state.devices = {"ipad"};
+    EXPECT_EQ(App::routeRows(state), RouteRows{row(Kind::usb, "ipad", Live::offline, true)})
+        << "the ticked spelling, as for a plugged iPad";
+    state.devices.clear();
+    state.pluggedIPads = {"iPad Pro"};
+    EXPECT_EQ(App::routeRows(state), RouteRows{row(Kind::usb, "iPad Pro", Live::offline)})
+        << "a plugged iPad takes its place";
 }
 
 TEST(RouteRows, OstrelPadOpenOnThisMacGivesOneUntickedMacRow) {
     ModelState state;
     state.midiSources = {source({"Ostrel Pad"})};
     const auto rows = App::routeRows(state);
-    ASSERT_EQ(rows, RouteRows{row(Kind::mac, "Ostrel Pad", Live::online)});
+    ASSERT_EQ(rows, (RouteRows{row(Kind::mac, "Ostrel Pad", Live::online), placeholder()}));
     EXPECT_EQ(rows[0].liveText(), "Ostrel Pad is open on this Mac");
     EXPECT_EQ(rows[0].id(), "mac:Ostrel Pad");
 }
@@ -120,9 +132,9 @@ TEST(RouteRows, ConnectedPeersAreJoinedWithCommas) {
     ModelState state;
     state.midiSources = {session({"Studio"}, {"Anna", "Ben"}, 0)};
     const auto rows = App::routeRows(state);
-    ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0].live, Live::online);
-    EXPECT_EQ(rows[0].liveText(), "Connected: Anna, Ben");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1].live, Live::online);
+    EXPECT_EQ(rows[1].liveText(), "Connected: Anna, Ben");
 }
 
 TEST(RouteRows, PlanEntryDecidesInstallState) {
@@ -147,8 +159,8 @@ TEST(RouteRows, PlanEntryDecidesInstallState) {
         state.devices = {"Desk"};
         state.plan = plan({c.device}, {});
         const auto rows = App::routeRows(state);
-        ASSERT_EQ(rows.size(), 1u);
-        EXPECT_EQ(rows[0].install, c.expected) << c.device.name;
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(rows[1].install, c.expected) << c.device.name;
     }
 }
 
@@ -182,19 +194,19 @@ TEST(RouteRows, ReadyNeedsOnlineTickedNotIgnoredAndMappings) {
     ModelState state;
     state.devices = {"Desk"};
     state.midiSources = {source({"Desk"})};
-    EXPECT_TRUE(App::reaches(state, App::routeRows(state)[0])) << "no plan: no install state needed";
+    EXPECT_TRUE(App::reaches(state, App::routeRows(state)[1])) << "no plan: no install state needed";
 
     state.plan = plan({}, {});
-    EXPECT_FALSE(App::reaches(state, App::routeRows(state)[0])) << "a plan without the device";
+    EXPECT_FALSE(App::reaches(state, App::routeRows(state)[1])) << "a plan without the device";
 
     state.plan = plan({outOfDateDevice("Desk")}, {"Desk"});
-    EXPECT_TRUE(App::reaches(state, App::routeRows(state)[0]));
+    EXPECT_TRUE(App::reaches(state, App::routeRows(state)[1]));
     state.plan = plan({missingDevice("Desk")}, {});
-    EXPECT_FALSE(App::reaches(state, App::routeRows(state)[0]));
+    EXPECT_FALSE(App::reaches(state, App::routeRows(state)[1]));
 
     state.plan = plan({installedDevice("Desk")}, {"Desk"});
     state.ignoredDevices = {{"Desk", std::nullopt}};
-    EXPECT_FALSE(App::reaches(state, App::routeRows(state)[0]));
+    EXPECT_FALSE(App::reaches(state, App::routeRows(state)[1]));
 }
 
 // A ready this-Mac row and a ready USB row.
@@ -250,7 +262,7 @@ TEST(RouteRows, WifiHelloMatchesTheSessionListingItsName) {
     state.midiSources = {session({"Booth"}, {"Carl"}, 2), session({"Studio"}, {"Anna"}, 2)};
     state.server.clients = {pad(1, "wifi", "ANNA")};
     const auto rows = App::routeRows(state);
-    ASSERT_EQ(App::routesInUse(state, rows), RouteRows{rows[1]});
+    ASSERT_EQ(App::routesInUse(state, rows), RouteRows{rows[2]});
     EXPECT_EQ(App::activeRoute(state)->device, "Studio");
 }
 
@@ -278,9 +290,9 @@ TEST(RouteRows, RouteStatusCarriesTheWireForm) {
     state.ignoredDevices = {{"Desk", std::nullopt}};
     state.plan = plan({missingDevice("Studio")}, {"Known"});
     const auto rows = App::routeRows(state);
-    ASSERT_EQ(rows.size(), 3u);
+    ASSERT_EQ(rows.size(), 4u);
 
-    BridgeStatus::RouteStatus studio = App::routeStatus(state, rows[0]);
+    BridgeStatus::RouteStatus studio = App::routeStatus(state, rows[1]);
     EXPECT_EQ(studio.kind, "wifi");
     EXPECT_EQ(studio.device, "Studio");
     EXPECT_TRUE(studio.online);
@@ -289,13 +301,13 @@ TEST(RouteRows, RouteStatusCarriesTheWireForm) {
     EXPECT_EQ(studio.admitsOstrelPad, false);
     EXPECT_EQ(studio.ignored, std::nullopt);
 
-    BridgeStatus::RouteStatus desk = App::routeStatus(state, rows[1]);
+    BridgeStatus::RouteStatus desk = App::routeStatus(state, rows[2]);
     EXPECT_EQ(desk.installed, "missing") << "unticked and unknown to the project";
     EXPECT_EQ(desk.ignored, true);
-    EXPECT_EQ(App::routeStatus(state, rows[2]).installed, "unknown") << "unticked, in the project";
+    EXPECT_EQ(App::routeStatus(state, rows[3]).installed, "unknown") << "unticked, in the project";
 
     state.plan.reset();
-    EXPECT_EQ(App::routeStatus(state, rows[1]).installed, "unknown") << "no plan";
+    EXPECT_EQ(App::routeStatus(state, rows[2]).installed, "unknown") << "no plan";
 }
 
 TEST(RouteRows, SetDevicesTrimsSpacesAndTabsKeepsLineBreaksAndDropsDuplicates) {
