@@ -88,7 +88,7 @@ public:
     // The write flows (AppModelFlows.cpp).
     void openSoundSwitch() override;
     void restartSoundSwitch() override;
-    void installNow(bool closingApproved) override;
+    QCoro::Task<> installNow(bool closingApproved) override;
     void restoreNow(const MappingInstaller::Backup& backup, bool closingApproved) override;
     // Asks the running SoundSwitch to quit; does not wait.
     void quitSoundSwitch();

@@ -185,7 +185,7 @@ void AppModel::writeFailed(std::string_view logStart, const std::exception& erro
     appendLog(str(logStart) + error.what());
 }
 
-void AppModel::installNow(bool closingApproved) { [[maybe_unused]] const auto task = install(closingApproved); }
+QCoro::Task<> AppModel::installNow(bool closingApproved) { return install(closingApproved); }
 
 QCoro::Task<> AppModel::install(bool closingApproved) {
     const auto folder = project();

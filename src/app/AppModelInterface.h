@@ -7,6 +7,7 @@
 #include "mappings/MappingInstaller.h"
 #include "sync/BridgeServer.h"
 
+#include <QCoro/QCoroTask>
 #include <QObject>
 
 #include <filesystem>
@@ -117,8 +118,10 @@ public:
     virtual void restartSoundSwitch() = 0;
     // Install and restore start the write and return at once; closing a
     // window doesn't stop them. Progress and outcome come back through
-    // busy(), progress() and message().
-    virtual void installNow(bool closingApproved) = 0;
+    // busy(), progress() and message(). The install's task ends when the
+    // install has returned: a page that started one may wait for it, and
+    // dropping the task leaves the install running.
+    virtual QCoro::Task<> installNow(bool closingApproved) = 0;
     virtual void restoreNow(const MappingInstaller::Backup& backup, bool closingApproved) = 0;
     virtual void revealBackups() = 0;
     virtual void appendLog(const std::string& text) = 0;

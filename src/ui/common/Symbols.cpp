@@ -260,6 +260,19 @@ void arrowTriangle2Circlepath(QPainter& painter, const QColor& color) {
     fill(painter, color, shape);
 }
 
+// The two circling arrows, smaller, inside a ring.
+void arrowTriangle2CirclepathCircle(QPainter& painter, const QColor& color) {
+    QPainterPath ring;
+    ring.addEllipse(QPointF(10, 10), 8.4, 8.4);
+    fill(painter, color, stroked(ring, 1.5));
+    painter.save();
+    painter.translate(10, 10);
+    painter.scale(0.62, 0.62);
+    painter.translate(-10, -10);
+    arrowTriangle2Circlepath(painter, color);
+    painter.restore();
+}
+
 void stethoscope(QPainter& painter, const QColor& color) {
     QPainterPath tubes(QPointF(5, 3.2));
     tubes.lineTo(5, 7.5);
@@ -325,7 +338,7 @@ void arrowRight(QPainter& painter, const QColor& color) {
     fill(painter, color, stroked(arrow, 1.8));
 }
 
-constexpr std::array<std::pair<std::string_view, Symbols::Art>, 18> table{{
+constexpr std::array<std::pair<std::string_view, Symbols::Art>, 19> table{{
     {"circle", {symbolBox, circle}},
     {"checkmark.circle.fill", {symbolBox, checkmarkCircleFill}},
     {"exclamationmark.triangle.fill", {symbolBox, exclamationmarkTriangleFill}},
@@ -346,6 +359,8 @@ constexpr std::array<std::pair<std::string_view, Symbols::Art>, 18> table{{
     {"hand.tap", {symbolBox, handTap}},
     {"info.circle", {symbolBox, infoCircle}},
     {"arrow.right", {symbolBox, arrowRight}},
+    // The install step's out-of-date connection.
+    {"arrow.triangle.2.circlepath.circle", {symbolBox, arrowTriangle2CirclepathCircle}},
 }};
 
 }  // namespace

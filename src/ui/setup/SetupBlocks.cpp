@@ -32,6 +32,13 @@ QFont sized(const QFont& base, int size, QFont::Weight weight) {
 
 QFont callout(const QFont& base) { return sized(base, 12); }
 
+QLabel* wrapped(std::string_view text, const QFont& font) {
+    auto* label = plainLabel(nullptr, true);
+    label->setText(qtText(text));
+    label->setFont(font);
+    return label;
+}
+
 QColor accent(const QPalette& palette) { return palette.color(QPalette::Highlight); }
 
 void setTextColor(QWidget& widget, const QColor& color) {
@@ -386,6 +393,12 @@ QPushButton* standard(QPushButton* button) {
     // Room beside the title, as the platform's push buttons have.
     button->setMinimumWidth(QFontMetrics(button->font()).horizontalAdvance(button->text()) + 28);
     return button;
+}
+
+QPushButton* push(std::string_view title, std::function<void()> action) {
+    auto* result = standard(new QPushButton(qtText(title)));
+    QObject::connect(result, &QPushButton::clicked, result, [action = std::move(action)] { action(); });
+    return result;
 }
 
 QPushButton* prominent(QPushButton* button) {

@@ -28,6 +28,8 @@ namespace SetupStyle {
 QFont sized(const QFont& base, int size, QFont::Weight weight = QFont::Normal);
 // The callout style: notes and details under a title.
 QFont callout(const QFont& base);
+// A plain-text label that wraps, in that font.
+QLabel* wrapped(std::string_view text, const QFont& font);
 
 // The application's accent colour: the default buttons, the reached steps, the feature symbols.
 QColor accent(const QPalette& palette);
@@ -167,6 +169,8 @@ namespace SetupButtons {
 
 // A push button at the pages' control size.
 QPushButton* standard(QPushButton* button);
+// A standard push button that calls `action` on each click.
+QPushButton* push(std::string_view title, std::function<void()> action);
 // The page's default button: the prominent look, and Return presses it while
 // it is enabled, whatever has the focus in its window.
 QPushButton* primary(QPushButton* button);

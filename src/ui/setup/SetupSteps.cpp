@@ -32,12 +32,12 @@ SetupServices SetupServices::live() {
 namespace {
 
 QPushButton* button(std::string_view title, std::function<void()> action) {
-    auto* result = SetupButtons::standard(new QPushButton(qtText(title)));
-    QObject::connect(result, &QPushButton::clicked, result, [action = std::move(action)] { action(); });
-    return result;
+    return SetupButtons::push(title, std::move(action));
 }
 
-QPushButton* button(const SetupViewModel::Button& model, std::function<void(ButtonAction)> act) {
+}  // namespace
+
+QPushButton* SetupButtons::make(const SetupViewModel::Button& model, std::function<void(ButtonAction)> act) {
     auto* result = button(model.title, [act = std::move(act), action = model.action] { act(action); });
     result->setEnabled(model.enabled);
     switch (model.style) {
@@ -48,6 +48,12 @@ QPushButton* button(const SetupViewModel::Button& model, std::function<void(Butt
     return result;
 }
 
+namespace {
+
+QPushButton* button(const SetupViewModel::Button& model, std::function<void(ButtonAction)> act) {
+    return SetupButtons::make(model, std::move(act));
+}
+
 // A stack of feature lines, leading-aligned, 14 apart, 4 down from the subtitle.
 QWidget* features(const std::vector<SetupViewModel::Feature>& lines) {
     auto* box = new QWidget;
@@ -56,13 +62,6 @@ QWidget* features(const std::vector<SetupViewModel::Feature>& lines) {
     stack->setSpacing(14);
     for (const auto& line : lines) stack->addWidget(new FeatureLine(line, box));
     return box;
-}
-
-QLabel* wrapped(std::string_view text, const QFont& font) {
-    auto* label = plainLabel(nullptr, true);
-    label->setText(qtText(text));
-    label->setFont(font);
-    return label;
 }
 
 // The menu-bar icon on its chip beside the sentence on what clicking it shows.
@@ -216,6 +215,7 @@ void LocalNetworkStep::refresh() {
             case ButtonAction::back: nav_.back(); break;
             case ButtonAction::next: nav_.next(); break;
             case ButtonAction::startServer: model_.startServer(); break;
+            case ButtonAction::install:
             case ButtonAction::none: break;
             }
         }));
@@ -291,13 +291,4 @@ void DoneStep::finish() {
     box_->setChecked(openAtLogin_);
     refresh();
     if (close) dismiss_();
-}
-
-// ---- Placeholder ---------------------------------------------------------------
-
-PlaceholderStep::PlaceholderStep(AppModelInterface& model, SetupNavigation nav, QWidget* parent)
-    : StepView(model, std::move(nav), parent) {
-    auto* next = SetupButtons::primary(button(T::continueTitle, [this] { nav_.next(); }));
-    setPage(new StepPage(std::nullopt, {}, {}, nullptr,
-                         {StepPage::Spacer{}, button(T::back, [this] { nav_.back(); }), next}));
 }

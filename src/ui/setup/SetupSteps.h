@@ -12,6 +12,7 @@
 
 class QCheckBox;
 class QLabel;
+class QPushButton;
 class QVBoxLayout;
 class StepPage;
 
@@ -27,6 +28,11 @@ struct SetupServices {
 
 // The common frame of a step's view: it holds one page and follows the
 // model while it exists. A step's own state lives only as long as its view.
+namespace SetupButtons {
+// A button of a page's button row, as the view model describes it.
+QPushButton* make(const SetupViewModel::Button& model, std::function<void(SetupViewModel::ButtonAction)> act);
+}  // namespace SetupButtons
+
 class StepView : public QWidget {
     Q_OBJECT
 public:
@@ -113,12 +119,4 @@ private:
     bool openAtLogin_ = true;
     QCheckBox* box_;
     QLabel* error_;
-};
-
-// Stands for a step whose page isn't built yet: Back and Continue only, so
-// the assistant can be walked end to end.
-class PlaceholderStep final : public StepView {
-    Q_OBJECT
-public:
-    PlaceholderStep(AppModelInterface& model, SetupNavigation nav, QWidget* parent = nullptr);
 };

@@ -2,6 +2,9 @@
 
 #include "ui/common/ViewStyle.h"
 #include "ui/setup/SetupBlocks.h"
+#include "ui/setup/SetupConnectStep.h"
+#include "ui/setup/SetupInstallStep.h"
+#include "ui/setup/SetupRoutesStep.h"
 #include "ui/setup/SetupTexts.h"
 
 #include <QHBoxLayout>
@@ -113,9 +116,9 @@ void SetupWindow::go(Step step) {
         page_ = new DoneStep(
             model_, nav, [this] { close(); }, this);
         break;
-    case Step::routes:
-    case Step::install:
-    case Step::connect: page_ = new PlaceholderStep(model_, nav, this); break;
+    case Step::routes: page_ = new RoutesStep(model_, nav, this); break;
+    case Step::install: page_ = new InstallStep(model_, nav, this); break;
+    case Step::connect: page_ = new ConnectStep(model_, nav, services_.timers(), this); break;
     }
     layout_->addWidget(page_, 1);
     page_->show();

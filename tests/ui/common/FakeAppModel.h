@@ -1,7 +1,9 @@
 #pragma once
 
 #include "app/AppModelInterface.h"
+#include "platform/Text.h"
 
+#include <coroutine>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,10 @@ public:
     std::vector<Problem> problemsValue;
     std::vector<CheckItem> checklistValue;
     std::vector<RouteRow> rowsValue;
+    std::vector<RouteRow> heardValue;
+    // The ids of the rows that reach SoundSwitch.
+    std::set<std::string> reachingIds;
+    std::string connectionNamesValue;
     // When set, setOpenAtLogin fails with this sentence and changes nothing.
     std::optional<std::string> loginRefusal;
 
@@ -64,10 +70,12 @@ public:
     std::vector<Problem> problems() const override { return problemsValue; }
     std::vector<CheckItem> checklist() const override { return checklistValue; }
     std::vector<RouteRow> routeRows() const override { return rowsValue; }
-    std::vector<RouteRow> heardRoutes() const override { return {}; }
-    bool reaches(const RouteRow&) const override { return false; }
-    bool wasUnticked(const RouteRow&) const override { return false; }
-    std::string connectionNames(const std::vector<std::string>&) const override { return {}; }
+    std::vector<RouteRow> heardRoutes() const override { return heardValue; }
+    bool reaches(const RouteRow& row) const override { return reachingIds.contains(row.id()); }
+    bool wasUnticked(const RouteRow& row) const override {
+        return state.untickedRoutes.contains(Platform::Text::lowercased(row.device));
+    }
+    std::string connectionNames(const std::vector<std::string>&) const override { return connectionNamesValue; }
     std::optional<std::string> updateRestartBlocker() const override { return std::nullopt; }
 
     void refreshPlan() override { calls.push_back("refreshPlan"); }
@@ -84,7 +92,11 @@ public:
     }
     void perform(Problem::Action action) override { calls.push_back("perform:" + std::string(Problem::title(action))); }
     void listRoutesInUse() override { calls.push_back("listRoutesInUse"); }
-    void setDevices(const std::vector<std::string>&) override { calls.push_back("setDevices"); }
+    void setDevices(const std::vector<std::string>& names) override {
+        std::string call = "setDevices";
+        for (const auto& name : names) call += ":" + name;
+        calls.push_back(call);
+    }
     void setRoute(const std::string& device, bool enabled) override {
         calls.push_back("setRoute:" + device + ":" + std::to_string(enabled));
     }
@@ -95,12 +107,30 @@ public:
         return false;
     }
     void restartSoundSwitch() override { calls.push_back("restartSoundSwitch"); }
-    void installNow(bool closingApproved) override { calls.push_back("installNow:" + std::to_string(closingApproved)); }
+    // An install returns when the test says so: finishInstalls() ends every one started.
+    QCoro::Task<> installNow(bool closingApproved) override {
+        calls.push_back("installNow:" + std::to_string(closingApproved));
+        co_await InstallWait{this};
+    }
+    void finishInstalls() {
+        const auto waiting = std::move(pendingInstalls);
+        pendingInstalls.clear();
+        for (auto handle : waiting) handle.resume();
+    }
+    std::vector<std::coroutine_handle<>> pendingInstalls;
     void restoreNow(const MappingInstaller::Backup& backup, bool closingApproved) override {
         calls.push_back("restoreNow:" + backup.url.string() + ":" + std::to_string(closingApproved));
     }
     void revealBackups() override { calls.push_back("revealBackups"); }
     void appendLog(const std::string&) override { calls.push_back("appendLog"); }
+
+private:
+    struct InstallWait {
+        FakeAppModel* model;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> handle) const { model->pendingInstalls.push_back(handle); }
+        void await_resume() const noexcept {}
+    };
 
 protected:
     const ModelState& publishedState() const override { return state; }

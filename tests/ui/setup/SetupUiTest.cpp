@@ -1,6 +1,8 @@
 #include "support/TestApplication.h"
 #include "ui/common/FakeAppModel.h"
 #include "ui/setup/SetupBlocks.h"
+#include "ui/setup/SetupInstallStep.h"
+#include "ui/setup/SetupRoutesStep.h"
 #include "ui/setup/SetupSteps.h"
 #include "ui/setup/SetupWindow.h"
 
@@ -11,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QPointer>
+
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -320,6 +325,199 @@ TEST(SetupBlocks, CheckIconKeepsOnePlaceForEveryState) {
         EXPECT_FALSE(icon.accessibleName().isEmpty());
         EXPECT_EQ(icon.findChild<Spinner*>() != nullptr, state == CheckState::waiting);
     }
+}
+
+// ---- Connections and Install -------------------------------------------------------
+
+AppModelInterface::RouteRow routeRow(AppModelInterface::RouteRow::Kind kind, std::string device,
+                                     AppModelInterface::RouteRow::Live live, bool enabled = false) {
+    AppModelInterface::RouteRow row;
+    row.kind = kind;
+    row.device = std::move(device);
+    row.live = live;
+    row.enabled = enabled;
+    return row;
+}
+
+using Kind = AppModelInterface::RouteRow::Kind;
+using Live = AppModelInterface::RouteRow::Live;
+
+std::vector<QCheckBox*> visibleBoxes(Assistant& s) {
+    s.settle();
+    std::vector<QCheckBox*> result;
+    for (auto* box : s.window.findChildren<QCheckBox*>()) {
+        if (box->isVisibleTo(&s.window)) result.push_back(box);
+    }
+    return result;
+}
+
+size_t count(const Strings& calls, const std::string& start) {
+    return static_cast<size_t>(
+        std::count_if(calls.begin(), calls.end(), [&](const std::string& c) { return c.starts_with(start); }));
+}
+
+TEST(RoutesStep, TicksNewRoutesOnAppearanceAndOnKeyChangesNotOnTicks) {
+    Assistant s;
+    s.model.setupDoneValue = true;
+    s.model.devicesValue = {"Ostrel Pad"};
+    s.model.rowsValue = {routeRow(Kind::mac, "Ostrel Pad", Live::online, true),
+                         routeRow(Kind::usb, "iPad", Live::offline)};
+    s.open();
+    s.window.go(Step::routes);
+    EXPECT_EQ(count(s.model.calls, "setDevices"), 0u) << "after setup, an offline iPad isn't ticked by itself";
+
+    // The iPad comes online: one tick.
+    s.model.calls.clear();
+    s.model.rowsValue[1].live = Live::online;
+    s.publish();
+    EXPECT_EQ(s.model.calls, (Strings{"setDevices:Ostrel Pad:iPad"}));
+
+    // The model takes the tick: the key list is the same, nothing more.
+    s.model.calls.clear();
+    s.model.rowsValue[1].enabled = true;
+    s.model.devicesValue = {"Ostrel Pad", "iPad"};
+    s.publish();
+    EXPECT_TRUE(s.model.calls.empty());
+
+    // The user unticks the Mac: the model is told, nothing is ticked back.
+    auto boxes = visibleBoxes(s);
+    ASSERT_EQ(boxes.size(), 3u) << "USB-C, this Mac, and the Wi-Fi row that explains sessions";
+    EXPECT_EQ(boxes[0]->text(), "iPad over USB-C");
+    EXPECT_EQ(boxes[1]->text(), "Ostrel Pad on this Mac");
+    EXPECT_FALSE(boxes[2]->isEnabled());
+    s.model.calls.clear();
+    boxes[1]->click();
+    EXPECT_EQ(s.model.calls, (Strings{"setRoute:Ostrel Pad:0"}));
+    // Applied values come with signals blocked: the page rebuilt from the
+    // model shows its tick without calling it again.
+    EXPECT_TRUE(visibleBoxes(s)[1]->isChecked());
+    EXPECT_EQ(s.model.calls.size(), 1u);
+}
+
+TEST(RoutesStep, FirstSetupTicksEveryRouteNotUntickedBefore) {
+    Assistant s;
+    s.model.rowsValue = {routeRow(Kind::mac, "Ostrel Pad", Live::online), routeRow(Kind::usb, "iPad", Live::offline),
+                         routeRow(Kind::wifi, "Session 1", Live::sessionEmpty)};
+    s.model.untickedRoutesValue = {"session 1"};
+    s.model.devicesValue = {"Desk"};
+    s.open();
+    s.model.calls.clear();
+    s.window.go(Step::routes);
+    EXPECT_EQ(s.model.calls, (Strings{"setDevices:Desk:Ostrel Pad:iPad"}));
+    EXPECT_EQ(visibleBoxes(s).size(), 3u) << "a Wi-Fi row: no row explaining sessions";
+}
+
+TEST(RoutesStep, WhileBusyTheTicksAreDisabledAndContinueNeedsATickedName) {
+    Assistant s;
+    s.model.setupDoneValue = true;
+    s.model.busyValue = true;
+    s.model.rowsValue = {routeRow(Kind::usb, "iPad", Live::online, true)};
+    s.open();
+    s.window.go(Step::routes);
+    EXPECT_FALSE(s.button("Continue")->isEnabled());
+    s.model.calls.clear();
+    QTest::mouseClick(visibleBoxes(s)[0], Qt::LeftButton);
+    EXPECT_TRUE(s.model.calls.empty());
+
+    s.model.devicesValue = {"iPad"};
+    s.model.busyValue = false;
+    s.publish();
+    EXPECT_TRUE(s.button("Continue")->isEnabled());
+    EXPECT_TRUE(visibleBoxes(s)[0]->isEnabled());
+}
+
+TEST(RoutesStep, HelpButtonsOpenTheirSheetAndDoneClosesIt) {
+    Assistant s;
+    s.model.setupDoneValue = true;
+    s.model.pluggedValue = {"iPad"};
+    s.model.rowsValue = {routeRow(Kind::usb, "iPad", Live::pluggedNotEnabled)};
+    s.open();
+    s.window.go(Step::routes);
+    auto* page = qobject_cast<RoutesStep*>(s.window.page());
+    ASSERT_TRUE(page);
+
+    s.button("Help me enable it")->click();
+    ASSERT_TRUE(page->sheet());
+    EXPECT_EQ(page->sheet()->helper(), SetupViewModel::Helper::usb);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page->sheet()));
+    EXPECT_EQ(page->sheet()->width(), 560);
+    QPointer<HelperSheet> sheet = page->sheet();
+    s.model.calls.clear();
+    for (auto* button : sheet->findChildren<QPushButton*>()) {
+        if (button->text() == "Open Audio MIDI Setup") button->click();
+    }
+    EXPECT_EQ(s.model.calls, Strings{"openAudioMIDISetup"});
+    QTest::keyClick(sheet, Qt::Key_Return);
+    EXPECT_FALSE(sheet && sheet->isVisible()) << "Return presses Done";
+
+    s.button("Show me how")->click();  // the row explaining sessions
+    ASSERT_TRUE(page->sheet());
+    EXPECT_EQ(page->sheet()->helper(), SetupViewModel::Helper::wifi);
+    sheet = page->sheet();
+    s.window.go(Step::install);
+    s.settle();
+    EXPECT_FALSE(sheet && sheet->isVisible()) << "leaving the step closes its sheet";
+}
+
+MappingInstaller::Plan needsWrite() {
+    MappingInstaller::Plan plan;
+    plan.newMappingData = std::vector<uint8_t>{1};
+    return plan;
+}
+
+TEST(InstallStep, TheButtonPassesTheRunningStateItWasBuiltWith) {
+    Assistant s;
+    s.model.planValue = needsWrite();
+    s.model.runningValue = true;
+    s.model.messageValue = AppModelInterface::Message{"Restored the backup.", false};
+    s.open();
+    s.window.go(Step::install);
+    EXPECT_EQ(s.model.messageValue, std::nullopt) << "an earlier outcome is cleared on appearing";
+    QPushButton* install = s.button("Close SoundSwitch and install");
+    ASSERT_TRUE(install);
+    EXPECT_TRUE(s.label("warning"));
+    s.model.calls.clear();
+    install->click();
+    EXPECT_EQ(s.model.calls, Strings{"installNow:1"});
+    s.model.finishInstalls();
+
+    s.model.runningValue = false;
+    s.publish();
+    s.model.calls.clear();
+    s.button("Install")->click();
+    EXPECT_EQ(s.model.calls, Strings{"installNow:0"});
+    s.model.finishInstalls();
+}
+
+TEST(InstallStep, TheResultLineShowsOnlyAfterTheInstallReturnedAndNotOnComingBack) {
+    Assistant s;
+    s.model.planValue = needsWrite();
+    s.open();
+    s.window.go(Step::install);
+    s.button("Install")->click();
+    // The install runs: the model publishes its busy state and outcome.
+    s.model.busyValue = true;
+    s.model.progressValue = "Installing…";
+    s.publish();
+    EXPECT_EQ(s.label("progress")->text(), "Installing…");
+    EXPECT_FALSE(s.button("Back")->isEnabled());
+    s.model.busyValue = false;
+    s.model.progressValue.reset();
+    s.model.messageValue = AppModelInterface::Message{"Installed for USB-C. A backup was saved first.", false};
+    s.model.planValue->newMappingData.reset();
+    s.publish();
+    EXPECT_FALSE(s.label("resultText")) << "not before installNow returned";
+
+    s.model.finishInstalls();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(s.label("resultText"));
+    EXPECT_EQ(s.label("resultText")->text(), "Installed for USB-C. A backup was saved first.");
+    EXPECT_TRUE(s.button("Continue")->isEnabled());
+
+    s.window.go(Step::routes);
+    s.window.go(Step::install);
+    EXPECT_FALSE(s.label("resultText"));
+    EXPECT_EQ(s.model.messageValue, std::nullopt);
 }
 
 }  // namespace

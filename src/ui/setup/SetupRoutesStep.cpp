@@ -1,0 +1,223 @@
+#include "ui/setup/SetupRoutesStep.h"
+
+#include "ui/common/ViewStyle.h"
+#include "ui/setup/SetupBlocks.h"
+#include "ui/setup/SetupTexts.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+using namespace SetupStyle;
+using SetupViewModel::Helper;
+using SetupViewModel::RouteRow;
+using ViewStyle::qtText;
+namespace T = SetupTexts;
+
+namespace {
+
+// A check box's text reads "&" as a keyboard mnemonic; device names are shown as written.
+QString checkBoxText(std::string_view text) { return qtText(text).replace(QLatin1Char('&'), QStringLiteral("&&")); }
+
+// The row's tick and its title, with the device chip beside it.
+QWidget* tickWithTitle(QCheckBox* box, const std::optional<std::string>& chip) {
+    auto* label = new QWidget;
+    auto* row = new QHBoxLayout(label);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    box->setParent(label);
+    box->setFont(sized(box->font(), 14, QFont::DemiBold));
+    row->addWidget(box);
+    if (chip) row->addWidget(new DeviceChip(*chip, label));
+    return label;
+}
+
+QWidget* card(QWidget* tick, QWidget* state) {
+    auto* content = new QWidget;
+    auto* row = new QHBoxLayout(content);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    tick->setParent(content);
+    row->addWidget(tick, 0, Qt::AlignVCenter);
+    row->addStretch(1);
+    row->addSpacing(8);
+    state->setParent(content);
+    row->addWidget(state, 0, Qt::AlignVCenter);
+    return routeCard(content);
+}
+
+// A scroll area that asks for its whole content's height: it shows the list
+// unchanged where it fits and scrolls only where it doesn't.
+class FittingScrollArea final : public QScrollArea {
+public:
+    QSize sizeHint() const override {
+        const QSize inner = widget() ? widget()->sizeHint() : QSize();
+        return inner + QSize(2 * frameWidth(), 2 * frameWidth());
+    }
+};
+
+}  // namespace
+
+// ---- HelperSheet ---------------------------------------------------------------
+
+HelperSheet::HelperSheet(AppModelInterface& model, Helper helper, QWidget* parent)
+    : QDialog(parent), model_(model), helper_(helper), content_(new QVBoxLayout) {
+    setWindowModality(Qt::WindowModal);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFixedWidth(560);
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(22, 22, 22, 22);
+    stack->setSpacing(14);
+    stack->setSizeConstraint(QLayout::SetFixedSize);
+    content_->setContentsMargins(0, 0, 0, 0);
+    content_->setSpacing(14);
+    stack->addLayout(content_);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(0, 4, 0, 0);
+    auto* open = SetupButtons::push(T::openAudioMIDISetup, [this] { model_.openAudioMIDISetup(); });
+    // Return belongs to Done, whatever has the focus.
+    open->setAutoDefault(false);
+    buttons->addWidget(open);
+    buttons->addStretch(1);
+    auto* done = SetupButtons::primary(SetupButtons::push(T::done, [this] { accept(); }));
+    done->setAutoDefault(false);
+    buttons->addWidget(done);
+    stack->addLayout(buttons);
+
+    connect(&model_, &AppModelInterface::changed, this, &HelperSheet::refresh);
+    refresh();
+}
+
+void HelperSheet::refresh() {
+    const auto sheet = helper_ == Helper::usb ? SetupViewModel::usbHelper(model_.pluggedIPads(), model_.routeRows(),
+                                                                          model_.autoOpenAudioMIDISetup())
+                                              : SetupViewModel::wifiHelper(model_.midiSources());
+    if (sheet == shown_) return;
+    shown_ = sheet;
+    setWindowTitle(qtText(sheet.title));
+
+    auto* content = new QWidget;
+    auto* stack = new QVBoxLayout(content);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(14);
+    auto* heading = new QVBoxLayout;
+    heading->setSpacing(6);
+    auto* title = wrapped(sheet.title, sized(font(), 17, QFont::Bold));
+    title->setObjectName(QStringLiteral("sheetTitle"));
+    heading->addWidget(title);
+    auto* subtitle = wrapped(sheet.subtitle, sized(font(), 13));
+    setTextColor(*subtitle, ViewStyle::secondary(palette()));
+    heading->addWidget(subtitle);
+    stack->addLayout(heading);
+    std::vector<QWidget*> rows;
+    for (const auto& row : sheet.rows) rows.push_back(new CheckRow(row));
+    stack->addWidget(new RowBox(rows));
+    auto* note = wrapped(sheet.note, callout(font()));
+    note->setObjectName(QStringLiteral("note"));
+    setTextColor(*note, ViewStyle::secondary(palette()));
+    stack->addWidget(note);
+
+    if (shownContent_) shownContent_->deleteLater();
+    shownContent_ = content;
+    content_->addWidget(content);
+}
+
+// ---- RoutesStep ----------------------------------------------------------------
+
+RoutesStep::RoutesStep(AppModelInterface& model, SetupNavigation nav, QWidget* parent)
+    : StepView(model, std::move(nav), parent) {
+    // Later changes of the keys tick again; the keys of the moment the page
+    // appears are its starting point.
+    keys_ = SetupViewModel::routeKeys(SetupViewModel::byKind(model_.routeRows()));
+    tickNewRoutes();
+    build();
+}
+
+RoutesStep::~RoutesStep() {
+    if (sheet_) sheet_->close();
+}
+
+void RoutesStep::tickNewRoutes() {
+    const auto devices = SetupViewModel::newRouteTicks(model_.routeRows(), model_.devices(), model_.setupDone(),
+                                                       [this](const RouteRow& row) { return model_.wasUnticked(row); });
+    if (devices) model_.setDevices(*devices);
+}
+
+void RoutesStep::refresh() {
+    auto keys = SetupViewModel::routeKeys(SetupViewModel::byKind(model_.routeRows()));
+    if (keys != keys_) {
+        keys_ = std::move(keys);
+        tickNewRoutes();
+    }
+    build();
+}
+
+void RoutesStep::help(Helper helper) {
+    if (sheet_) sheet_->close();
+    sheet_ = new HelperSheet(model_, helper, window());
+    sheet_->open();
+}
+
+QWidget* RoutesStep::routeRow(const RouteRow& row, bool busy) {
+    auto* box = new QCheckBox(checkBoxText(row.title()));
+    box->setChecked(row.enabled);
+    box->setEnabled(!busy);
+    // The user's toggles, by mouse, keyboard or assistive technology. The
+    // page keeps no tick of its own: the model's rows come back with it.
+    connect(box, &QCheckBox::toggled, this, [this, device = row.device](bool on) {
+        model_.setRoute(device, on);
+        shown_.reset();
+        build();
+    });
+    const auto chip = row.kind == RouteRow::Kind::other ? std::nullopt : std::optional(row.device);
+    QWidget* tick = tickWithTitle(box, chip);
+
+    const auto state = SetupViewModel::routeState(row);
+    QWidget* view = nullptr;
+    if (state.help) {
+        view = new StateWithHelp(state.state, state.text, state.help->button,
+                                 [this, helper = state.help->helper] { help(helper); });
+    } else {
+        view = new StateLabel(state.state, state.text);
+    }
+    return card(tick, view);
+}
+
+QWidget* RoutesStep::noSessionRow() {
+    auto* box = new QCheckBox(qtText(T::wifiRouteTitle));
+    box->setChecked(false);
+    box->setEnabled(false);
+    return card(tickWithTitle(box, std::nullopt),
+                new StateWithHelp(CheckState::todo, T::noSessionYet, T::showMeHow, [this] { help(Helper::wifi); }));
+}
+
+void RoutesStep::build() {
+    Shown shown{SetupViewModel::byKind(model_.routeRows()), model_.busy(), !model_.devices().empty()};
+    if (shown == shown_) return;
+    shown_ = shown;
+
+    auto* list = new QWidget;
+    auto* stack = new QVBoxLayout(list);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(8);
+    for (const auto& row : shown.rows) stack->addWidget(routeRow(row, shown.busy));
+    if (SetupViewModel::showsNoSessionRow(shown.rows)) stack->addWidget(noSessionRow());
+
+    auto* scroll = new FittingScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    scroll->viewport()->setAutoFillBackground(false);
+    list->setAutoFillBackground(false);
+    scroll->setWidget(list);
+
+    auto* next = SetupButtons::primary(SetupButtons::push(T::continueTitle, [this] { nav_.next(); }));
+    next->setEnabled(shown.continueEnabled);
+    setPage(new StepPage(std::nullopt, T::routesTitle, T::routesSubtitle, scroll,
+                         {StepPage::Spacer{}, SetupButtons::push(T::back, [this] { nav_.back(); }), next}));
+}

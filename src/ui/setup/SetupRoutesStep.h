@@ -1,0 +1,68 @@
+#pragma once
+
+#include "ui/setup/SetupSteps.h"
+
+#include <QDialog>
+#include <QPointer>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+class QCheckBox;
+class QVBoxLayout;
+
+// A help sheet over the setup window: two live checks that follow the model
+// while it is open, a note, "Open Audio MIDI Setup" and Done.
+class HelperSheet final : public QDialog {
+    Q_OBJECT
+public:
+    HelperSheet(AppModelInterface& model, SetupViewModel::Helper helper, QWidget* parent);
+
+    SetupViewModel::Helper helper() const { return helper_; }
+
+private:
+    void refresh();
+
+    AppModelInterface& model_;
+    SetupViewModel::Helper helper_;
+    QVBoxLayout* content_;
+    QWidget* shownContent_ = nullptr;
+    std::optional<SetupViewModel::HelperSheet> shown_;
+};
+
+// The Connections page: one row per route the model knows, a tick for each,
+// and help for the ones the user has something to do about. While it is on
+// screen it ticks routes that are new to the user.
+class RoutesStep final : public StepView {
+    Q_OBJECT
+public:
+    RoutesStep(AppModelInterface& model, SetupNavigation nav, QWidget* parent = nullptr);
+    // An open sheet goes with the page.
+    ~RoutesStep() override;
+
+    // The help sheet that is open, if any.
+    HelperSheet* sheet() const { return sheet_; }
+    void help(SetupViewModel::Helper helper);
+
+protected:
+    void refresh() override;
+
+private:
+    // What the page shows; the page is rebuilt only when it changes.
+    struct Shown {
+        std::vector<SetupViewModel::RouteRow> rows;
+        bool busy = false;
+        bool continueEnabled = false;
+        bool operator==(const Shown&) const = default;
+    };
+
+    void tickNewRoutes();
+    void build();
+    QWidget* routeRow(const SetupViewModel::RouteRow& row, bool busy);
+    QWidget* noSessionRow();
+
+    std::vector<std::string> keys_;
+    std::optional<Shown> shown_;
+    QPointer<HelperSheet> sheet_;
+};
