@@ -71,7 +71,6 @@ HelperSheet::HelperSheet(AppModelInterface& model, Helper helper, QWidget* paren
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(22, 22, 22, 22);
     stack->setSpacing(14);
-    stack->setSizeConstraint(QLayout::SetFixedSize);
     content_->setContentsMargins(0, 0, 0, 0);
     content_->setSpacing(14);
     stack->addLayout(content_);
@@ -124,6 +123,8 @@ void HelperSheet::refresh() {
     if (shownContent_) shownContent_->deleteLater();
     shownContent_ = content;
     content_->addWidget(content);
+    // As tall as its rows and note need, at its one width.
+    adjustSize();
 }
 
 // ---- RoutesStep ----------------------------------------------------------------

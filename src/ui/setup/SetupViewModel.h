@@ -138,7 +138,7 @@ LocalNetworkPage localNetworkPage(const LocalNetworkPhase& phase, const std::str
 
 // ---- Connections -----------------------------------------------------------------
 
-using RouteRow = AppModelTypes::RouteRow;
+using RouteRow = App::RouteRow;
 
 // The rows ordered USB-C, Wi-Fi, this Mac, other; rows of one kind keep their order.
 std::vector<RouteRow> byKind(std::vector<RouteRow> rows);

@@ -358,8 +358,8 @@ size_t count(const Strings& calls, const std::string& start) {
 
 TEST(RoutesStep, TicksNewRoutesOnAppearanceAndOnKeyChangesNotOnTicks) {
     Assistant s;
-    s.model.setupDoneValue = true;
-    s.model.devicesValue = {"Ostrel Pad"};
+    s.model.state.setupDone = true;
+    s.model.state.devices = {"Ostrel Pad"};
     s.model.rowsValue = {routeRow(Kind::mac, "Ostrel Pad", Live::online, true),
                          routeRow(Kind::usb, "iPad", Live::offline)};
     s.open();
@@ -375,7 +375,7 @@ TEST(RoutesStep, TicksNewRoutesOnAppearanceAndOnKeyChangesNotOnTicks) {
     // The model takes the tick: the key list is the same, nothing more.
     s.model.calls.clear();
     s.model.rowsValue[1].enabled = true;
-    s.model.devicesValue = {"Ostrel Pad", "iPad"};
+    s.model.state.devices = {"Ostrel Pad", "iPad"};
     s.publish();
     EXPECT_TRUE(s.model.calls.empty());
 
@@ -398,8 +398,8 @@ TEST(RoutesStep, FirstSetupTicksEveryRouteNotUntickedBefore) {
     Assistant s;
     s.model.rowsValue = {routeRow(Kind::mac, "Ostrel Pad", Live::online), routeRow(Kind::usb, "iPad", Live::offline),
                          routeRow(Kind::wifi, "Session 1", Live::sessionEmpty)};
-    s.model.untickedRoutesValue = {"session 1"};
-    s.model.devicesValue = {"Desk"};
+    s.model.state.untickedRoutes = {"session 1"};
+    s.model.state.devices = {"Desk"};
     s.open();
     s.model.calls.clear();
     s.window.go(Step::routes);
@@ -409,8 +409,8 @@ TEST(RoutesStep, FirstSetupTicksEveryRouteNotUntickedBefore) {
 
 TEST(RoutesStep, WhileBusyTheTicksAreDisabledAndContinueNeedsATickedName) {
     Assistant s;
-    s.model.setupDoneValue = true;
-    s.model.busyValue = true;
+    s.model.state.setupDone = true;
+    s.model.state.busy = true;
     s.model.rowsValue = {routeRow(Kind::usb, "iPad", Live::online, true)};
     s.open();
     s.window.go(Step::routes);
@@ -419,8 +419,8 @@ TEST(RoutesStep, WhileBusyTheTicksAreDisabledAndContinueNeedsATickedName) {
     QTest::mouseClick(visibleBoxes(s)[0], Qt::LeftButton);
     EXPECT_TRUE(s.model.calls.empty());
 
-    s.model.devicesValue = {"iPad"};
-    s.model.busyValue = false;
+    s.model.state.devices = {"iPad"};
+    s.model.state.busy = false;
     s.publish();
     EXPECT_TRUE(s.button("Continue")->isEnabled());
     EXPECT_TRUE(visibleBoxes(s)[0]->isEnabled());
@@ -428,8 +428,8 @@ TEST(RoutesStep, WhileBusyTheTicksAreDisabledAndContinueNeedsATickedName) {
 
 TEST(RoutesStep, HelpButtonsOpenTheirSheetAndDoneClosesIt) {
     Assistant s;
-    s.model.setupDoneValue = true;
-    s.model.pluggedValue = {"iPad"};
+    s.model.state.setupDone = true;
+    s.model.state.pluggedIPads = {"iPad"};
     s.model.rowsValue = {routeRow(Kind::usb, "iPad", Live::pluggedNotEnabled)};
     s.open();
     s.window.go(Step::routes);
@@ -467,12 +467,12 @@ MappingInstaller::Plan needsWrite() {
 
 TEST(InstallStep, TheButtonPassesTheRunningStateItWasBuiltWith) {
     Assistant s;
-    s.model.planValue = needsWrite();
-    s.model.runningValue = true;
-    s.model.messageValue = AppModelInterface::Message{"Restored the backup.", false};
+    s.model.state.plan = needsWrite();
+    s.model.state.soundSwitchRunning = true;
+    s.model.state.message = AppModelInterface::Message{"Restored the backup.", false};
     s.open();
     s.window.go(Step::install);
-    EXPECT_EQ(s.model.messageValue, std::nullopt) << "an earlier outcome is cleared on appearing";
+    EXPECT_EQ(s.model.state.message, std::nullopt) << "an earlier outcome is cleared on appearing";
     QPushButton* install = s.button("Close SoundSwitch and install");
     ASSERT_TRUE(install);
     EXPECT_TRUE(s.label("warning"));
@@ -481,7 +481,7 @@ TEST(InstallStep, TheButtonPassesTheRunningStateItWasBuiltWith) {
     EXPECT_EQ(s.model.calls, Strings{"installNow:1"});
     s.model.finishInstalls();
 
-    s.model.runningValue = false;
+    s.model.state.soundSwitchRunning = false;
     s.publish();
     s.model.calls.clear();
     s.button("Install")->click();
@@ -491,20 +491,20 @@ TEST(InstallStep, TheButtonPassesTheRunningStateItWasBuiltWith) {
 
 TEST(InstallStep, TheResultLineShowsOnlyAfterTheInstallReturnedAndNotOnComingBack) {
     Assistant s;
-    s.model.planValue = needsWrite();
+    s.model.state.plan = needsWrite();
     s.open();
     s.window.go(Step::install);
     s.button("Install")->click();
     // The install runs: the model publishes its busy state and outcome.
-    s.model.busyValue = true;
-    s.model.progressValue = "Installing…";
+    s.model.state.busy = true;
+    s.model.state.progress = "Installing…";
     s.publish();
     EXPECT_EQ(s.label("progress")->text(), "Installing…");
     EXPECT_FALSE(s.button("Back")->isEnabled());
-    s.model.busyValue = false;
-    s.model.progressValue.reset();
-    s.model.messageValue = AppModelInterface::Message{"Installed for USB-C. A backup was saved first.", false};
-    s.model.planValue->newMappingData.reset();
+    s.model.state.busy = false;
+    s.model.state.progress.reset();
+    s.model.state.message = AppModelInterface::Message{"Installed for USB-C. A backup was saved first.", false};
+    s.model.state.plan->newMappingData.reset();
     s.publish();
     EXPECT_FALSE(s.label("resultText")) << "not before installNow returned";
 
@@ -517,7 +517,7 @@ TEST(InstallStep, TheResultLineShowsOnlyAfterTheInstallReturnedAndNotOnComingBac
     s.window.go(Step::routes);
     s.window.go(Step::install);
     EXPECT_FALSE(s.label("resultText"));
-    EXPECT_EQ(s.model.messageValue, std::nullopt);
+    EXPECT_EQ(s.model.state.message, std::nullopt);
 }
 
 }  // namespace
