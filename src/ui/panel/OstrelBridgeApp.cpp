@@ -1,6 +1,7 @@
 #include "ui/panel/OstrelBridgeApp.h"
 
 #include "ui/common/BridgeGlyph.h"
+#include "ui/common/ShownUpdates.h"
 #include "ui/common/Symbols.h"
 #include "ui/panel/PanelView.h"
 #include "ui/settings/GeneralTab.h"
@@ -147,6 +148,8 @@ void OstrelBridgeApp::showAttention() {
 void OstrelBridgeApp::showPanel() {
     if (popup_) {
         if (!panel_->windowFlags().testFlag(Qt::Popup)) panel_->setWindowFlags(Qt::Popup);
+        // Its content as it is now, to size and place it before it shows.
+        ShownUpdates::catchUpWithin(*panel_);
         panel_->adjustSize();
         placeUnderIcon();
         panel_->show();

@@ -3,6 +3,8 @@
 #include "ui/panel/PanelViewModel.h"
 #include "ui/panel/PanelWidgets.h"
 
+#include "ui/common/ShownUpdates.h"
+
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -48,8 +50,16 @@ PanelView::PanelView(AppModelInterface& model, Navigation navigation, QWidget* p
 
     connect(settingsButton_, &QPushButton::clicked, this, [this] { showSettings(std::nullopt); });
     connect(quitButton_, &QPushButton::clicked, this, [this] { navigation_.quit(); });
-    connect(&model_, &AppModelInterface::changed, this, &PanelView::refresh);
+    auto* updates = new ShownUpdates(*this, [this] { refresh(); });
+    connect(&model_, &AppModelInterface::changed, updates, &ShownUpdates::changed);
     refresh();
+}
+
+void PanelView::setVisible(bool visible) {
+    // Missed changes are applied while still hidden: rows and cards made now
+    // show with the window, and it takes its size before it appears.
+    if (visible && !isVisible()) ShownUpdates::catchUpWithin(*this);
+    QWidget::setVisible(visible);
 }
 
 void PanelView::showEvent(QShowEvent* event) {

@@ -16,7 +16,8 @@ class StatusHeader;
 
 // The menu-bar panel: the status line, one card per problem, the update
 // banner's place, the checklist, then "Settings…" and "Quit". It reads the
-// model again on every changed() and asks it to re-plan each time it is shown.
+// model again on every changed() while it is shown (once, at showing, for
+// what changed while hidden) and asks it to re-plan each time it is shown.
 class PanelView : public QWidget {
     Q_OBJECT
 
@@ -39,6 +40,9 @@ public:
     Checklist* checklist() const { return checklist_; }
     QPushButton* settingsButton() const { return settingsButton_; }
     QPushButton* quitButton() const { return quitButton_; }
+
+    // Brings its views up to date before it shows.
+    void setVisible(bool visible) override;
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -1,5 +1,6 @@
 #include "ui/settings/DiagnosticsTab.h"
 
+#include "ui/common/ShownUpdates.h"
 #include "ui/common/ViewStyle.h"
 #include "ui/settings/SettingsViewModel.h"
 #include "ui/settings/SettingsWidgets.h"
@@ -73,7 +74,8 @@ DiagnosticsTab::DiagnosticsTab(AppModelInterface& model, std::function<DateTexts
     });
     ticker_->setInterval(1000);
     connect(ticker_, &QTimer::timeout, this, &DiagnosticsTab::refresh);
-    connect(&model_, &AppModelInterface::changed, this, &DiagnosticsTab::refresh);
+    auto* updates = new ShownUpdates(*this, [this] { refresh(); });
+    connect(&model_, &AppModelInterface::changed, updates, &ShownUpdates::changed);
     refresh();
 }
 

@@ -1,5 +1,6 @@
 #include "ui/settings/GeneralTab.h"
 
+#include "ui/common/ShownUpdates.h"
 #include "ui/common/ViewStyle.h"
 #include "ui/settings/SettingsViewModel.h"
 #include "ui/settings/SettingsWidgets.h"
@@ -103,7 +104,8 @@ GeneralTab::GeneralTab(AppModelInterface& model, std::function<void()> openSetup
     });
     connect(autoOpen_, &QCheckBox::toggled, this, [this](bool on) { model_.setAutoOpenAudioMIDISetup(on); });
     connect(runSetup_, &QPushButton::clicked, this, [openSetup = std::move(openSetup)] { openSetup(); });
-    connect(&model_, &AppModelInterface::changed, this, &GeneralTab::refresh);
+    auto* updates = new ShownUpdates(*this, [this] { refresh(); });
+    connect(&model_, &AppModelInterface::changed, updates, &ShownUpdates::changed);
     refresh();
 }
 

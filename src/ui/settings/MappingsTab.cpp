@@ -1,6 +1,7 @@
 #include "ui/settings/MappingsTab.h"
 
 #include "ui/common/Accessibility.h"
+#include "ui/common/ShownUpdates.h"
 #include "ui/common/Symbols.h"
 #include "ui/common/ViewStyle.h"
 #include "ui/settings/RestoreSheet.h"
@@ -146,7 +147,8 @@ MappingsTab::MappingsTab(AppModelInterface& model, std::function<bool()> soundSw
     connect(installButton_, &QPushButton::clicked, this, &MappingsTab::install);
     connect(restoreButton_, &QPushButton::clicked, this, &MappingsTab::showBackups);
     connect(revealButton_, &QPushButton::clicked, this, [this] { model_.revealBackups(); });
-    connect(&model_, &AppModelInterface::changed, this, &MappingsTab::refresh);
+    auto* updates = new ShownUpdates(*this, [this] { refresh(); });
+    connect(&model_, &AppModelInterface::changed, updates, &ShownUpdates::changed);
     refresh();
 }
 

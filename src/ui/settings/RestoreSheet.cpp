@@ -1,5 +1,6 @@
 #include "ui/settings/RestoreSheet.h"
 
+#include "ui/common/ShownUpdates.h"
 #include "ui/common/Symbols.h"
 #include "ui/common/ViewStyle.h"
 #include "ui/settings/SettingsWidgets.h"
@@ -96,8 +97,16 @@ RestoreSheet::RestoreSheet(AppModelInterface& model, std::function<DateTexts::Co
 
     connect(revealButton_, &QPushButton::clicked, this, [this] { model_.revealBackups(); });
     connect(doneButton_, &QPushButton::clicked, this, &QDialog::accept);
-    connect(&model_, &AppModelInterface::changed, this, &RestoreSheet::refresh);
+    auto* updates = new ShownUpdates(*this, [this] { refresh(); });
+    connect(&model_, &AppModelInterface::changed, updates, &ShownUpdates::changed);
     refresh();
+}
+
+void RestoreSheet::setVisible(bool visible) {
+    // Missed changes are applied while still hidden: rows and cards made now
+    // show with the window, and it takes its size before it appears.
+    if (visible && !isVisible()) ShownUpdates::catchUpWithin(*this);
+    QDialog::setVisible(visible);
 }
 
 void RestoreSheet::showEvent(QShowEvent* event) {

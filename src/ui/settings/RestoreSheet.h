@@ -35,6 +35,9 @@ public:
     QPushButton* doneButton() const { return doneButton_; }
     QMessageBox* confirmation() const;
 
+    // Brings its views up to date before it shows.
+    void setVisible(bool visible) override;
+
 protected:
     void showEvent(QShowEvent* event) override;
 

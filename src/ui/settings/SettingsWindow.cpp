@@ -1,5 +1,6 @@
 #include "ui/settings/SettingsWindow.h"
 
+#include "ui/common/ShownUpdates.h"
 #include "ui/common/Symbols.h"
 #include "ui/settings/DiagnosticsTab.h"
 #include "ui/settings/GeneralTab.h"
@@ -82,12 +83,21 @@ void SettingsWindow::showTab(int index) {
 }
 
 void SettingsWindow::followModel() {
+    // A hidden window takes the model's tab when it shows.
+    if (!isVisible()) return;
     const int index = static_cast<int>(model_.settingsTab());
     if (index == tabBar_->currentIndex()) return;
     // Not the user's choice: the model already holds it.
     const QSignalBlocker blocker(tabBar_);
     tabBar_->setCurrentIndex(index);
     showTab(index);
+}
+
+void SettingsWindow::setVisible(bool visible) {
+    // Missed changes are applied while still hidden: rows and cards made now
+    // show with the window, and it takes its size before it appears.
+    if (visible && !isVisible()) ShownUpdates::catchUpWithin(*this);
+    QWidget::setVisible(visible);
 }
 
 void SettingsWindow::showEvent(QShowEvent* event) {

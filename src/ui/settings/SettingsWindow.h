@@ -41,6 +41,9 @@ public:
     MappingsTab* mappingsTab() const { return mappings_; }
     DiagnosticsTab* diagnosticsTab() const { return diagnostics_; }
 
+    // Brings its views up to date before it shows.
+    void setVisible(bool visible) override;
+
 protected:
     void showEvent(QShowEvent* event) override;
 

@@ -1,5 +1,6 @@
 #include "ui/update/UpdateBanner.h"
 
+#include "ui/common/ShownUpdates.h"
 #include "ui/common/Symbols.h"
 #include "ui/common/ViewStyle.h"
 #include "ui/update/UpdateStyle.h"
@@ -81,7 +82,8 @@ UpdateBanner::UpdateBanner(UpdaterInterface& updater, UpdateOffer::ConnectedPads
     column_->setContentsMargins(0, 0, 0, 0);
     // Each part stands in the panel's column as if it were its own row.
     column_->setSpacing(12);
-    connect(&updater_, &UpdaterInterface::changed, this, &UpdateBanner::refresh);
+    auto* updates = new ShownUpdates(*this, [this] { refresh(); });
+    connect(&updater_, &UpdaterInterface::changed, updates, &ShownUpdates::changed);
     refresh();
 }
 

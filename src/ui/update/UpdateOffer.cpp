@@ -1,5 +1,6 @@
 #include "ui/update/UpdateOffer.h"
 
+#include "ui/common/ShownUpdates.h"
 #include "ui/common/Symbols.h"
 #include "ui/common/ViewStyle.h"
 #include "ui/update/ReleaseNotesView.h"
@@ -106,7 +107,8 @@ UpdateOffer::UpdateOffer(UpdaterInterface& updater, ConnectedPads connectedPads,
     notesView_->setAutoFillBackground(false);
     column->addWidget(notesArea_);
 
-    connect(&updater_, &UpdaterInterface::changed, this, &UpdateOffer::refresh);
+    auto* updates = new ShownUpdates(*this, [this] { refresh(); });
+    connect(&updater_, &UpdaterInterface::changed, updates, &ShownUpdates::changed);
     refresh();
 }
 

@@ -1,5 +1,6 @@
 #include "ui/update/UpdateSection.h"
 
+#include "ui/common/ShownUpdates.h"
 #include "ui/common/ViewStyle.h"
 #include "ui/update/UpdateStyle.h"
 
@@ -52,7 +53,8 @@ UpdateSection::UpdateSection(UpdaterInterface& updater, UpdateOffer::ConnectedPa
     // own value is applied with signals blocked.
     connect(automatic_, &QCheckBox::toggled, this, [this](bool on) { updater_.setAutomaticCheck(on); });
     connect(check_, &QPushButton::clicked, this, [this] { updater_.check(true); });
-    connect(&updater_, &UpdaterInterface::changed, this, &UpdateSection::refresh);
+    auto* updates = new ShownUpdates(*this, [this] { refresh(); });
+    connect(&updater_, &UpdaterInterface::changed, updates, &ShownUpdates::changed);
     refresh();
 }
 

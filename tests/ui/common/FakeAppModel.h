@@ -27,6 +27,10 @@ public:
     // When set, setOpenAtLogin fails with this sentence and changes nothing.
     std::optional<std::string> loginRefusal;
 
+    // How often the views asked for status, problems, checklist or route
+    // rows: the work a view does to apply the model.
+    mutable int computedReads = 0;
+
     // Every operation and setter called, in order: "perform:restartSoundSwitch", "refreshPlan", …
     std::vector<std::string> calls;
 
@@ -66,10 +70,22 @@ public:
             if (problem.severity == Problem::Severity::blocking) return true;
         return false;
     }
-    Status status() const override { return statusValue; }
-    std::vector<Problem> problems() const override { return problemsValue; }
-    std::vector<CheckItem> checklist() const override { return checklistValue; }
-    std::vector<RouteRow> routeRows() const override { return rowsValue; }
+    Status status() const override {
+        ++computedReads;
+        return statusValue;
+    }
+    std::vector<Problem> problems() const override {
+        ++computedReads;
+        return problemsValue;
+    }
+    std::vector<CheckItem> checklist() const override {
+        ++computedReads;
+        return checklistValue;
+    }
+    std::vector<RouteRow> routeRows() const override {
+        ++computedReads;
+        return rowsValue;
+    }
     std::vector<RouteRow> heardRoutes() const override { return heardValue; }
     bool reaches(const RouteRow& row) const override { return reachingIds.contains(row.id()); }
     bool wasUnticked(const RouteRow& row) const override {

@@ -6,6 +6,8 @@
 #include "ui/common/FakeAppModel.h"
 #include "ui/common/UiDriving.h"
 #include "ui/settings/GeneralTab.h"
+#include "ui/settings/MappingsTab.h"
+#include "ui/settings/SettingsWindow.h"
 #include "ui/update/FakeUpdater.h"
 #include "ui/update/UpdateBanner.h"
 #include "ui/update/UpdateSection.h"
@@ -25,6 +27,7 @@ using Action = AppModelInterface::Problem::Action;
 using Problem = AppModelInterface::Problem;
 using Severity = Problem::Severity;
 using CheckItem = AppModelInterface::CheckItem;
+using RouteRow = AppModelInterface::RouteRow;
 using Strings = std::vector<std::string>;
 
 Problem problem(std::optional<Action> action, Severity severity = Severity::advice) {
@@ -41,6 +44,12 @@ struct Panel {
                     [this] { navigation.push_back("quit"); }}};
 
     void publish() { emit model.changed(); }
+    // Shown, as the panel follows the model only while it is on screen; the
+    // re-plan its showing asks for is forgotten.
+    void show() {
+        view.show();
+        model.calls.clear();
+    }
     QPushButton* cardButton(std::size_t index = 0) const {
         return static_cast<ProblemCard*>(view.cards().at(index))->button();
     }
@@ -63,6 +72,7 @@ TEST(PanelView, EachCardRunsExactlyItsOwnFixOnce) {
     };
     for (const auto& c : cases) {
         Panel panel;
+        panel.show();
         panel.model.problemsValue = {problem(c.action)};
         panel.publish();
         ASSERT_EQ(panel.view.cards().size(), 1u);
@@ -119,6 +129,7 @@ TEST(PanelView, RefreshesCallNothingAndEachShowRePlansOnce) {
 
 TEST(PanelView, HeaderAndCardsFollowTheModelAndAProblemWithoutActionHasNoButton) {
     Panel panel;
+    panel.show();
     EXPECT_TRUE(panel.view.cards().empty());
     EXPECT_EQ(panel.view.statusHeader()->sentence(), QString("Waiting for Ostrel Pad"));
     panel.model.statusValue = AppModelInterface::Status::soundSwitchClosed();
@@ -147,6 +158,7 @@ TEST(PanelView, HeaderAndCardsFollowTheModelAndAProblemWithoutActionHasNoButton)
 
 TEST(PanelView, ChecklistButtonPerformsItsActionAndSettingsKeepsTheLastTab) {
     Panel panel;
+    panel.show();
     panel.model.checklistValue = {
         {"soundswitch", "SoundSwitch", "not open", std::nullopt, false,
          CheckItem::Button{"Open", Action::openSoundSwitch}},
@@ -331,8 +343,41 @@ TEST(OstrelBridgeApp, TrayIconChangesOnlyWhenAttentionChanges) {
     EXPECT_TRUE(model.calls.empty());
 }
 
+// Model changes cost hidden windows nothing; each window shows the current
+// state as it shows.
+TEST(OstrelBridgeApp, HiddenWindowsApplyNothingAndShowTheCurrentState) {
+    TestApp app;
+    app.app.setTrayProbe([] { return true; });
+    app.app.start();
+    FakeAppModel& model = *app.model;
+    model.computedReads = 0;
+    model.statusValue = AppModelInterface::Status::soundSwitchClosed();
+    model.problemsValue = {problem(Action::details)};
+    model.rowsValue = {RouteRow{.kind = RouteRow::Kind::usb, .device = "iPad"}};
+    for (int i = 0; i < 5; ++i) emit model.changed();
+    EXPECT_EQ(model.computedReads, 0);
+
+    app.app.showPanel();
+    EXPECT_EQ(app.app.panel().statusHeader()->sentence(), QString("SoundSwitch isn’t open"));
+    ASSERT_EQ(app.app.panel().cards().size(), 1u);
+    EXPECT_FALSE(app.app.panel().cards()[0]->isHidden());
+
+    app.app.showSettings();
+    EXPECT_FALSE(app.app.panel().isVisible());
+    EXPECT_EQ(app.app.settingsWindow().findChild<MappingsTab*>()->routeRows().size(), 1u);
+
+    app.app.settingsWindow().hide();
+    model.computedReads = 0;
+    model.rowsValue.clear();
+    emit model.changed();
+    EXPECT_EQ(model.computedReads, 0);
+    app.app.showSettings();
+    EXPECT_TRUE(app.app.settingsWindow().findChild<MappingsTab*>()->routeRows().empty());
+}
+
 TEST(OstrelBridgeApp, DetailsOpensTheSettingsWindowOnDiagnostics) {
     TestApp app;
+    app.app.showPanel();
     app.model->problemsValue = {problem(Action::details)};
     emit app.model->changed();
     static_cast<ProblemCard*>(app.app.panel().cards().at(0))->button()->click();
@@ -366,6 +411,7 @@ TEST(OstrelBridgeApp, PlacesTheUpdateViewsAndTheirOfferReadsTheModelsPads) {
 
     auto* section = app.settingsWindow().findChild<UpdateSection*>();
     ASSERT_NE(section, nullptr);
+    app.showSettings();
     updater.availableValue = offeredRelease();
     updater.publish();
     ASSERT_NE(section->offer(), nullptr);

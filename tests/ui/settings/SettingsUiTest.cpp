@@ -241,6 +241,7 @@ TEST(MappingsTab, ImagesThatCarryStateAreNamed) {
 
 TEST(MappingsTab, OneClickOnARouteTicksItOnce) {
     Window w;
+    w.window.show();
     w.model.rowsValue = {
         RouteRow{.kind = RouteRow::Kind::usb, .device = "iPad", .live = RouteRow::Live::online},
         RouteRow{.kind = RouteRow::Kind::other,
@@ -428,6 +429,7 @@ TEST(DiagnosticsTab, LongLinesWrapAndTheLogEndsInsideThePage) {
 
 TEST(DiagnosticsTab, RowsComeAndGoWithTheModel) {
     Window w;
+    w.window.show();
     DiagnosticsTab& tab = *w.window.diagnosticsTab();
     EXPECT_EQ(tab.bridgeSection()->value("Network"), "Off until the setup’s local network step");
     EXPECT_EQ(tab.midiSection()->rows().front().value, "No MIDI sources online.");

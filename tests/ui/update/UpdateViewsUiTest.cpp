@@ -102,7 +102,10 @@ TEST_F(UpdateViews, EachDismissClearsOnlyItsOwnNotice) {
 }
 
 TEST_F(UpdateViews, BannerTakesNoRoomWhenEmptyAndItsOfferStartsWithNotesHidden) {
-    UpdateBanner banner(updater, connected);
+    // In a shown panel, as the banner follows the updater while on screen.
+    QWidget panel;
+    auto& banner = *new UpdateBanner(updater, connected, &panel);
+    panel.show();
     EXPECT_TRUE(banner.isHidden());
     EXPECT_EQ(banner.offer(), nullptr);
 
@@ -165,6 +168,7 @@ TEST_F(UpdateViews, OfferButtonsFollowThePhase) {
 
 TEST_F(UpdateViews, CheckNowIsDisabledWhileCheckingOrWorking) {
     UpdateSection section(updater, connected, [this] { return dates; });
+    section.show();
     EXPECT_EQ(section.lastCheckedLabel()->text(), "Never");
     EXPECT_TRUE(section.checkButton()->isEnabled());
     section.checkButton()->click();
@@ -191,6 +195,7 @@ TEST_F(UpdateViews, CheckNowIsDisabledWhileCheckingOrWorking) {
 
 TEST_F(UpdateViews, AutomaticCheckToggleFollowsTheUserOnly) {
     UpdateSection section(updater, connected, [this] { return dates; });
+    section.show();
     EXPECT_TRUE(section.automaticToggle()->isChecked());
     updater.automaticValue = false;
     updater.publish();
@@ -204,6 +209,7 @@ TEST_F(UpdateViews, AutomaticCheckToggleFollowsTheUserOnly) {
 
 TEST_F(UpdateViews, SectionShowsTheResultOrTheOfferOrTheFailure) {
     UpdateSection section(updater, connected, [this] { return dates; });
+    section.show();
     EXPECT_TRUE(section.resultLabel()->isHidden());
     EXPECT_TRUE(section.failureLabel()->isHidden());
 
