@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 using namespace SetupStyle;
@@ -163,15 +164,14 @@ void RoutesStep::help(Helper helper) {
     sheet_->open();
 }
 
-QWidget* RoutesStep::routeRow(const RouteRow& row, bool busy) {
+QWidget* RoutesStep::routeRow(const RouteRow& row) {
     auto* box = new QCheckBox(checkBoxText(row.title()));
-    box->setChecked(row.enabled);
-    box->setEnabled(!busy);
+    boxes_.emplace_back(box);
     // The user's toggles, by mouse, keyboard or assistive technology. The
-    // page keeps no tick of its own: the model's rows come back with it.
+    // page keeps no tick of its own: the model's rows come back with it, and
+    // a tick the model didn't take springs back.
     connect(box, &QCheckBox::toggled, this, [this, device = row.device](bool on) {
         model_.setRoute(device, on);
-        shown_.reset();
         build();
     });
     const auto chip = row.kind == RouteRow::Kind::other ? std::nullopt : std::optional(row.device);
@@ -196,29 +196,54 @@ QWidget* RoutesStep::noSessionRow() {
                 new StateWithHelp(CheckState::todo, T::noSessionYet, T::showMeHow, [this] { help(Helper::wifi); }));
 }
 
+void RoutesStep::applyTicks() {
+    for (size_t i = 0; i < boxes_.size() && i < shown_->rows.size(); ++i) {
+        if (!boxes_[i]) continue;
+        const QSignalBlocker quiet(boxes_[i]);
+        boxes_[i]->setChecked(shown_->rows[i].enabled);
+        boxes_[i]->setEnabled(!shown_->busy);
+    }
+    if (next_) next_->setEnabled(shown_->continueEnabled);
+}
+
 void RoutesStep::build() {
     Shown shown{SetupViewModel::byKind(model_.routeRows()), model_.busy(), !model_.devices().empty()};
-    if (shown == shown_) return;
-    shown_ = shown;
+    // Ticks, busy and Continue change in place: the box the user just
+    // toggled keeps the keyboard focus.
+    const auto layout = [](Shown value) {
+        for (auto& row : value.rows) row.enabled = false;
+        value.busy = false;
+        value.continueEnabled = false;
+        return value;
+    };
+    const bool sameLayout = shown_ && layout(shown) == layout(*shown_);
+    shown_ = std::move(shown);
+    if (sameLayout) {
+        applyTicks();
+        return;
+    }
 
+    boxes_.clear();
     auto* list = new QWidget;
     auto* stack = new QVBoxLayout(list);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(8);
-    for (const auto& row : shown.rows) stack->addWidget(routeRow(row, shown.busy));
-    if (SetupViewModel::showsNoSessionRow(shown.rows)) stack->addWidget(noSessionRow());
+    for (const auto& row : shown_->rows) stack->addWidget(routeRow(row));
+    if (SetupViewModel::showsNoSessionRow(shown_->rows)) stack->addWidget(noSessionRow());
 
     auto* scroll = new FittingScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    // The list's boxes and buttons take Tab; the area around them doesn't.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->viewport()->setAutoFillBackground(false);
     list->setAutoFillBackground(false);
     scroll->setWidget(list);
 
-    auto* next = SetupButtons::primary(SetupButtons::push(T::continueTitle, [this] { nav_.next(); }));
-    next->setEnabled(shown.continueEnabled);
-    setPage(new StepPage(std::nullopt, T::routesTitle, T::routesSubtitle, scroll,
-                         {StepPage::Spacer{}, SetupButtons::push(T::back, [this] { nav_.back(); }), next}));
+    auto* back = SetupButtons::push(T::back, [this] { nav_.back(); });
+    next_ = SetupButtons::primary(SetupButtons::push(T::continueTitle, [this] { nav_.next(); }));
+    setPage(new StepPage(std::nullopt, T::routesTitle, T::routesSubtitle, scroll, {StepPage::Spacer{}, back, next_}));
+    applyTicks();
 }

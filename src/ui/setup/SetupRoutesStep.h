@@ -10,6 +10,7 @@
 #include <vector>
 
 class QCheckBox;
+class QPushButton;
 class QVBoxLayout;
 
 // A help sheet over the setup window: two live checks that follow the model
@@ -59,10 +60,15 @@ private:
 
     void tickNewRoutes();
     void build();
-    QWidget* routeRow(const SetupViewModel::RouteRow& row, bool busy);
+    // Sets the boxes and Continue to the model's values, without a signal.
+    void applyTicks();
+    QWidget* routeRow(const SetupViewModel::RouteRow& row);
     QWidget* noSessionRow();
 
     std::vector<std::string> keys_;
     std::optional<Shown> shown_;
+    // One per row of `shown_`, in its order.
+    std::vector<QPointer<QCheckBox>> boxes_;
+    QPointer<QPushButton> next_;
     QPointer<HelperSheet> sheet_;
 };

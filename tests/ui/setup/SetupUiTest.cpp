@@ -1,5 +1,6 @@
 #include "support/TestApplication.h"
 #include "ui/common/FakeAppModel.h"
+#include "ui/common/UiDriving.h"
 #include "ui/setup/SetupBlocks.h"
 #include "ui/setup/SetupInstallStep.h"
 #include "ui/setup/SetupRoutesStep.h"
@@ -424,6 +425,50 @@ TEST(RoutesStep, WhileBusyTheTicksAreDisabledAndContinueNeedsATickedName) {
     s.publish();
     EXPECT_TRUE(s.button("Continue")->isEnabled());
     EXPECT_TRUE(visibleBoxes(s)[0]->isEnabled());
+}
+
+TEST(RoutesStep, EachWayOfTickingCallsTheModelOnceAndTheBoxKeepsTheFocus) {
+    for (Way way : {Way::click, Way::space, Way::accessibleToggle}) {
+        Assistant s;
+        s.model.state.setupDone = true;
+        s.model.state.devices = {"Ostrel Pad"};
+        s.model.rowsValue = {routeRow(Kind::mac, "Ostrel Pad", Live::online, true)};
+        s.open();
+        s.window.go(Step::routes);
+        QCheckBox* box = visibleBoxes(s)[0];
+        box->setFocus(Qt::TabFocusReason);
+        s.model.calls.clear();
+        drive(box, way);
+        EXPECT_EQ(s.model.calls, Strings{"setRoute:Ostrel Pad:0"}) << wayName(way);
+        // The model kept the tick: the box springs back, and stays the one
+        // the keyboard is on.
+        ASSERT_EQ(visibleBoxes(s)[0], box) << wayName(way);
+        EXPECT_TRUE(box->isChecked()) << wayName(way);
+        EXPECT_EQ(QApplication::focusWidget(), box) << wayName(way);
+
+        // The model takes the untick: the same box shows it, without a call.
+        s.model.calls.clear();
+        s.model.rowsValue[0].enabled = false;
+        s.model.state.devices.clear();
+        s.publish();
+        EXPECT_FALSE(box->isChecked()) << wayName(way);
+        EXPECT_FALSE(s.button("Continue")->isEnabled()) << wayName(way);
+        EXPECT_TRUE(s.model.calls.empty()) << wayName(way);
+    }
+}
+
+TEST(RoutesStep, TabFollowsTheRowsThenTheButtons) {
+    Assistant s;
+    s.model.state.setupDone = true;
+    s.model.state.devices = {"iPad"};
+    s.model.rowsValue = {routeRow(Kind::usb, "iPad", Live::offline, true),
+                         routeRow(Kind::mac, "Ostrel Pad", Live::online)};
+    s.open();
+    s.window.go(Step::routes);
+    s.settle();
+    QCheckBox* first = visibleBoxes(s)[0];
+    EXPECT_EQ(tabWalk(s.window, first),
+              (Strings{"Show me how", "Ostrel Pad on this Mac", "Show me how", "Back", "Continue"}));
 }
 
 TEST(RoutesStep, HelpButtonsOpenTheirSheetAndDoneClosesIt) {
