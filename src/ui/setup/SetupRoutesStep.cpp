@@ -121,11 +121,20 @@ void HelperSheet::refresh() {
     setTextColor(*note, ViewStyle::secondary(palette()));
     stack->addWidget(note);
 
-    if (shownContent_) shownContent_->deleteLater();
+    if (shownContent_) {
+        // Out of the layout at once, so the sheet's height is the new content's alone.
+        content_->removeWidget(shownContent_);
+        shownContent_->hide();
+        shownContent_->deleteLater();
+    }
     shownContent_ = content;
     content_->addWidget(content);
-    // As tall as its rows and note need, at its one width.
-    adjustSize();
+    // Shown now, not on the next turn of the event loop, so the layout counts it.
+    content->show();
+    // As tall as its rows and note need at its one width, with no room left over.
+    layout()->activate();
+    setFixedHeight(layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width())
+                                                 : layout()->totalSizeHint().height());
 }
 
 // ---- RoutesStep ----------------------------------------------------------------

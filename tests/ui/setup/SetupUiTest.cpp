@@ -504,6 +504,36 @@ TEST(RoutesStep, HelpButtonsOpenTheirSheetAndDoneClosesIt) {
     EXPECT_FALSE(sheet && sheet->isVisible()) << "leaving the step closes its sheet";
 }
 
+TEST(RoutesStep, AHelpSheetFitsWhatItShowsAsTheModelChanges) {
+    Assistant s;
+    s.model.state.setupDone = true;
+    s.model.rowsValue = {routeRow(Kind::usb, "iPad", Live::offline)};
+    s.open();
+    s.window.go(Step::routes);
+    auto* page = qobject_cast<RoutesStep*>(s.window.page());
+    page->help(SetupViewModel::Helper::wifi);
+    HelperSheet* sheet = page->sheet();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    const auto doneBottomGap = [&] {
+        for (auto* button : sheet->findChildren<QPushButton*>()) {
+            if (button->text() == "Done") return sheet->height() - button->geometry().bottom() - 1;
+        }
+        return -1;
+    };
+    EXPECT_EQ(doneBottomGap(), 22);
+
+    // Sessions appear, with longer texts: the sheet shows the new rows alone
+    // and is as tall as they need, with no room left over.
+    s.model.state.midiSources = {{{"Studio Session"}, Strings{}, 0}, {{"Booth"}, Strings{"Anna"}, 1}};
+    s.publish();
+    s.settle();
+    EXPECT_EQ(sheet->width(), 560);
+    EXPECT_EQ(doneBottomGap(), 22);
+    int titles = 0;
+    for (auto* label : sheet->findChildren<QLabel*>(QStringLiteral("sheetTitle"))) titles += label->isVisibleTo(sheet);
+    EXPECT_EQ(titles, 1);
+}
+
 MappingInstaller::Plan needsWrite() {
     MappingInstaller::Plan plan;
     plan.newMappingData = std::vector<uint8_t>{1};
