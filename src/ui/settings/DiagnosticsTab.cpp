@@ -30,18 +30,20 @@ DiagnosticsTab::DiagnosticsTab(AppModelInterface& model, std::function<DateTexts
       log_(new QPlainTextEdit(this)),
       ticker_(new QTimer(this)) {
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 20, 20, 20);
+    // Kept tight so that the whole tab, log included, fits its page with
+    // the fonts of a plain desktop.
+    column->setContentsMargins(20, 12, 20, 12);
     column->setSpacing(8);
     column->addWidget(bridge_);
-    column->addSpacing(8);
+    column->addSpacing(4);
     column->addWidget(soundSwitch_);
     column->addWidget(ViewStyle::captionLabel(
         QStringLiteral("Ostrel Bridge follows the project open in SoundSwitch and reads it again within a second of "
                        "any change. It writes to it only to install or restore."),
         this));
-    column->addSpacing(8);
+    column->addSpacing(4);
     column->addWidget(midi_);
-    column->addSpacing(8);
+    column->addSpacing(4);
 
     auto* logHeader = new QHBoxLayout;
     auto* logTitle = ViewStyle::plainLabel(this);

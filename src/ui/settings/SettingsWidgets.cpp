@@ -142,8 +142,12 @@ void Dot::paintEvent(QPaintEvent*) {
 FormSection::FormSection(const QString& title, QWidget* parent, QStringList selectable)
     : QGroupBox(title, parent), form_(new QFormLayout(this)), selectable_(std::move(selectable)) {
     form_->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-    form_->setLabelAlignment(Qt::AlignLeft);
+    // A label stands by the first line of a value of several lines.
+    form_->setLabelAlignment(Qt::AlignLeft | Qt::AlignTop);
     form_->setHorizontalSpacing(16);
+    form_->setVerticalSpacing(4);
+    const QMargins margins = form_->contentsMargins();
+    form_->setContentsMargins(margins.left(), 6, margins.right(), 6);
 }
 
 void FormSection::apply(const std::vector<SettingsViewModel::Row>& rows) {

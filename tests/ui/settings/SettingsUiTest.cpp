@@ -17,6 +17,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -410,11 +411,19 @@ TEST(DiagnosticsTab, LogKeepsTheUsersScrollAndCopiesAsShown) {
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QString());
 }
 
-// Long lines wrap instead of running off sideways, and with every row shown
-// the log still ends inside the tab's page.
+// Long lines wrap instead of running off sideways, and with a bridge at work
+// (two Pads, two sources, an iPad) the whole tab, log included, fits its page.
 TEST(DiagnosticsTab, LongLinesWrapAndTheLogEndsInsideThePage) {
     Window w;
     w.model.state.serverStarted = true;
+    w.model.state.server.listening = true;
+    w.model.state.server.advertised = true;
+    w.model.state.server.serviceName = "Ostrel Bridge on studio";
+    w.model.state.server.port = 51234;
+    w.model.state.server.clients = {{1, "10.0.0.2", std::nullopt}, {2, "10.0.0.3", std::nullopt}};
+    w.model.state.project = std::filesystem::path("/home/dj/Music/SoundSwitch/Club Night.ssproj");
+    w.model.state.midiSources = {{{"Session 1"}, std::vector<std::string>{"iPad"}, 1}, {{"Ostrel Pad"}, {}, {}}};
+    w.model.state.pluggedIPads = {"iPad Pro"};
     w.model.state.log = {"[2:00:00 PM] Can’t read the project: " + std::string(300, 'x')};
     w.model.state.settingsTab = Tab::diagnostics;
     w.window.show();
@@ -424,7 +433,9 @@ TEST(DiagnosticsTab, LongLinesWrapAndTheLogEndsInsideThePage) {
     EXPECT_GT(tab.logView()->document()->firstBlock().layout()->lineCount(), 1);
     const int logBottom = tab.logView()->mapTo(&tab, QPoint(0, tab.logView()->height())).y();
     EXPECT_LE(logBottom, w.pageSize().height());
-    EXPECT_LE(tab.minimumSizeHint().height(), w.pageSize().height());
+    auto* page = qobject_cast<QScrollArea*>(w.window.findChild<QStackedWidget*>()->currentWidget());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->verticalScrollBar()->maximum(), 0) << "the page scrolls";
 }
 
 TEST(DiagnosticsTab, RowsComeAndGoWithTheModel) {
