@@ -595,4 +595,39 @@ TEST(InstallStep, TheResultLineShowsOnlyAfterTheInstallReturnedAndNotOnComingBac
     EXPECT_EQ(s.model.state.message, std::nullopt);
 }
 
+TEST(ConnectStep, TheHintComesTwentySecondsInAndARouteButtonTicksBeforeShowingTheInstall) {
+    using namespace std::chrono_literals;
+    Assistant s;
+    s.model.state.serverStarted = true;
+    AppModelInterface::RouteRow mac = routeRow(Kind::mac, "Ostrel Pad", Live::online);
+    mac.inProject = true;
+    s.model.heardValue = {mac};
+    s.open();
+    s.window.go(Step::connect);
+    EXPECT_FALSE(s.button("Open System Settings")) << "no hint before 20 s";
+    EXPECT_EQ(s.timers->fire(20s), 1);
+    ASSERT_TRUE(s.button("Open System Settings"));
+    s.model.calls.clear();
+    s.button("Open System Settings")->click();
+    EXPECT_EQ(s.model.calls, Strings{"perform:Open System Settings"});
+
+    // The heard Mac row is in the project but unticked.
+    s.model.calls.clear();
+    s.button("Tick and install…")->click();
+    s.settle();
+    EXPECT_EQ(s.model.calls.front(), "setRoute:Ostrel Pad:1");
+    EXPECT_EQ(s.window.step(), Step::install);
+
+    // Back on the page, a fresh wait; a ticked row outside the project is only shown its install.
+    s.model.heardValue[0].enabled = true;
+    s.model.heardValue[0].inProject = false;
+    s.window.go(Step::connect);
+    EXPECT_FALSE(s.button("Open System Settings"));
+    s.model.calls.clear();
+    s.button("Install…")->click();
+    s.settle();
+    EXPECT_EQ(count(s.model.calls, "setRoute"), 0u);
+    EXPECT_EQ(s.window.step(), Step::install);
+}
+
 }  // namespace
