@@ -220,11 +220,17 @@ StateLabel::StateLabel(CheckState state, std::string_view text, QWidget* parent)
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
+    QWidget* icon = nullptr;
     switch (state) {
-    case CheckState::done: row->addWidget(symbolLabel("checkmark.circle.fill", colour, 14, this)); break;
-    case CheckState::waiting: row->addWidget(new Spinner(12, this)); break;
-    case CheckState::attention: row->addWidget(symbolLabel("exclamationmark.triangle.fill", colour, 14, this)); break;
+    case CheckState::done: icon = symbolLabel("checkmark.circle.fill", colour, 14, this); break;
+    case CheckState::waiting: icon = new Spinner(12, this); break;
+    case CheckState::attention: icon = symbolLabel("exclamationmark.triangle.fill", colour, 14, this); break;
     case CheckState::todo: break;
+    }
+    if (icon) {
+        // The colour and shape say the state; the image says it in words too.
+        icon->setAccessibleName(stateName(state));
+        row->addWidget(icon);
     }
     text_->setText(qtText(text));
     text_->setFont(sized(font(), 13, QFont::Medium));

@@ -630,4 +630,32 @@ TEST(ConnectStep, TheHintComesTwentySecondsInAndARouteButtonTicksBeforeShowingTh
     EXPECT_EQ(s.window.step(), Step::install);
 }
 
+TEST(SetupPages, ImagesThatCarryStateAreNamed) {
+    Assistant s;
+    AppModelInterface::RouteRow usb = routeRow(Kind::usb, "iPad", Live::offline, true);
+    usb.install = AppModelInterface::RouteRow::Install::missing;
+    AppModelInterface::RouteRow mac = routeRow(Kind::mac, "Ostrel Pad", Live::online, true);
+    mac.install = AppModelInterface::RouteRow::Install::outOfDate;
+    AppModelInterface::RouteRow session = routeRow(Kind::wifi, "Session 1", Live::closedToOstrelPad);
+    s.model.rowsValue = {mac, usb, session};
+    s.model.state.plan = needsWrite();
+    s.model.state.soundSwitchRunning = true;
+    s.open();
+    const struct {
+        Step step;
+        Strings names;  // empty: decoration
+    } cases[] = {
+        // A state line without an icon (the offline USB-C row) has none to name.
+        {Step::routes, {"Needs attention", "Done"}},
+        // The warning's sign and the arrows between its phases are decoration.
+        {Step::install, {"", "", "", "Not installed", "Out of date"}},
+        {Step::connect, {"Needs attention", "Done"}},
+    };
+    for (const auto& c : cases) {
+        s.window.go(c.step);
+        s.settle();
+        EXPECT_EQ(shownImageNames(s.window), c.names) << SetupView::name(c.step);
+    }
+}
+
 }  // namespace
