@@ -42,6 +42,12 @@ bool anyBridgeKey(const Platform::Preferences& preferences) {
 
 AppModel::AppModel(Services services, QObject* parent) : AppModelInterface(parent), services_(std::move(services)) {
     preferences_ = std::make_shared<Platform::Preferences>(services_.preferencesFile);
+    preferences_->onDamagedFileKept([self = QPointer<AppModel>(this)](const std::filesystem::path& kept) {
+        if (self) {
+            self->appendLog(std::string(Texts::damagedPreferencesStart) + kept.string() +
+                            std::string(Texts::damagedPreferencesEnd));
+        }
+    });
     // Whether this user ran the application before is decided from what was
     // stored before this start-up wrote anything.
     const bool storedBefore = anyBridgeKey(*preferences_);

@@ -111,6 +111,8 @@ inline constexpr std::string_view cantReadProject = "Can’t read the project: "
 inline constexpr std::string_view projectReadsAgain = "The project reads again.";
 inline constexpr std::string_view macSleptLog =
     "The Mac slept. SoundSwitch stops hearing MIDI after a sleep: restart it.";
+inline constexpr std::string_view damagedPreferencesStart = "The preferences couldn’t be read: they are kept as ";
+inline constexpr std::string_view damagedPreferencesEnd = ", and the defaults are used.";
 
 // What an update's restart waits for.
 inline constexpr std::string_view blockerBusy = "the mappings install or restore finishes";

@@ -3,6 +3,7 @@
 #include "system/Numbers.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QIODevice>
 #include <QSettings>
 #include <QStandardPaths>
@@ -14,7 +15,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
 #include <limits>
+#include <utility>
+
+#include <fcntl.h>
 
 namespace Platform {
 namespace {
@@ -89,11 +95,37 @@ Json toJson(const QVariant& value) {
     }
 }
 
+// QSettings reads the file only inside the constructor and sync(); both set
+// this so that a damaged file moved aside reaches the store that read it.
+thread_local std::vector<std::filesystem::path>* keptAside = nullptr;
+
+// QSettings would write its next change over a file it could not parse, and
+// every key in it would be gone: the damaged bytes move aside under a new name
+// first (never replacing an earlier copy).
+void keepAside(QIODevice& device) {
+    const auto* file = qobject_cast<QFile*>(&device);
+    if (file == nullptr) return;
+    const std::string original = QFile::encodeName(file->fileName()).toStdString();
+    const std::string stem = original + ".damaged-" +
+                             QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-HHmmss")).toStdString();
+    for (int attempt = 1; attempt <= 100; ++attempt) {
+        const std::string name = attempt == 1 ? stem : stem + "-" + std::to_string(attempt);
+        if (::renameat2(AT_FDCWD, original.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0) {
+            if (keptAside != nullptr) keptAside->push_back(name);
+            return;
+        }
+        if (errno != EEXIST) return;
+    }
+}
+
 bool readJson(QIODevice& device, QSettings::SettingsMap& map) {
     const QByteArray bytes = device.readAll();
     if (bytes.trimmed().isEmpty()) return true;
     const Json root = Json::parse(bytes.begin(), bytes.end(), nullptr, false);
-    if (root.is_discarded() || !root.is_object()) return false;
+    if (root.is_discarded() || !root.is_object()) {
+        keepAside(device);
+        return false;
+    }
     for (const auto& [key, value] : root.items()) map.insert(qText(key), toVariant(value));
     return true;
 }
@@ -122,9 +154,13 @@ std::filesystem::path Preferences::defaultFile() {
     return std::filesystem::path(config.toStdString()) / "app.ostrel.bridge.json";
 }
 
-Preferences::Preferences(std::filesystem::path file)
-    : file_(std::move(file)),
-      settings_(std::make_unique<QSettings>(QString::fromStdString(file_.string()), jsonFormat())) {}
+Preferences::Preferences(std::filesystem::path file) : file_(std::move(file)) {
+    std::vector<std::filesystem::path> kept;
+    keptAside = &kept;
+    settings_ = std::make_unique<QSettings>(QString::fromStdString(file_.string()), jsonFormat());
+    keptAside = nullptr;
+    unreportedKept_ = std::move(kept);
+}
 
 Preferences::~Preferences() = default;
 
@@ -211,6 +247,27 @@ void Preferences::remove(const std::string& key) {
     written();
 }
 
-void Preferences::written() { settings_->sync(); }
+void Preferences::onDamagedFileKept(std::function<void(const std::filesystem::path&)> handler) {
+    onDamagedFileKept_ = std::move(handler);
+    report(std::exchange(unreportedKept_, {}));
+}
+
+// The file may have been replaced since it was read; sync() reads it again
+// before it writes.
+void Preferences::written() {
+    std::vector<std::filesystem::path> kept;
+    keptAside = &kept;
+    settings_->sync();
+    keptAside = nullptr;
+    report(std::move(kept));
+}
+
+void Preferences::report(std::vector<std::filesystem::path> kept) {
+    if (!onDamagedFileKept_) {
+        unreportedKept_.insert(unreportedKept_.end(), kept.begin(), kept.end());
+        return;
+    }
+    for (const auto& name : kept) onDamagedFileKept_(name);
+}
 
 }  // namespace Platform

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,7 +16,9 @@ namespace Platform {
 // by everything in the process that keeps a preference. Booleans, numbers,
 // texts, lists and dates keep their types, so a Boolean stored as text reads
 // as text. Every write reaches the file before the call returns (written
-// beside it and renamed over it).
+// beside it and renamed over it). A file that does not parse is never written
+// over: it is moved aside first (see onDamagedFileKept) and the store starts
+// again from defaults.
 class Preferences {
 public:
     using Date = std::chrono::system_clock::time_point;
@@ -29,6 +32,11 @@ public:
     Preferences& operator=(const Preferences&) = delete;
 
     const std::filesystem::path& file() const { return file_; }
+
+    // Called with the new name of each damaged file moved aside:
+    // <file>.damaged-<local date and time>. A file found damaged before the
+    // handler was set is reported at once when it is set.
+    void onDamagedFileKept(std::function<void(const std::filesystem::path& kept)> handler);
 
     // Every stored key, in no particular order.
     std::vector<std::string> keys() const;
@@ -54,9 +62,12 @@ public:
 
 private:
     void written();
+    void report(std::vector<std::filesystem::path> kept);
 
     std::filesystem::path file_;
     std::unique_ptr<QSettings> settings_;
+    std::function<void(const std::filesystem::path&)> onDamagedFileKept_;
+    std::vector<std::filesystem::path> unreportedKept_;
 };
 
 }  // namespace Platform

@@ -93,6 +93,26 @@ TEST_F(AppModelStartupTest, StoredValuesCountOnlyWithTheirType) {
     EXPECT_FALSE(start().autoOpenAudioMIDISetup());
 }
 
+TEST_F(AppModelStartupTest, ADamagedPreferencesFileIsKeptAndNamedInTheLog) {
+    const std::string damaged = R"({"bridge.setupDone": true, "bridge.localNetworkAsked": true,})";
+    storeJson(damaged);
+    AppModel& m = start();
+    m.setSetupDone(true);
+    EXPECT_FALSE(m.localNetworkAsked());  // the defaults
+
+    std::vector<fs::path> kept;
+    for (const auto& entry : fs::directory_iterator(root())) {
+        if (entry.path().filename().string().starts_with("app.ostrel.bridge.json.damaged-"))
+            kept.push_back(entry.path());
+    }
+    ASSERT_EQ(kept.size(), 1u);
+    std::ifstream in(kept[0], std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), damaged);
+    EXPECT_EQ(logTexts(), Strings{"The preferences couldn’t be read: they are kept as " + kept[0].string() +
+                                  ", and the defaults are used."});
+    EXPECT_EQ(storedPreferences().boolean("bridge.setupDone"), true);
+}
+
 TEST_F(AppModelStartupTest, EveryAssignmentWritesItsKey) {
     AppModel& m = start();
     m.setAutoOpenAudioMIDISetup(false);
@@ -160,8 +180,8 @@ TEST_F(AppModelStartupTest, StartUpPlansListsBackupsAndSchedulesTheCheck) {
     std::vector<std::pair<std::chrono::milliseconds, bool>> scheduled;
     for (const auto& timer : timers->running()) scheduled.emplace_back(timer.interval, timer.repeating);
     std::sort(scheduled.begin(), scheduled.end());
-    EXPECT_EQ(scheduled,
-              (std::vector<std::pair<std::chrono::milliseconds, bool>>{{3s, false}, {3s, true}, {60s, false}, {1h, true}}));
+    EXPECT_EQ(scheduled, (std::vector<std::pair<std::chrono::milliseconds, bool>>{
+                             {3s, false}, {3s, true}, {60s, false}, {1h, true}}));
 }
 
 TEST_F(AppModelStartupTest, WithoutAProjectThePlanErrorSaysSo) {

@@ -92,4 +92,44 @@ TEST_F(PreferencesTest, AnUnreadableFileReadsAsEmptyAndOtherKeysSurviveAWrite) {
     EXPECT_EQ(json["bridge.setupDone"], true);
 }
 
+TEST_F(PreferencesTest, ADamagedFileIsKeptAsideByteForByteAndNeverWrittenOver) {
+    const std::string damaged = "{\"bridge.setupDone\": true, \"bridge.devices\": [\"USB Pad\"],}\n";
+    const auto readAll = [](const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const auto damagedCopies = [&] {
+        std::vector<std::filesystem::path> copies;
+        for (const auto& entry : std::filesystem::directory_iterator(folder_.path())) {
+            if (entry.path().filename().string().starts_with("app.ostrel.bridge.json.damaged-")) {
+                copies.push_back(entry.path());
+            }
+        }
+        return copies;
+    };
+
+    // Found at the start: reported once a handler is there, and the first
+    // write makes a fresh file beside the kept one.
+    writeFile(damaged);
+    Preferences preferences(file());
+    std::vector<std::filesystem::path> reported;
+    preferences.onDamagedFileKept([&](const std::filesystem::path& kept) { reported.push_back(kept); });
+    EXPECT_TRUE(preferences.keys().empty());
+    preferences.setBoolean("bridge.macRouteChecked", true);
+    ASSERT_EQ(damagedCopies().size(), 1u);
+    EXPECT_EQ(reported, damagedCopies());
+    EXPECT_EQ(readAll(reported.at(0)), damaged);
+    EXPECT_EQ(stored(), nlohmann::json({{"bridge.macRouteChecked", true}}));
+
+    // Damaged while the store is in use: moved aside before the next write,
+    // beside the earlier copy even within the same second.
+    writeFile("{\"bridge.setupDone\": tru");
+    preferences.setBoolean("bridge.autoOpenAMS", false);
+    ASSERT_EQ(reported.size(), 2u);
+    EXPECT_EQ(readAll(reported.at(0)), damaged);
+    EXPECT_EQ(readAll(reported.at(1)), "{\"bridge.setupDone\": tru");
+    EXPECT_EQ(damagedCopies().size(), 2u);
+    EXPECT_EQ(stored()["bridge.autoOpenAMS"], false);
+}
+
 }  // namespace
