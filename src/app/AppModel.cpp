@@ -63,7 +63,7 @@ AppModel::AppModel(Services services, QObject* parent) : AppModelInterface(paren
     // The ticked devices, once without the device name of this
     // computer's own route, which older versions ticked by themselves.
     std::vector<std::string> devices = preferences_->texts(Key::devices).value_or(std::vector<std::string>{});
-    if (preferences_->boolean(Key::macRouteChecked) != true) {
+    if (!preferences_->flag(Key::macRouteChecked)) {
         preferences_->setBoolean(Key::macRouteChecked, true);
         std::erase_if(devices, [](const std::string& name) {
             return Platform::Text::equalIgnoringCase(name, MIDIMap::deviceName);

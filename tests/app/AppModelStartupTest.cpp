@@ -44,6 +44,12 @@ TEST_F(AppModelStartupTest, TheFirstMigrationUnticksThisComputersRouteOnce) {
     model.reset();
     start();
     EXPECT_EQ(model->devices(), (Strings{"USB Pad", "Ostrel Pad"}));
+
+    // Done is done however the store holds it.
+    model.reset();
+    storeJson(R"({"bridge.devices": ["Ostrel Pad"], "bridge.macRouteChecked": 1, "bridge.localNetworkAsked": false})");
+    start();
+    EXPECT_EQ(model->devices(), Strings{"Ostrel Pad"});
 }
 
 TEST_F(AppModelStartupTest, TheSecondMigrationStartsTheServerForAnInstallationUsedBefore) {
