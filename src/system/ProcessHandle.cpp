@@ -70,7 +70,14 @@ ProcessHandle ProcessHandle::spawn(const std::filesystem::path& executable, cons
 bool ProcessHandle::isAlive() {
     if (!descriptor_) return false;
     pollfd entry{descriptor_.get(), POLLIN, 0};
-    if (poll(&entry, 1, 0) == 0) return true;
+    int ready = 0;
+    do {
+        ready = poll(&entry, 1, 0);
+    } while (ready < 0 && errno == EINTR);
+    // The pidfd turns readable when the process ends, and only then. A poll
+    // that failed tells nothing, and taking a live process for ended would
+    // let a caller act on a program that still runs.
+    if (ready <= 0 || (entry.revents & (POLLIN | POLLHUP)) == 0) return true;
     // Ended: reap it when it is our child (others are reaped by their parent).
     siginfo_t info{};
     waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(descriptor_.get()), &info, WEXITED | WNOHANG);
