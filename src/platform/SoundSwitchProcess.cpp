@@ -26,13 +26,25 @@ std::optional<fs::path> enclosingBundle(const fs::path& executable) {
     return std::nullopt;
 }
 
+// The kernel marks the program of a process whose file was replaced or removed
+// since it started (as an update of SoundSwitch does) with this suffix; the
+// process is still that program.
+constexpr std::string_view kReplacedSuffix = " (deleted)";
+
+fs::path withoutReplacedSuffix(const fs::path& executable) {
+    const std::string& text = executable.native();
+    if (!text.ends_with(kReplacedSuffix)) return executable;
+    return fs::path(text.substr(0, text.size() - kReplacedSuffix.size()));
+}
+
 // The process as SoundSwitch when it is the user's and its bundle or executable
 // carries SoundSwitch's name. The executable is looked at before the owner:
 // most processes fail the name test, and reading it is the cheaper of the two.
 std::optional<RunningApplication> asApplication(const fs::path& root, uid_t user, pid_t pid,
                                                 const System::ProcessStat& stat) {
-    const std::optional<fs::path> executable = System::readProcessExecutable(root, pid);
+    std::optional<fs::path> executable = System::readProcessExecutable(root, pid);
     if (!executable) return std::nullopt;
+    executable = withoutReplacedSuffix(*executable);
     const std::optional<fs::path> bundle = enclosingBundle(*executable);
     const bool named = (bundle && bundle->filename() == kBundleName) || executable->filename() == kProcessName;
     if (!named || System::readProcessUser(root, pid) != user) return std::nullopt;

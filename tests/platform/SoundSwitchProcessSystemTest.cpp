@@ -97,19 +97,26 @@ protected:
 
 TEST_F(SoundSwitchProcessSystemTest, FindsSoundSwitchByBundleOrExecutableNameOrProcessName) {
     struct Case {
-        const char* program;  // a copy of sleep, or nullptr for the script named SoundSwitch
-        bool found;           // runningSoundSwitch()
-        bool running;         // soundSwitchIsRunning()
+        const char* program;    // a copy of sleep, or nullptr for the script named SoundSwitch
+        bool found;             // runningSoundSwitch()
+        bool running;           // soundSwitchIsRunning()
+        bool replaced = false;  // the program file is replaced on disk while it runs
     };
     const Case cases[] = {
-        {"a/SoundSwitch 2.app/Contents/MacOS/SoundSwitch", true, true},  // executable rule
-        {"b/SoundSwitch.app/Contents/MacOS/Lights", true, true},         // bundle rule
-        {"c/soundswitch.app/Contents/MacOS/Lights", false, false},       // case counts
-        {nullptr, false, true},                                          // process name only
+        {"a/SoundSwitch 2.app/Contents/MacOS/SoundSwitch", true, true},        // executable rule
+        {"b/SoundSwitch.app/Contents/MacOS/Lights", true, true},               // bundle rule
+        {"c/soundswitch.app/Contents/MacOS/Lights", false, false},             // case counts
+        {nullptr, false, true},                                                // process name only
+        {"d/SoundSwitch 2.app/Contents/MacOS/SoundSwitch", true, true, true},  // updated under it
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.program ? c.program : "script");
         const pid_t pid = c.program ? startSleepCopy(c.program) : startScript();
+        if (c.replaced) {
+            const fs::path program = dir / c.program;
+            fs::remove(program);
+            fs::copy_file("/bin/sleep", program);
+        }
         const std::optional<RunningApplication> app = probe().runningSoundSwitch();
         ASSERT_EQ(app.has_value(), c.found);
         EXPECT_EQ(probe().soundSwitchIsRunning(), c.running);
