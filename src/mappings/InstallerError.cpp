@@ -9,6 +9,10 @@ InstallerError InstallerError::unreadable(const std::filesystem::path& path) {
     return {Kind::unreadable, "Can't read " + path.string() + "."};
 }
 
+InstallerError InstallerError::tooLarge(const std::filesystem::path& path) {
+    return {Kind::unreadable, "Can't read " + path.string() + ": it is larger than 256 MiB."};
+}
+
 InstallerError InstallerError::wrongProject(std::string backupName) {
     return {Kind::wrongProject, std::move(backupName) + " is a backup of another project."};
 }

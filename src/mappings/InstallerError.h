@@ -26,6 +26,8 @@ public:
     };
 
     static InstallerError unreadable(const std::filesystem::path& path);
+    // Also of the kind unreadable, saying why: the file passes the size limit.
+    static InstallerError tooLarge(const std::filesystem::path& path);
     static InstallerError wrongProject(std::string backupName);
     static InstallerError formatChanged(std::string fileName);
     static InstallerError mappingsFile(std::int64_t count);

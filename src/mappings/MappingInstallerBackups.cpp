@@ -3,8 +3,11 @@
 
 #include "platform/Text.h"
 #include "system/FileContents.h"
+#include "system/FileDescriptor.h"
+#include "system/RemoveTree.h"
 #include "system/Strings.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +20,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <map>
 #include <memory>
 #include <system_error>
 
@@ -109,6 +113,155 @@ void writeNewFile(const fs::path& file, const std::string& text) {
     if (::close(fd) != 0) Files::throwErrno("cannot write file", file);
 }
 
+using System::FileDescriptor;
+
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// Copies the bytes of one open file into another, leaving holes as holes: only
+// the ranges that hold data are copied, and the length is set at the end.
+void copyData(int from, int to, off_t size, const fs::path& target) {
+    off_t at = 0;
+    while (at < size) {
+        off_t data = ::lseek(from, at, SEEK_DATA);
+        if (data < 0 && errno == ENXIO) break;  // only a hole is left
+        if (data < 0) Files::throwErrno("cannot read file", target);
+        const off_t hole = ::lseek(from, data, SEEK_HOLE);
+        if (hole < 0) Files::throwErrno("cannot read file", target);
+        off_t in = data, out = data;
+        while (in < hole) {
+            const ssize_t count = ::copy_file_range(from, &in, to, &out, static_cast<std::size_t>(hole - in), 0);
+            if (count > 0) continue;
+            if (count < 0 && errno == EINTR) continue;
+            if (count < 0 && errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP)
+                Files::throwErrno("cannot write file", target);
+            // Not offered between these two files: through a buffer.
+            char buffer[1 << 16];
+            const ssize_t got = ::pread(from, buffer, std::min<off_t>(sizeof buffer, hole - in), in);
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) Files::throwErrno("cannot read file", target);
+            if (got == 0) break;  // the file shrank meanwhile
+            for (ssize_t done = 0; done < got;) {
+                const ssize_t put = ::pwrite(to, buffer + done, static_cast<std::size_t>(got - done), out);
+                if (put < 0 && errno == EINTR) continue;
+                if (put < 0) Files::throwErrno("cannot write file", target);
+                done += put;
+                out += put;
+            }
+            in += got;
+        }
+        at = hole;
+    }
+    if (::ftruncate(to, size) != 0) Files::throwErrno("cannot write file", target);
+}
+
+// Copies a folder's contents exactly as they are: folders (their modes set once
+// their contents are in, so that a read-only folder can still be filled), files
+// (holes kept, hard links within the copy kept linked) and links as links. A
+// link among the ".dat" files at the top is copied as the file it leads to:
+// those are the files a restore reads back, and a link copied as a link would
+// lead back into the live project or nowhere. No copy carries set-uid, set-gid
+// or sticky bits.
+class TreeCopy {
+public:
+    void copyFolder(int from, int to, const fs::path& target, bool top) {
+        const int listing = ::dup(from);
+        DIR* entries = listing < 0 ? nullptr : ::fdopendir(listing);
+        if (entries == nullptr) {
+            if (listing >= 0) ::close(listing);
+            Files::throwErrno("cannot read folder", target);
+        }
+        const std::unique_ptr<DIR, int (*)(DIR*)> closing(entries, ::closedir);
+        std::vector<std::string> names;
+        errno = 0;
+        while (const dirent* entry = ::readdir(entries)) {
+            const std::string_view name = entry->d_name;
+            if (name != "." && name != "..") names.emplace_back(name);
+        }
+        if (errno != 0) Files::throwErrno("cannot read folder", target);
+        for (const std::string& name : names) copyEntry(from, to, name, target / name, top);
+    }
+
+private:
+    void copyEntry(int from, int to, const std::string& name, const fs::path& target, bool top) {
+        struct stat info {};
+        if (::fstatat(from, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+            Files::throwErrno("cannot read file", target);
+        if (S_ISLNK(info.st_mode) && top && target.extension() == ".dat") {
+            struct stat followed {};
+            if (::fstatat(from, name.c_str(), &followed, 0) == 0 && S_ISREG(followed.st_mode)) {
+                copyFile(from, to, name, followed, target, 0);
+                return;
+            }
+        }
+        if (S_ISDIR(info.st_mode)) {
+            if (::mkdirat(to, name.c_str(), 0700) != 0) Files::throwErrno("cannot create folder", target);
+            const FileDescriptor source(::openat(from, name.c_str(), kFolderFlags));
+            if (!source) Files::throwErrno("cannot read folder", target);
+            const FileDescriptor copy(::openat(to, name.c_str(), kFolderFlags));
+            if (!copy) Files::throwErrno("cannot create folder", target);
+            copyFolder(source.get(), copy.get(), target, false);
+            if (::fchmod(copy.get(), info.st_mode & 0777) != 0) Files::throwErrno("cannot set permissions", target);
+        } else if (S_ISLNK(info.st_mode)) {
+            std::string link(static_cast<std::size_t>(info.st_size) + 1, '\0');
+            const ssize_t length = ::readlinkat(from, name.c_str(), link.data(), link.size());
+            if (length < 0 || static_cast<std::size_t>(length) >= link.size())
+                Files::throwErrno("cannot read link", target);
+            link.resize(static_cast<std::size_t>(length));
+            if (::symlinkat(link.c_str(), to, name.c_str()) != 0) Files::throwErrno("cannot create link", target);
+        } else if (S_ISREG(info.st_mode)) {
+            copyFile(from, to, name, info, target, O_NOFOLLOW);
+        } else {
+            errno = ENOTSUP;
+            Files::throwErrno("cannot copy a pipe, socket or device", target);
+        }
+    }
+
+    void copyFile(int from, int to, const std::string& name, const struct stat& info, const fs::path& target,
+                  int follow) {
+        const std::pair<dev_t, ino_t> identity{info.st_dev, info.st_ino};
+        if (info.st_nlink > 1) {
+            const auto linked = copied_.find(identity);
+            if (linked != copied_.end()) {
+                if (::linkat(AT_FDCWD, linked->second.c_str(), to, name.c_str(), 0) != 0)
+                    Files::throwErrno("cannot create link", target);
+                return;
+            }
+        }
+        const FileDescriptor source(::openat(from, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | follow));
+        if (!source) Files::throwErrno("cannot read file", target);
+        const FileDescriptor copy(::openat(to, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        if (!copy) Files::throwErrno("cannot create file", target);
+        copyData(source.get(), copy.get(), info.st_size, target);
+        if (::fchmod(copy.get(), info.st_mode & 0777) != 0) Files::throwErrno("cannot set permissions", target);
+        if (info.st_nlink > 1) copied_.emplace(identity, target);
+    }
+
+    std::map<std::pair<dev_t, ino_t>, fs::path> copied_;
+};
+
+// Copies the project's recordable folder to `target`, which must not exist.
+// A file in its place is copied as the file it is.
+void copyRecordable(const fs::path& recordable, const fs::path& target) {
+    struct stat info {};
+    if (::stat(recordable.c_str(), &info) != 0) Files::throwErrno("cannot read folder", recordable);
+    if (S_ISREG(info.st_mode)) {
+        const FileDescriptor source(::open(recordable.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+        if (!source) Files::throwErrno("cannot read file", recordable);
+        const FileDescriptor copy(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        if (!copy) Files::throwErrno("cannot create file", target);
+        copyData(source.get(), copy.get(), info.st_size, target);
+        if (::fchmod(copy.get(), info.st_mode & 0777) != 0) Files::throwErrno("cannot set permissions", target);
+        return;
+    }
+    const FileDescriptor source(::open(recordable.c_str(), kFolderFlags));
+    if (!source) Files::throwErrno("cannot read folder", recordable);
+    if (::mkdir(target.c_str(), 0700) != 0) Files::throwErrno("cannot create folder", target);
+    const FileDescriptor copy(::open(target.c_str(), kFolderFlags));
+    if (!copy) Files::throwErrno("cannot create folder", target);
+    TreeCopy().copyFolder(source.get(), copy.get(), target, true);
+    if (::fchmod(copy.get(), info.st_mode & 0777) != 0) Files::throwErrno("cannot set permissions", target);
+}
+
 bool somethingAt(const fs::path& path) {
     std::error_code error;
     return fs::symlink_status(path, error).type() != fs::file_type::not_found;
@@ -131,15 +284,14 @@ fs::path makeBackup(const fs::path& project, const Environment& env) {
     // Everything is assembled under a ".partial" name; only the last rename
     // gives a folder its final name, so a final-looking folder is complete.
     const fs::path staging = fs::path(folder.string() + ".partial");
-    std::error_code ignored;
-    fs::remove_all(staging, ignored);
+    System::removeTree(staging);
     try {
         fs::create_directories(env.backupsRoot);
         if (::mkdir(staging.c_str(), 0777) != 0) Files::throwErrno("cannot create folder", staging);
         // A linked recordable folder is followed once; links inside it are
         // copied as links, never followed out of the project.
         const fs::path recordable = fs::canonical(project / "recordable");
-        fs::copy(recordable, staging / "recordable", fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+        copyRecordable(recordable, staging / "recordable");
         writeNewFile(staging / "project.txt", System::standardized(project).string());
         // Never replace a folder that appeared meanwhile: take the next second.
         while (::renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, folder.c_str(), RENAME_NOREPLACE) != 0) {
@@ -148,7 +300,7 @@ fs::path makeBackup(const fs::path& project, const Environment& env) {
         }
         return folder;
     } catch (const std::exception& error) {
-        fs::remove_all(staging, ignored);
+        System::removeTree(staging);
         throw InstallerError::backupFailed(Files::errorText(error));
     }
 }

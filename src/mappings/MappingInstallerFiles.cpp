@@ -3,6 +3,7 @@
 #include "mappings/ByteCodec.h"
 #include "mappings/InstallerError.h"
 #include "system/FileContents.h"
+#include "system/Numbers.h"
 #include "system/Strings.h"
 #include "system/SyncToDisk.h"
 
@@ -12,6 +13,9 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <string>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -52,9 +56,12 @@ std::vector<std::string> datFiles(const fs::path& folder) {
 }
 
 std::vector<std::uint8_t> readDatFile(const fs::path& file) {
-    const std::optional<std::string> bytes = System::readRegularFile(file);
-    if (!bytes) throw InstallerError::unreadable(file);
-    return {bytes->begin(), bytes->end()};
+    try {
+        return System::readRegularFileBytes(file);
+    } catch (const System::FileReadError& error) {
+        if (std::string_view(error.what()).starts_with("larger than")) throw InstallerError::tooLarge(file);
+        throw InstallerError::unreadable(file);
+    }
 }
 
 std::optional<FoundMappings> readMappings(const fs::path& recordable) {
@@ -79,9 +86,30 @@ std::optional<FoundMappings> readMappings(const fs::path& recordable) {
     return std::nullopt;
 }
 
-void replaceFile(const fs::path& file, std::span<const std::uint8_t> bytes) {
+namespace {
+
+// The mode a newly created file gets from the process's file-creation mask,
+// read without changing it (umask() would change it for every thread a while).
+mode_t newFileMode() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (!line.starts_with("Umask:")) continue;
+        const std::optional<unsigned> mask = System::parseNumber<unsigned>(System::trimmed(line.substr(6)), 8);
+        if (mask) return 0666 & ~static_cast<mode_t>(*mask);
+    }
+    return 0644;
+}
+
+}  // namespace
+
+void replaceFile(const fs::path& path, std::span<const std::uint8_t> bytes) {
+    // A mappings file that is a link stays one: its target is replaced.
+    std::error_code noStatus;
+    const fs::path file = fs::is_symlink(fs::symlink_status(path, noStatus)) ? fs::canonical(path) : path;
     struct stat old {};
     const bool hasOld = ::stat(file.c_str(), &old) == 0;
+    // Never set-uid, set-gid or sticky, whatever the old file carried.
+    const mode_t mode = hasOld ? (old.st_mode & 0777) : newFileMode();
     const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
 
     // Beside the file so that the rename stays on one file system; not ending in
@@ -92,7 +120,7 @@ void replaceFile(const fs::path& file, std::span<const std::uint8_t> bytes) {
     const fs::path temporary = name;
     try {
         writeAll(fd, bytes, temporary);
-        if (hasOld && ::fchmod(fd, old.st_mode & 07777) != 0) throwErrno("cannot set permissions", temporary);
+        if (::fchmod(fd, mode) != 0) throwErrno("cannot set permissions", temporary);
         if (::fsync(fd) != 0) throwErrno("cannot write file", temporary);
     } catch (...) {
         ::close(fd);

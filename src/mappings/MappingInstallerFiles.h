@@ -43,7 +43,9 @@ struct FoundMappings {
 // copy), in listing order. Absent when there is none. Throws InstallerError.
 std::optional<FoundMappings> readMappings(const std::filesystem::path& recordable);
 
-// Replaces the file's content atomically, keeping its permission bits.
+// Replaces the file's content atomically, keeping its permission bits (never
+// set-id or sticky ones); a new file takes 0666 less the umask. A link is
+// followed: its target is replaced, so the link stays a link.
 // Throws std::filesystem::filesystem_error.
 void replaceFile(const std::filesystem::path& file, std::span<const std::uint8_t> bytes);
 

@@ -69,9 +69,10 @@ TEST_F(ApplyRestoreTest, NothingHappensWhileSoundSwitchRuns) {
 }
 
 TEST_F(ApplyRestoreTest, AnInstallReplacesTheFileAndKeepsItsPermissions) {
-    for (const mode_t mode : {mode_t{0600}, mode_t{0640}}) {
-        SCOPED_TRACE(mode);
-        const fs::path project = makeProject("Show", mappingsFile({mine("Ostrel Pad"), installed("Other")}), mode);
+    const std::pair<mode_t, mode_t> modes[] = {{0600, 0600}, {0640, 0640}, {07755, 0755}};  // never set-id or sticky
+    for (const auto& [old, mode] : modes) {
+        SCOPED_TRACE(old);
+        const fs::path project = makeProject("Show", mappingsFile({mine("Ostrel Pad"), installed("Other")}), old);
         const Bytes before = readBytes(mappingsOf(project));
         const MappingInstaller::Plan p = plan(project, {"Ostrel Pad"});
 
@@ -116,6 +117,58 @@ TEST_F(ApplyRestoreTest, AFailedWriteOrReadBackNamesTheBackup) {
     EXPECT_NE(text.find("Not a directory"), std::string::npos) << text;
     EXPECT_TRUE(text.ends_with(". Restore the backup at " + write.backup()->string() + "."));
     EXPECT_TRUE(fs::is_directory(*write.backup()));
+}
+
+TEST_F(ApplyRestoreTest, APlanWithoutDevicesBacksUpAndWritesNothing) {
+    const fs::path project = makeProject("Show", mappingsFile({mine("USB")}));
+    const Bytes before = readBytes(mappingsOf(project));
+    const MappingInstaller::Plan p = plan(project, {});
+    ASSERT_TRUE(p.devices.empty());
+    const fs::path backup = apply(p, env());
+    EXPECT_EQ(readBytes(backup / "recordable" / kMappingsName), before);
+    EXPECT_EQ(readBytes(mappingsOf(project)), before);
+}
+
+TEST_F(ApplyRestoreTest, AMappingsFileThatIsALinkStaysALink) {
+    const fs::path project = makeProject("Show", mappingsFile({mine("Ostrel Pad")}));
+    const fs::path target = project / "kept" / "mappings.bin";
+    fs::create_directories(target.parent_path());
+    fs::rename(mappingsOf(project), target);
+    ::chmod(target.c_str(), 04755);
+    const fs::path link = fs::path("..") / "kept" / "mappings.bin";
+    fs::create_symlink(link, mappingsOf(project));
+    const Bytes before = readBytes(target);
+
+    const MappingInstaller::Plan p = plan(project, {"Ostrel Pad"});
+    const fs::path backup = apply(p, env());
+    // The backup holds the bytes, not a link that would dangle there.
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(backup / "recordable" / kMappingsName)));
+    EXPECT_EQ(readBytes(backup / "recordable" / kMappingsName), before);
+    EXPECT_EQ(fs::read_symlink(mappingsOf(project)), link);
+    EXPECT_EQ(readBytes(target), *p.newMappingData);
+    EXPECT_EQ(permissions(target), 0755u);
+    EXPECT_EQ(names(project / "kept"), std::set<std::string>{"mappings.bin"});
+
+    // Restoring from the backup the error messages name works, through the link too.
+    const Backup made = backups().at(0);
+    ASSERT_EQ(made.url, backup);
+    restore(made, project, {"Ostrel Pad"}, env());
+    EXPECT_EQ(fs::read_symlink(mappingsOf(project)), link);
+    EXPECT_EQ(readBytes(target), before);
+}
+
+TEST_F(ApplyRestoreTest, AMappingsFileMadeAnewTakesTheUsualMode) {
+    for (const auto& [mask, mode] : {std::pair<mode_t, mode_t>{022, 0644}, {027, 0640}}) {
+        SCOPED_TRACE(mask);
+        const fs::path project = makeProject("Show", mappingsFile({mine("Ostrel Pad")}), 0600);
+        const MappingInstaller::Plan p = plan(project, {"Ostrel Pad"});
+        fs::remove(mappingsOf(project));  // gone between plan and apply
+        const mode_t previous = ::umask(mask);
+        apply(p, env());
+        ::umask(previous);
+        EXPECT_EQ(permissions(mappingsOf(project)), mode);
+        fs::remove_all(project);
+    }
 }
 
 TEST_F(ApplyRestoreTest, RestorePutsBackTheRequestedRecordsOnly) {

@@ -3,6 +3,10 @@
 #include "mappings/InstallerError.h"
 #include "mappings/MappingInstallerFiles.h"
 
+#include "support/TestChild.h"
+
+#include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 namespace {
@@ -99,8 +103,84 @@ TEST_F(BackupsTest, LinksInsideRecordableAreCopiedAsLinksAndALinkedRecordableIsF
     const fs::path copy = makeBackup(project, env()) / "recordable";
     EXPECT_TRUE(fs::is_directory(fs::symlink_status(copy)));
     EXPECT_EQ(fs::read_symlink(copy / "home-link"), root / "home");
-    EXPECT_EQ(fs::read_symlink(copy / "host.dat"), "/etc/hostname");
     EXPECT_EQ(readBytes(copy / kMappingsName), mappingsFile({}).serialized());
+    // The project's files are copied as the bytes they lead to: a link would
+    // lead back into the live project, or nowhere.
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(copy / "host.dat")));
+    EXPECT_EQ(readBytes(copy / "host.dat"), readBytes("/etc/hostname"));
+}
+
+struct stat statOf(const fs::path& path) {
+    struct stat info {};
+    EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+    return info;
+}
+
+TEST_F(BackupsTest, ABackupTakesTheSpaceItsSourceTakesAndNoSpecialBits) {
+    const fs::path project = makeProject("Show", mappingsFile({}));
+    const fs::path recordable = project / "recordable";
+    // A 4 GiB file holding a few bytes in the middle.
+    const fs::path sparse = recordable / "media" / "huge.bin";
+    fs::create_directories(sparse.parent_path());
+    {
+        const int fd = ::open(sparse.c_str(), O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, off_t{4} << 30), 0);
+        ASSERT_EQ(::pwrite(fd, "middle", 6, off_t{1} << 30), 6);
+        ::close(fd);
+    }
+    fs::create_hard_link(recordable / kMappingsName, recordable / "media" / "linked.dat");
+    ::chmod((recordable / "f87a4dfc2a52298e7e4f71fa8a89395a.dat").c_str(), 06755);
+    ::chmod((recordable / "media").c_str(), 01775);
+
+    const fs::path copy = makeBackup(project, env()) / "recordable";
+    const struct stat source = statOf(sparse), copied = statOf(copy / "media" / "huge.bin");
+    EXPECT_EQ(copied.st_size, source.st_size);
+    EXPECT_LE(copied.st_blocks, source.st_blocks + 64);
+    std::ifstream in(copy / "media" / "huge.bin", std::ios::binary);
+    in.seekg(std::streamoff{1} << 30);
+    std::string middle(6, '\0');
+    in.read(middle.data(), 6);
+    EXPECT_EQ(middle, "middle");
+
+    EXPECT_EQ(statOf(copy / kMappingsName).st_ino, statOf(copy / "media" / "linked.dat").st_ino);
+    EXPECT_NE(statOf(copy / kMappingsName).st_ino, statOf(recordable / kMappingsName).st_ino);
+    EXPECT_EQ(statOf(copy / "f87a4dfc2a52298e7e4f71fa8a89395a.dat").st_mode & 07777, 0755u);
+    EXPECT_EQ(statOf(copy / "media").st_mode & 07777, 0775u);
+}
+
+// Where a user who is not root meets permission bits: a read-only folder in
+// recordable is copied whole, and a read-only recordable is backed up before
+// the write's own failure names that backup.
+TEST_F(BackupsTest, ReadOnlyFoldersAreBackedUpWhole) {
+    const fs::path project = makeProject("Show", mappingsFile({}));
+    const fs::path recordable = project / "recordable";
+    writeBytes(recordable / "locked" / "inner" / "file.bin", bytesOf("kept"));
+    ::chmod((recordable / "locked" / "inner").c_str(), 0555);
+    ::chmod((recordable / "locked").c_str(), 0555);
+    const MappingInstaller::Plan adding = MappingInstaller::plan(project, {"Ostrel Pad"});
+    ASSERT_TRUE(adding.needsWrite());
+    ::chmod(recordable.c_str(), 0555);
+    TestSupport::handOver(root);
+
+    const std::string outcome = TestSupport::runUnprivileged([&]() -> std::string {
+        const fs::path backup = makeBackup(project, env());
+        if (readBytes(backup / "recordable" / "locked" / "inner" / "file.bin") != bytesOf("kept"))
+            return "the locked file was not copied";
+        if ((statOf(backup / "recordable" / "locked").st_mode & 0777) != 0555) return "the folder's mode changed";
+        try {
+            MappingInstaller::apply(adding, env());
+        } catch (const InstallerError& error) {
+            const std::string text = error.what();
+            if (error.kind() != InstallerError::Kind::writeFailed || !error.backup() ||
+                !fs::exists(*error.backup() / "recordable" / kMappingsName) ||
+                text.find("Permission denied") == std::string::npos)
+                return "apply: " + text;
+            return {};
+        }
+        return "apply wrote into a read-only folder";
+    });
+    EXPECT_EQ(outcome, "");
 }
 
 TEST_F(BackupsTest, AFailedBackupLeavesNothingBehind) {
@@ -123,6 +203,20 @@ TEST_F(BackupsTest, AFailedBackupLeavesNothingBehind) {
     const std::string error = backupError(project, env());
     EXPECT_EQ(error.substr(0, prefix.size()), prefix);
     EXPECT_NE(error.find("Not a directory"), std::string::npos) << error;
+
+    // A full disk says so (a small disk of its own, in a child with mounts of its own).
+    const fs::path small = root / "small";
+    fs::create_directories(small);
+    writeBytes(project / "recordable" / "media.bin", Bytes(1 << 20, 7));
+    const std::string full = TestSupport::runInChild(TestSupport::Child::ownMounts, [&]() -> std::string {
+        if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=256k") != 0) return "no tmpfs";
+        const MappingInstaller::Environment onSmall{processes, small / "Backups", [this] { return now; }};
+        const std::string text = backupError(project, onSmall);
+        if (!text.starts_with(prefix) || text.find("No space left on device") == std::string::npos) return text;
+        return names(small / "Backups").empty() ? "" : "something was left";
+    });
+    if (full == TestSupport::noMounts) GTEST_SKIP() << "full disk: needs root";
+    EXPECT_EQ(full, "");
 }
 
 TEST_F(BackupsTest, ListsOnlyCompleteBackupsNewestFirst) {

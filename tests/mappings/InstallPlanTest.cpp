@@ -171,6 +171,13 @@ TEST_F(InstallPlanTest, RefusesWhatItCannotReadOrWriteBackExactly) {
         {"recordable is a file", [&] { writeBytes(recordable, {}); }, "Can't read " + recordable.string() + "."},
         {"a folder named like a .dat file", [&] { fs::create_directories(recordable / "x.dat"); },
          "Can't read " + (recordable / "x.dat").string() + "."},
+        {"a file past the size limit",
+         [&] {
+             fs::create_directories(recordable);
+             std::ofstream(recordable / "big.dat").close();
+             fs::resize_file(recordable / "big.dat", (256u << 20) + 1);  // sparse: takes no room
+         },
+         "Can't read " + (recordable / "big.dat").string() + ": it is larger than 256 MiB."},
         {"no mappings file", [&] { writeBytes(recordable / "a.dat", {1}); },
          "Expected one mappings file in recordable/, found 0."},
         {"two mappings files", [&] { writeBytes(recordable / "a.dat", good), writeBytes(recordable / "b.dat", good); },
