@@ -8,13 +8,17 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
+#include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -23,10 +27,14 @@ using Components = std::vector<std::string>;
 
 [[noreturn]] void refuse() { throw UpdateError(UpdateMessages::imageUnopenable); }
 
+// No application nests this deep; a path the system could not open in one
+// piece is refused too.
+constexpr std::size_t maximumDepth = 256;
+
 // The entry's path as components; "." and empty components dropped. None for
-// an absolute path or one with "..".
+// an absolute path, one with "..", or one too deep or too long.
 std::optional<Components> componentsOf(const char* name) {
-    if (!name || name[0] == '\0' || name[0] == '/') return std::nullopt;
+    if (!name || name[0] == '\0' || name[0] == '/' || std::strlen(name) >= PATH_MAX) return std::nullopt;
     Components components;
     std::string_view rest(name);
     while (!rest.empty()) {
@@ -34,19 +42,11 @@ std::optional<Components> componentsOf(const char* name) {
         const std::string_view piece = rest.substr(0, slash);
         if (piece == "..") return std::nullopt;
         if (!piece.empty() && piece != ".") components.emplace_back(piece);
+        if (components.size() > maximumDepth) return std::nullopt;
         if (slash == std::string_view::npos) break;
         rest.remove_prefix(slash + 1);
     }
     return components;
-}
-
-std::string joined(const Components& components, std::size_t count) {
-    std::string path;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (i > 0) path += '/';
-        path += components[i];
-    }
-    return path;
 }
 
 bool isInApp(const Components& components) { return !components.empty() && components[0] == AppBundle::bundleName; }
@@ -75,12 +75,57 @@ bool nextHeader(archive* reader, archive_entry** entry) {
     return true;
 }
 
+// The archive's paths as a tree of components, so that asking whether some
+// folder on a path is a link costs one step per component, not one path per
+// prefix.
+class PathTree {
+public:
+    using Node = std::size_t;
+    static constexpr Node root = 0;
+
+    Node add(const Components& components) {
+        Node node = root;
+        for (const std::string& piece : components) {
+            auto [at, added] = children_.try_emplace({node, piece}, isLink_.size());
+            if (added) isLink_.push_back(false);
+            node = at->second;
+        }
+        return node;
+    }
+    void markLink(Node node) { isLink_[node] = true; }
+    bool isLink(Node node) const { return isLink_[node]; }
+
+    // The child of a node by name; none when no entry lies below it.
+    std::optional<Node> child(Node node, std::string_view piece) const {
+        const auto at = children_.find({node, std::string(piece)});
+        if (at == children_.end()) return std::nullopt;
+        return at->second;
+    }
+
+    // Whether a folder above the entry (not the entry itself) is a link.
+    bool throughLink(const Components& components) const {
+        Node node = root;
+        for (std::size_t i = 0; i + 1 < components.size(); ++i) {
+            node = *child(node, components[i]);
+            if (isLink_[node]) return true;
+        }
+        return false;
+    }
+
+private:
+    std::map<std::pair<Node, std::string>, Node> children_;
+    std::vector<bool> isLink_{false};
+};
+
 // Whether a link at `link` (components) with this relative target stays in the
 // application, resolving it lexically. A target that walks through another
 // link of the archive is refused: only the file system knows where that leads.
-bool staysInApp(const Components& link, const std::string& target, const std::set<std::string>& links) {
-    if (target.empty() || target[0] == '/') return false;
-    Components resolved(link.begin(), link.end() - 1);
+bool staysInApp(const Components& link, const std::string& target, const PathTree& tree) {
+    if (target.empty() || target[0] == '/' || target.size() >= PATH_MAX) return false;
+    // The folders from the top down to where the walk is; none where the path
+    // leaves what the archive holds (nothing there can be a link of it).
+    std::vector<std::optional<PathTree::Node>> resolved{PathTree::root};
+    for (std::size_t i = 0; i + 1 < link.size(); ++i) resolved.push_back(tree.child(*resolved.back(), link[i]));
     std::string_view rest(target);
     while (!rest.empty()) {
         const std::size_t slash = rest.find('/');
@@ -88,12 +133,13 @@ bool staysInApp(const Components& link, const std::string& target, const std::se
         rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
         if (piece.empty() || piece == ".") continue;
         if (piece == "..") {
-            if (resolved.size() <= 1) return false;
+            if (resolved.size() <= 2) return false;  // out of the application
             resolved.pop_back();
             continue;
         }
-        resolved.emplace_back(piece);
-        if (!rest.empty() && links.count(joined(resolved, resolved.size()))) return false;
+        const auto& here = resolved.back();
+        resolved.push_back(here ? tree.child(*here, piece) : std::nullopt);
+        if (!rest.empty() && resolved.back() && tree.isLink(*resolved.back())) return false;
     }
     return true;
 }
@@ -117,20 +163,19 @@ std::vector<Entry> checkedEntries(std::span<const std::uint8_t> bytes) {
         entries.push_back(std::move(entry));
     }
 
-    std::set<std::string> links;
+    PathTree tree;
     for (const Entry& entry : entries) {
-        if (entry.type == AE_IFLNK && isInApp(entry.components))
-            links.insert(joined(entry.components, entry.components.size()));
+        if (!isInApp(entry.components)) continue;
+        const PathTree::Node node = tree.add(entry.components);
+        if (entry.type == AE_IFLNK) tree.markLink(node);
     }
     bool hasApp = false;
     for (const Entry& entry : entries) {
         if (!isInApp(entry.components)) continue;
         hasApp = true;
         if (entry.components.size() == 1 && entry.type != AE_IFDIR) refuse();
-        for (std::size_t length = 1; length < entry.components.size(); ++length) {
-            if (links.count(joined(entry.components, length))) refuse();
-        }
-        if (entry.type == AE_IFLNK && !staysInApp(entry.components, entry.target, links)) refuse();
+        if (tree.throughLink(entry.components)) refuse();
+        if (entry.type == AE_IFLNK && !staysInApp(entry.components, entry.target, tree)) refuse();
     }
     if (!hasApp) throw UpdateError(UpdateMessages::imageWithoutApp);
     return entries;
@@ -189,7 +234,8 @@ void ImageExtraction::extractApp(std::span<const std::uint8_t> archiveBytes, con
         if (!components || !isInApp(*components) || components->size() == 1) continue;
         const System::FileDescriptor parent = opened(openParent(root.get(), *components));
         const char* name = components->back().c_str();
-        const mode_t permissions = archive_entry_perm(header) & 0777;
+        // Never writable by others, whatever the archive or the umask says.
+        const mode_t permissions = archive_entry_perm(header) & 0755;
         switch (archive_entry_filetype(header)) {
         case AE_IFDIR:
             if (mkdirat(parent.get(), name, permissions | 0700) != 0) {

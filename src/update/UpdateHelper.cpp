@@ -3,6 +3,7 @@
 #include "system/Numbers.h"
 #include "system/ProcessHandle.h"
 #include "system/ProcessTable.h"
+#include "system/RemoveTree.h"
 #include "update/AppBundle.h"
 #include "update/ReleaseVersion.h"
 #include "update/UpdateInstaller.h"
@@ -55,8 +56,7 @@ public:
         if (!process) process = open(installed, {"--updated-from", from.description(), "--update-token", token});
         if (process) {
             if (startSucceeded(*process, start)) {
-                std::error_code error;
-                fs::remove_all(old, error);
+                System::removeTree(old);
                 return 0;
             }
             if (!stop(*process)) return 1;
@@ -67,8 +67,7 @@ public:
         } catch (const std::exception&) {
             return 1;
         }
-        std::error_code error;
-        fs::remove_all(old, error);
+        System::removeTree(old);
         return open(installed, {"--update-failed", to.description()}) ? 0 : 1;
     }
 

@@ -2,6 +2,7 @@
 
 #include "system/FileDescriptor.h"
 #include "system/HomeFolder.h"
+#include "system/RemoveTree.h"
 #include "system/SyncToDisk.h"
 #include "update/AppBundle.h"
 #include "update/ImageExtraction.h"
@@ -150,20 +151,12 @@ void writeMarker(const Path& marker) {
     if (rename(temporary.c_str(), marker.c_str()) != 0) unlink(temporary.c_str());
 }
 
-void syncItem(const Path& path, bool folder) {
-    if (const std::error_code error = System::syncToDisk(path, {.folder = folder, .followLinks = false}))
-        throw UpdateError(UpdateMessages::couldNotReplace(error.message()));
-}
-
-// Every file and folder of the copy on disk before it takes the installed place.
+// Every file and folder of the copy on disk before it takes the installed
+// place: one flush of the file system that holds it, so that no file of the
+// copy needs opening (one the owner can't read would otherwise stop the swap).
 void syncTree(const Path& root) {
-    std::error_code error;
-    for (fs::recursive_directory_iterator walk(root, error), end; !error && walk != end; walk.increment(error)) {
-        if (walk->is_symlink(error)) continue;
-        syncItem(walk->path(), walk->is_directory(error));
-    }
-    if (error) throw UpdateError(UpdateMessages::couldNotReplace(error.message()));
-    syncItem(root, true);
+    const FileDescriptor folder(open(root.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!folder || syncfs(folder.get()) != 0) throw UpdateError(UpdateMessages::couldNotReplace(std::strerror(errno)));
 }
 
 // Whether the folder's file system can exchange two entries in one step,
@@ -193,7 +186,7 @@ void removeOldEntries(const Path& folder, std::chrono::system_clock::time_point 
     for (const Path& entry : entries) {
         if (!accepts(entry)) continue;
         const auto date = modificationDate(entry);
-        if (date && *date < cutoff) fs::remove_all(entry, error);
+        if (date && *date < cutoff) System::removeTree(entry);
     }
 }
 
@@ -245,8 +238,7 @@ Path UpdateInstaller::stage(const Path& image, const Path& installed, const Upda
             throw UpdateError(UpdateMessages::imageHoldsAnotherVersion(release.version.description()));
         return staged;
     } catch (...) {
-        std::error_code error;
-        fs::remove_all(staged, error);
+        System::removeTree(staged);
         throw;
     }
 }

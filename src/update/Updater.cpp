@@ -1,5 +1,6 @@
 #include "update/Updater.h"
 
+#include "system/RemoveTree.h"
 #include "update/AppBundle.h"
 #include "update/Feed.h"
 #include "update/UpdateInstaller.h"
@@ -56,9 +57,8 @@ bool isCancellation(const std::exception_ptr& error) {
 
 // A folder left behind costs disk space, not correctness: only developers hear of it.
 void removeIgnoringFailure(const std::filesystem::path& item) {
-    std::error_code error;
-    std::filesystem::remove_all(item, error);
-    if (error) qCDebug(updaterLog) << "Could not remove" << item.c_str() << ":" << error.message().c_str();
+    if (const std::error_code error = System::removeTree(item))
+        qCDebug(updaterLog) << "Could not remove" << item.c_str() << ":" << error.message().c_str();
 }
 
 }  // namespace

@@ -3,8 +3,8 @@
 // The test process is a child subreaper, so the helper is handed to it when
 // the parent ends and its exit status can be collected.
 
-#include "update/AppBundle.h"
 #include "system/ProcessHandle.h"
+#include "update/AppBundle.h"
 #include "update/UpdateInstaller.h"
 #include "update/Uuid.h"
 
@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <sstream>
 #include <thread>
 
@@ -103,10 +104,10 @@ struct RelaunchProtocol : testing::Test {
     }
 
     // Plays the parent that swaps (or quits without swapping); returns the helper's exit status.
-    int runUpdate(const std::string& parentAction = "swap") {
+    int runUpdate(const std::string& parentAction = "swap", const std::string& to = "2.0") {
         auto parent = System::ProcessHandle::spawn(
             AppBundle::executable(installed),
-            {AppBundle::executable(installed).string(), "--test-parent", staged.string(), token, parentAction});
+            {AppBundle::executable(installed).string(), "--test-parent", staged.string(), token, parentAction, to});
         EXPECT_EQ(waitForExit(parent.pid()), 0);
         const auto all = lines();
         EXPECT_FALSE(all.empty());
@@ -156,6 +157,49 @@ TEST_F(RelaunchProtocol, EndsWithOneWhenTheSwapBackFails) {
     EXPECT_EQ(AppBundle::version(installed), ReleaseVersion::parse("2.0"));
     EXPECT_EQ(launches(), std::vector<std::string>{"2.0 --updated-from 1.0 --update-token " + token});
     EXPECT_FALSE(fs::exists(UpdateInstaller::helperMarker(token)));
+}
+
+TEST_F(RelaunchProtocol, EveryWayTheNewVersionCanFail) {
+    const std::string updated = "2.0 --updated-from 1.0 --update-token " + token;
+    const std::string failed = "1.0 --update-failed 2.0";
+    struct Case {
+        const char* behaviour;  // of the new version, see StandInApp.cpp
+        std::string to;         // the version the parent asks the helper for
+        bool launchable;        // the new version's program can be started
+        int status;
+        const char* version;  // installed at the end
+        std::vector<std::string> launches;
+        bool terminationIgnored = false;
+    };
+    const Case cases[] = {
+        {"normal", "2.0.0", true, 0, "2.0", {updated}},       // the same version, written longer
+        {"stale", "2.0", true, 0, "1.0", {updated, failed}},  // a marker from before the start counts for nothing
+        {"stubborn", "2.0", true, 0, "1.0", {updated, failed}, true},  // SIGKILL once SIGTERM was ignored
+        {"normal", "2.0", false, 0, "1.0", {failed}},                  // never started: swapped back without a stop
+        {"breakold", "2.0", true, 1, "1.0", {updated}},                // the old copy doesn't start again either
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.behaviour) + " " + c.to);
+        fs::remove(log);
+        makeApp(staged, "2.0", c.behaviour);
+        if (!c.launchable) fs::permissions(AppBundle::executable(staged), fs::perms::owner_read);
+        EXPECT_EQ(runUpdate("swap", c.to), c.status);
+        EXPECT_EQ(AppBundle::version(installed), ReleaseVersion::parse(c.version));
+        EXPECT_EQ(launches(c.launches.size()), c.launches);
+        const auto all = lines();
+        EXPECT_EQ(std::count(all.begin(), all.end(), "SIGTERM ignored"), c.terminationIgnored ? 1 : 0);
+        EXPECT_EQ(besideTheApp(), std::set<std::string>{"Ostrel Bridge.app"});
+
+        // Back to 1.0 alone for the next case.
+        for (const pid_t pid : appProcesses()) {
+            if (auto process = System::ProcessHandle::open(pid)) process->signal(SIGKILL);
+        }
+        while (waitpid(-1, nullptr, WNOHANG) > 0) {
+        }
+        for (const auto& entry : fs::directory_iterator(apps)) fs::remove_all(entry.path());
+        makeApp(installed, "1.0", "normal");
+        staged = apps / (".Ostrel Bridge update " + Uuid::make() + ".app");
+    }
 }
 
 TEST_F(RelaunchProtocol, DoesNothingWhenTheParentQuitsWithoutSwapping) {

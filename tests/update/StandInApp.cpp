@@ -1,13 +1,17 @@
 // A stand-in for the application in the relaunch protocol's tests. Copied into
 // temp folders as "Ostrel Bridge.app/Contents/MacOS/Ostrel Bridge", it does
 // what the real entry does first (the helper check) and then plays one part:
-//   --test-parent <staged copy> <token> swap|quit   the running copy that starts the helper
+//   --test-parent <staged copy> <token> swap|quit [to]
+//                    the running copy that starts the helper (for version "to", 2.0 unless given)
 //   anything else                                    a launched copy of the app
 // A launched copy behaves as its bundle's Contents/Resources/behaviour says:
 //   normal    writes its started marker and keeps running
 //   exit      ends at once
 //   silent    never writes its marker and keeps running
 //   sabotage  removes the old copy beside it, then ends at once
+//   breakold  makes the old copy beside it unable to start, then ends at once
+//   stubborn  never writes its marker, ignores SIGTERM (noting it) and keeps running
+//   stale     writes its marker dated an hour back and keeps running
 // Every part appends one line to the file named by OSTREL_STANDIN_LOG.
 
 #include "update/AppBundle.h"
@@ -15,9 +19,12 @@
 #include "update/UpdateInstaller.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -45,8 +52,9 @@ void record(const std::string& line) {
 int playParent(const fs::path& installed, char** argv) {
     const fs::path staged = argv[2];
     const std::string token = argv[3];
+    const std::string to = argv[5] ? argv[5] : "2.0";
     const System::ProcessHandle helper =
-        UpdateInstaller::startHelper(AppBundle::executable(installed), installed, staged, "1.0", "2.0", token);
+        UpdateInstaller::startHelper(AppBundle::executable(installed), installed, staged, "1.0", to, token);
     record("helper " + std::to_string(helper.pid()));
     if (!UpdateInstaller::helperStarted(token,
                                         [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); })) {
@@ -75,7 +83,28 @@ int playApp(const fs::path& bundle, int argc, char** argv) {
         }
         return 3;
     }
-    if (behaviour == "normal") UpdateInstaller::markStarted();
+    if (behaviour == "breakold") {
+        for (const auto& entry : fs::directory_iterator(bundle.parent_path())) {
+            if (UpdateInstaller::isStagedCopy(entry.path(), bundle))
+                fs::permissions(AppBundle::executable(entry.path()), fs::perms::owner_read | fs::perms::owner_write);
+        }
+        return 3;
+    }
+    if (behaviour == "stubborn") {
+        static int logFile = -1;
+        logFile = open(std::getenv("OSTREL_STANDIN_LOG"), O_WRONLY | O_APPEND | O_CLOEXEC);
+        struct sigaction handler {};
+        handler.sa_handler = [](int) {
+            static constexpr char noted[] = "SIGTERM ignored\n";
+            [[maybe_unused]] const ssize_t written = write(logFile, noted, sizeof noted - 1);
+        };
+        sigaction(SIGTERM, &handler, nullptr);
+    }
+    if (behaviour == "normal" || behaviour == "stale") UpdateInstaller::markStarted();
+    if (behaviour == "stale") {
+        const timespec hourAgo[2] = {{0, UTIME_OMIT}, {time(nullptr) - 3600, 0}};
+        utimensat(AT_FDCWD, UpdateInstaller::startedMarker(getpid()).c_str(), hourAgo, 0);
+    }
     std::this_thread::sleep_for(30s);  // until the test ends it
     return 0;
 }
@@ -87,6 +116,6 @@ int main(int argc, char** argv) {
 
     const auto bundle = AppBundle::running();
     if (!bundle) return 4;
-    if (argc == 5 && std::string(argv[1]) == "--test-parent") return playParent(*bundle, argv);
+    if ((argc == 5 || argc == 6) && std::string(argv[1]) == "--test-parent") return playParent(*bundle, argv);
     return playApp(*bundle, argc, argv);
 }

@@ -5,10 +5,12 @@
 #include "update/Uuid.h"
 
 #include "TestSupport.h"
+#include "support/TestChild.h"
 
 #include <archive_entry.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <functional>
@@ -131,6 +133,9 @@ TEST_F(UpdateInstallerTest, StagesTheAppBesideTheInstalledOne) {
 TEST_F(UpdateInstallerTest, RefusesHostileImagesAndLeavesNothing) {
     const std::string unopenable = "The disk image couldn’t be opened.";
     const std::string app = "Ostrel Bridge.app/";
+    std::string deepPath, longPath;
+    for (int i = 0; i < 2000; ++i) deepPath += "d/";
+    for (int i = 0; i < 20; ++i) longPath += std::string(250, 'n') + "/";
     struct Case {
         const char* fault;
         Bytes bytes;
@@ -165,6 +170,9 @@ TEST_F(UpdateInstallerTest, RefusesHostileImagesAndLeavesNothing) {
         {"no executable",
          TarBuilder().file(app + "Contents/Info.plist", infoPlistText("app.ostrel.bridge", "1.2", "TEAM1234")).bytes(),
          "Its code signature isn’t valid (-1)."},
+        {"deeper than any app", appImage("1.2").directory(app + deepPath).bytes(), unopenable},
+        {"a path past PATH_MAX", appImage("1.2").file(app + longPath, "x").bytes(), unopenable},
+        {"a link target past PATH_MAX", appImage("1.2").symlink(app + "Contents/far", longPath).bytes(), unopenable},
         {"unreadable Info.plist",
          TarBuilder()
              .file(app + "Contents/Info.plist", "garbage")
@@ -176,6 +184,26 @@ TEST_F(UpdateInstallerTest, RefusesHostileImagesAndLeavesNothing) {
         EXPECT_EQ(stageFailure(c.bytes), c.sentence) << c.fault;
         EXPECT_EQ(besideTheApp(), std::set<std::string>{"Ostrel Bridge.app"}) << c.fault;
     }
+}
+
+TEST_F(UpdateInstallerTest, ExtractedModesAreNeverWritableByOthers) {
+    const Bytes bytes = appImage("1.2")
+                            .directory("Ostrel Bridge.app/Contents/Shared", 01777)
+                            .file("Ostrel Bridge.app/Contents/Shared/open", "x", 0777)
+                            .file("Ostrel Bridge.app/Contents/Shared/closed", "x", 0)
+                            .bytes();
+    writeText(image, std::string(bytes.begin(), bytes.end()));
+    const mode_t mask = umask(0);
+    const Path staged = UpdateInstaller::stage(image, installed, releaseOf(bytes, "1.2"), "TEAM1234");
+    umask(mask);
+    const auto modeOf = [&](const std::string& relative) {
+        struct stat info {};
+        lstat((staged / relative).c_str(), &info);
+        return info.st_mode & 07777;
+    };
+    EXPECT_EQ(modeOf("Contents/Shared"), 0755u);
+    EXPECT_EQ(modeOf("Contents/Shared/open"), 0755u);
+    EXPECT_EQ(modeOf("Contents/Shared/closed"), 0u);
 }
 
 TEST_F(UpdateInstallerTest, RechecksTheImageBytesAndItsSize) {
@@ -244,14 +272,21 @@ TEST_F(UpdateInstallerTest, RemovesOnlyOldLeftovers) {
     const Path oldDownload = UpdateInstaller::cacheFolder() / Uuid::make();
     const Path freshDownload = UpdateInstaller::cacheFolder() / Uuid::make();
     const Path oldMarker = UpdateInstaller::startedMarker(4242);
-    for (const Path& folder : {freshCopy, oldCopy, oldOther, oldDownload, freshDownload}) makeApp(folder, "1.0");
+    const Path dayOldCopy = apps / (".Ostrel Bridge update " + Uuid::make() + ".app");
+    const Path justOverADayCopy = apps / (".Ostrel Bridge update " + Uuid::make() + ".app");
+    for (const Path& folder : {freshCopy, oldCopy, oldOther, oldDownload, freshDownload, dayOldCopy, justOverADayCopy})
+        makeApp(folder, "1.0");
     writeText(oldMarker, "");
     setModificationDate(freshCopy, now - std::chrono::hours(1));
+    setModificationDate(dayOldCopy, now - std::chrono::hours(24));
+    setModificationDate(justOverADayCopy, now - std::chrono::hours(24) - std::chrono::milliseconds(1));
     for (const Path& old : {oldCopy, oldOther, oldDownload, oldMarker})
         setModificationDate(old, now - std::chrono::hours(48));
 
     UpdateInstaller::removeLeftovers(installed, now);
     EXPECT_TRUE(fs::exists(freshCopy));
+    EXPECT_TRUE(fs::exists(dayOldCopy));
+    EXPECT_FALSE(fs::exists(justOverADayCopy));
     EXPECT_FALSE(fs::exists(oldCopy));
     EXPECT_TRUE(fs::exists(oldOther));
     EXPECT_TRUE(fs::exists(installed));
@@ -270,6 +305,20 @@ TEST_F(UpdateInstallerTest, SwapsInOneStepOrReportsWhy) {
     const Path missing = apps / (".Ostrel Bridge update " + Uuid::make() + ".app");
     EXPECT_EQ(failureOf([&] { UpdateInstaller::swap(missing, installed); }),
               "Ostrel Bridge couldn’t be replaced: No such file or directory.");
+    EXPECT_EQ(AppBundle::version(installed), ReleaseVersion::parse("2.0"));
+
+    // A file of the copy that its owner can't read, as an archive may hand it
+    // over: the swap and the swap back still go through.
+    writeText(staged / "Contents/closed", "x");
+    chmod((staged / "Contents/closed").c_str(), 0);
+    TestSupport::handOver(home.root());
+    EXPECT_EQ(TestSupport::runUnprivileged([&]() -> std::string {
+                  UpdateInstaller::swap(staged, installed);
+                  if (AppBundle::version(installed) != ReleaseVersion::parse("1.0")) return "not swapped";
+                  UpdateInstaller::swap(staged, installed);
+                  return {};
+              }),
+              "");
     EXPECT_EQ(AppBundle::version(installed), ReleaseVersion::parse("2.0"));
 
     // Another file system, when the machine has one at hand.
@@ -297,6 +346,28 @@ TEST_F(UpdateInstallerTest, BlockerNamesTheFirstReason) {
     EXPECT_EQ(UpdateInstaller::installBlocker(home.root() / "missing" / "Ostrel Bridge.app", true),
               "The disk Ostrel Bridge is on can’t swap it in one step.");
     EXPECT_EQ(besideTheApp(), std::set<std::string>{"Ostrel Bridge.app"});
+
+    const auto blockerIs = [](const Path& app, std::string_view expected) -> std::string {
+        const std::optional<std::string> blocker = UpdateInstaller::installBlocker(app, true);
+        return blocker == expected ? "" : blocker.value_or("no blocker");
+    };
+    // A folder this user can't change.
+    TestSupport::handOver(home.root());
+    chmod(apps.c_str(), 0555);
+    EXPECT_EQ(TestSupport::runUnprivileged([&] { return blockerIs(installed, UpdateMessages::folderNotWritable); }),
+              "");
+    chmod(apps.c_str(), 0755);
+    // A disk mounted read-only (in a child with mounts of its own).
+    const Path volume = home.root() / "Volume";
+    fs::create_directories(volume);
+    const std::string readOnly = TestSupport::runInChild(TestSupport::Child::ownMounts, [&]() -> std::string {
+        if (mount("tmpfs", volume.c_str(), "tmpfs", 0, "size=1m") != 0) return "no tmpfs";
+        makeApp(volume / "Ostrel Bridge.app", "1.0");
+        if (mount(nullptr, volume.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) return "no remount";
+        return blockerIs(volume / "Ostrel Bridge.app", UpdateMessages::onDiskImage);
+    });
+    if (readOnly == TestSupport::noMounts) GTEST_SKIP() << "read-only disk: needs root";
+    EXPECT_EQ(readOnly, "");
 }
 
 TEST_F(UpdateInstallerTest, MarkersLiveInTheUsersCaches) {
