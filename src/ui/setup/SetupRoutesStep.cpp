@@ -217,13 +217,14 @@ void RoutesStep::applyTicks() {
 
 void RoutesStep::build() {
     Shown shown{SetupViewModel::byKind(model_.routeRows()), model_.busy(), !model_.devices().empty()};
-    // Ticks, busy and Continue change in place: the box the user just
-    // toggled keeps the keyboard focus.
-    const auto layout = [](Shown value) {
-        for (auto& row : value.rows) row.enabled = false;
-        value.busy = false;
-        value.continueEnabled = false;
-        return value;
+    // What the rows show besides their ticks: each row's identity and state
+    // view. Ticks, busy and Continue change in place, so the box the user
+    // just toggled keeps the keyboard focus, also when the tick changes what
+    // the page doesn't show (the row's install state).
+    const auto layout = [](const Shown& value) {
+        std::vector<std::pair<std::string, SetupViewModel::RouteState>> rows;
+        for (const auto& row : value.rows) rows.emplace_back(row.id(), SetupViewModel::routeState(row));
+        return rows;
     };
     const bool sameLayout = shown_ && layout(shown) == layout(*shown_);
     shown_ = std::move(shown);

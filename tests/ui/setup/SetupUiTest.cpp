@@ -433,24 +433,29 @@ TEST(RoutesStep, EachWayOfTickingCallsTheModelOnceAndTheBoxKeepsTheFocus) {
         s.model.state.setupDone = true;
         s.model.state.devices = {"Ostrel Pad"};
         s.model.rowsValue = {routeRow(Kind::mac, "Ostrel Pad", Live::online, true)};
+        s.model.rowsValue[0].install = AppModelInterface::RouteRow::Install::installed;
         s.open();
         s.window.go(Step::routes);
-        QCheckBox* box = visibleBoxes(s)[0];
+        QPointer<QCheckBox> box = visibleBoxes(s)[0];
         box->setFocus(Qt::TabFocusReason);
         s.model.calls.clear();
         drive(box, way);
         EXPECT_EQ(s.model.calls, Strings{"setRoute:Ostrel Pad:0"}) << wayName(way);
         // The model kept the tick: the box springs back, and stays the one
         // the keyboard is on.
-        ASSERT_EQ(visibleBoxes(s)[0], box) << wayName(way);
+        ASSERT_EQ(visibleBoxes(s)[0], box.data()) << wayName(way);
         EXPECT_TRUE(box->isChecked()) << wayName(way);
-        EXPECT_EQ(QApplication::focusWidget(), box) << wayName(way);
+        EXPECT_EQ(QApplication::focusWidget(), box.data()) << wayName(way);
 
-        // The model takes the untick: the same box shows it, without a call.
+        // The model takes the untick, and the row has no install state any
+        // more: the same box shows it, without a call.
         s.model.calls.clear();
         s.model.rowsValue[0].enabled = false;
+        s.model.rowsValue[0].install.reset();
         s.model.state.devices.clear();
         s.publish();
+        s.settle();
+        ASSERT_TRUE(box) << wayName(way);
         EXPECT_FALSE(box->isChecked()) << wayName(way);
         EXPECT_FALSE(s.button("Continue")->isEnabled()) << wayName(way);
         EXPECT_TRUE(s.model.calls.empty()) << wayName(way);
