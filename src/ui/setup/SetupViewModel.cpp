@@ -387,7 +387,12 @@ InstallPage installPage(const InstallInput& input, const std::optional<MappingIn
                     break;
                 }
             }
-            shown.row = std::move(row);
+            // Only what the row shows: a change elsewhere (its live state)
+            // leaves the page as it is.
+            shown.row.kind = row.kind;
+            shown.row.device = std::move(row.device);
+            shown.row.enabled = true;
+            shown.row.install = row.install;
             page.rows.push_back(std::move(shown));
         }
     }

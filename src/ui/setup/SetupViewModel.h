@@ -206,7 +206,7 @@ struct InstallInput {
 };
 
 struct InstallRow {
-    RouteRow row;
+    RouteRow row;  // kind, device and install state: what the row shows
     int64_t dropped = 0;
     std::string_view symbol;
     enum class Tone { green, orange, secondary };

@@ -364,6 +364,12 @@ TEST(InstallPage, RowsShowInstallStateAndTheMappingsAnInstallDrops) {
         EXPECT_EQ(page.rows[i].note, expected[i].note) << expected[i].device;
     }
     EXPECT_EQ(droppedFor(plan(true, {device("IPAD", 2)}), "iPad"), 0);
+
+    // A live state the page doesn't show leaves the page as it was.
+    auto online = input;
+    for (auto& r : online.routeRows) r.live = RouteRow::Live::online;
+    const auto samePlan = plan(true, {device("Ostrel Pad", 3), device("iPad", 1), device("Desk")});
+    EXPECT_EQ(installPage(online, samePlan), installPage(input, samePlan));
 }
 
 TEST(InstallPage, WithoutAPlanTheErrorOrUncheckableRowsAndSkip) {
