@@ -159,6 +159,14 @@ TEST_F(RelaunchProtocol, EndsWithOneWhenTheSwapBackFails) {
     EXPECT_FALSE(fs::exists(UpdateInstaller::helperMarker(token)));
 }
 
+TEST_F(RelaunchProtocol, WatchesACopyThatAlreadyRunsInsteadOfOpeningAnother) {
+    makeApp(staged, "2.0", "late");
+    EXPECT_EQ(runUpdate("swapopen"), 0);
+    EXPECT_EQ(AppBundle::version(installed), ReleaseVersion::parse("2.0"));
+    EXPECT_EQ(launches(1), std::vector<std::string>{"2.0"});
+    EXPECT_EQ(besideTheApp(), std::set<std::string>{"Ostrel Bridge.app"});
+}
+
 TEST_F(RelaunchProtocol, EveryWayTheNewVersionCanFail) {
     const std::string updated = "2.0 --updated-from 1.0 --update-token " + token;
     const std::string failed = "1.0 --update-failed 2.0";

@@ -1,8 +1,9 @@
 // A stand-in for the application in the relaunch protocol's tests. Copied into
 // temp folders as "Ostrel Bridge.app/Contents/MacOS/Ostrel Bridge", it does
 // what the real entry does first (the helper check) and then plays one part:
-//   --test-parent <staged copy> <token> swap|quit [to]
-//                    the running copy that starts the helper (for version "to", 2.0 unless given)
+//   --test-parent <staged copy> <token> swap|swapopen|quit [to]
+//                    the running copy that starts the helper (for version "to", 2.0 unless given);
+//                    swapopen also starts the swapped-in copy itself before it quits
 //   anything else                                    a launched copy of the app
 // A launched copy behaves as its bundle's Contents/Resources/behaviour says:
 //   normal    writes its started marker and keeps running
@@ -12,6 +13,7 @@
 //   breakold  makes the old copy beside it unable to start, then ends at once
 //   stubborn  never writes its marker, ignores SIGTERM (noting it) and keeps running
 //   stale     writes its marker dated an hour back and keeps running
+//   late      writes its marker after a second and keeps running
 // Every part appends one line to the file named by OSTREL_STANDIN_LOG.
 
 #include "update/AppBundle.h"
@@ -36,7 +38,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 // The protocol's own polls, with the long waits cut short for the tests.
-constexpr UpdateHelper::Timing testTiming{200ms, 200ms, 1'000ms, 100ms, 2'000ms, 2'000ms};
+constexpr UpdateHelper::Timing testTiming{200ms, 200ms, 3'000ms, 100ms, 2'000ms, 2'000ms};
 
 void record(const std::string& line) {
     const char* log = std::getenv("OSTREL_STANDIN_LOG");
@@ -61,9 +63,14 @@ int playParent(const fs::path& installed, char** argv) {
         record("helper not ready");
         return 1;
     }
-    if (std::string(argv[4]) == "swap") {
+    const std::string action = argv[4];
+    if (action == "swap" || action == "swapopen") {
         UpdateInstaller::swap(staged, installed);
         UpdateInstaller::touch(staged);
+    }
+    if (action == "swapopen") {
+        const fs::path executable = AppBundle::executable(installed);
+        System::ProcessHandle::spawn(executable, {executable.string()});
     }
     return 0;
 }
@@ -100,7 +107,8 @@ int playApp(const fs::path& bundle, int argc, char** argv) {
         };
         sigaction(SIGTERM, &handler, nullptr);
     }
-    if (behaviour == "normal" || behaviour == "stale") UpdateInstaller::markStarted();
+    if (behaviour == "late") std::this_thread::sleep_for(1s);
+    if (behaviour == "normal" || behaviour == "stale" || behaviour == "late") UpdateInstaller::markStarted();
     if (behaviour == "stale") {
         const timespec hourAgo[2] = {{0, UTIME_OMIT}, {time(nullptr) - 3600, 0}};
         utimensat(AT_FDCWD, UpdateInstaller::startedMarker(getpid()).c_str(), hourAgo, 0);
