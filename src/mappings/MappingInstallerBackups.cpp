@@ -170,14 +170,17 @@ public:
             if (listing >= 0) ::close(listing);
             Files::throwErrno("cannot read folder", target);
         }
-        const std::unique_ptr<DIR, int (*)(DIR*)> closing(entries, ::closedir);
+        std::unique_ptr<DIR, int (*)(DIR*)> closing(entries, ::closedir);
         std::vector<std::string> names;
-        errno = 0;
-        while (const dirent* entry = ::readdir(entries)) {
+        for (;;) {
+            errno = 0;  // readdir's end and its failure differ only by errno
+            const dirent* entry = ::readdir(entries);
+            if (entry == nullptr) break;
             const std::string_view name = entry->d_name;
             if (name != "." && name != "..") names.emplace_back(name);
         }
         if (errno != 0) Files::throwErrno("cannot read folder", target);
+        closing.reset();  // the listing is done: a deep tree holds two descriptors per level, not three
         for (const std::string& name : names) copyEntry(from, to, name, target / name, top);
     }
 

@@ -47,8 +47,10 @@ std::optional<std::string> clearFiles(int folder, std::error_code& error) {
     }
     std::optional<std::string> subfolder;
     bool openedUp = false;
-    errno = 0;
-    while (const dirent* entry = ::readdir(entries)) {
+    for (;;) {
+        errno = 0;  // readdir's end and its failure differ only by errno
+        const dirent* entry = ::readdir(entries);
+        if (entry == nullptr) break;
         const char* name = entry->d_name;
         if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
         bool isFolder = entry->d_type == DT_DIR;
@@ -69,7 +71,6 @@ std::optional<std::string> clearFiles(int folder, std::error_code& error) {
             error = lastError();
             break;
         }
-        errno = 0;
     }
     if (!error && errno != 0) error = lastError();
     ::closedir(entries);
