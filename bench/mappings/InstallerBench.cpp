@@ -1,7 +1,9 @@
 // plan() and a full apply() (backup, write, read-back) on a project whose
 // recordable folder holds a 20-device mappings file and 10 MB of other files,
-// beside a plain recursive copy of that folder. The project lives in the temp
-// folder (TMPDIR): on a disk, apply()'s two fsyncs are a large part of its time.
+// beside a plain recursive copy of that folder; and the backup of a project that
+// also holds a 4 GiB sparse file, beside GNU cp keeping its holes. The project
+// lives in the temp folder (TMPDIR): on a disk, apply()'s two fsyncs are a large
+// part of its time.
 #include "mappings/MappingInstaller.h"
 #include "mappings/SoundSwitchName.h"
 
@@ -9,6 +11,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -113,6 +116,43 @@ void BM_MakeBackup(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_MakeBackup)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same backup when recordable also holds a 4 GiB file that is nearly all
+// hole, beside its limit: GNU cp keeping holes (cp -a --sparse=always).
+struct SparseProject : Project {
+    fs::path huge = folder / "recordable" / "cache" / "huge.bin";
+    SparseProject() {
+        std::ofstream(huge).close();
+        fs::resize_file(huge, std::uintmax_t{4} << 30);
+        std::ofstream(huge, std::ios::in | std::ios::out | std::ios::binary).seekp(1 << 30) << "middle";
+    }
+};
+
+void BM_MakeBackupSparse(benchmark::State& state) {
+    const SparseProject project;
+    const MappingInstaller::Environment env = project.env();
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(env.backupsRoot);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(MappingInstaller::makeBackup(project.folder, env));
+    }
+}
+BENCHMARK(BM_MakeBackupSparse)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SparseCopyWithCp(benchmark::State& state) {
+    const SparseProject project;
+    const fs::path target = project.root / "copy";
+    const std::string command =
+        "cp -a --sparse=always '" + (project.folder / "recordable").string() + "' '" + target.string() + "'";
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(target);
+        state.ResumeTiming();
+        if (std::system(command.c_str()) != 0) state.SkipWithError("cp failed");
+    }
+}
+BENCHMARK(BM_SparseCopyWithCp)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // What the two running checks of apply() cost on this machine's process table.
 void BM_SoundSwitchIsRunning(benchmark::State& state) {
