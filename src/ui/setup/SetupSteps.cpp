@@ -114,6 +114,12 @@ StepView::StepView(AppModelInterface& model, SetupNavigation nav, QWidget* paren
     connect(&model_, &AppModelInterface::changed, this, [this] { refresh(); });
 }
 
+void StepView::leave() {
+    disconnect(&model_, nullptr, this, nullptr);
+    hide();
+    deleteLater();
+}
+
 void StepView::setPage(StepPage* page) {
     if (page_) {
         // The old page may be going away inside one of its own buttons' clicks.

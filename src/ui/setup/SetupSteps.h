@@ -38,6 +38,11 @@ class StepView : public QWidget {
 public:
     StepView(AppModelInterface& model, SetupNavigation nav, QWidget* parent = nullptr);
 
+    // The window shows another step or closes: the page stops following the
+    // model at once and goes once the event loop is back (it may be inside
+    // one of its own buttons' clicks).
+    void leave();
+
 protected:
     // Replaces the page shown.
     void setPage(StepPage* page);

@@ -102,11 +102,7 @@ SetupWindow::~SetupWindow() {
 void SetupWindow::go(Step step) {
     step_ = step;
     header_->apply(step);
-    if (page_) {
-        // The old page may be going away inside one of its own buttons' clicks.
-        page_->hide();
-        page_->deleteLater();
-    }
+    if (page_) page_->leave();
     const SetupNavigation nav{step, [this](Step to) { go(to); }};
     switch (step) {
     case Step::welcome: page_ = new WelcomeStep(model_, nav, this); break;
@@ -144,8 +140,7 @@ void SetupWindow::hideEvent(QHideEvent* event) {
     if (event->spontaneous() && !isHidden()) return;
     if (!open_) return;
     if (page_) {
-        page_->hide();
-        page_->deleteLater();
+        page_->leave();
         page_ = nullptr;
     }
     setOpen(false);

@@ -395,6 +395,20 @@ TEST(RoutesStep, TicksNewRoutesOnAppearanceAndOnKeyChangesNotOnTicks) {
     EXPECT_EQ(s.model.calls.size(), 1u);
 }
 
+TEST(RoutesStep, APageLeftBehindTicksNothing) {
+    Assistant s;
+    s.model.state.setupDone = true;
+    s.model.rowsValue = {routeRow(Kind::usb, "iPad", Live::offline)};
+    s.open();
+    s.window.go(Step::routes);
+    s.window.go(Step::install);
+    // Before the left page is gone, the iPad comes online.
+    s.model.calls.clear();
+    s.model.rowsValue[0].live = Live::online;
+    s.publish();
+    EXPECT_EQ(count(s.model.calls, "setDevices"), 0u);
+}
+
 TEST(RoutesStep, FirstSetupTicksEveryRouteNotUntickedBefore) {
     Assistant s;
     s.model.rowsValue = {routeRow(Kind::mac, "Ostrel Pad", Live::online), routeRow(Kind::usb, "iPad", Live::offline),
