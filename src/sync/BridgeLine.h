@@ -1,5 +1,7 @@
 #pragma once
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <concepts>
 #include <cstdint>
 #include <optional>
@@ -32,4 +34,7 @@ struct LineHeader {
     // None for a line that is not a JSON object, or whose "type" is present
     // but not text, or whose "version" is present but not an integer.
     static std::optional<LineHeader> decode(std::string_view line);
+    // The same from a line already parsed (JsonLine::parse), so that a line
+    // is parsed once for its header and its message.
+    static std::optional<LineHeader> fromJson(const nlohmann::ordered_json& value);
 };

@@ -79,7 +79,13 @@ std::string AppHello::encodedLine() const {
 }
 
 std::optional<AppHello> AppHello::decode(std::string_view line) {
-    return JsonLine::decodeLine<AppHello>(line, [](const Json& json) {
+    const auto value = JsonLine::parse(line);
+    if (!value) return std::nullopt;
+    return fromJson(*value);
+}
+
+std::optional<AppHello> AppHello::fromJson(const Json& parsed) {
+    return JsonLine::decodeValue<AppHello>(parsed, [](const Json& json) {
         using namespace JsonLine;
         AppHello hello;
         hello.type = text(required(json, "type"));
@@ -206,22 +212,52 @@ bool BridgeStatus::anySessionLists(std::string_view peer) const {
 }
 
 std::string BridgeStatus::encodedLine() const {
-    Json out = Json::object();
-    out["type"] = type;
-    out["version"] = version;
-    out["soundSwitchRunning"] = soundSwitchRunning;
-    if (soundSwitchLaunched) out["soundSwitchLaunched"] = JsonLine::dateJson(*soundSwitchLaunched);
-    out["needsRestart"] = needsRestart;
+    const StampedLine parts = encodedForSending();
+    if (sentAt) return parts.line(*sentAt);
+    return parts.head + parts.tail;
+}
+
+BridgeStatus::StampedLine BridgeStatus::encodedForSending() const {
+    // The keys before "sentAt" and those after it are two objects; the head
+    // is the first without its closing brace, the tail the members of the
+    // second.
+    Json before = Json::object();
+    before["type"] = type;
+    before["version"] = version;
+    before["soundSwitchRunning"] = soundSwitchRunning;
+    if (soundSwitchLaunched) before["soundSwitchLaunched"] = JsonLine::dateJson(*soundSwitchLaunched);
+    before["needsRestart"] = needsRestart;
     Json list = Json::array();
     for (const RouteStatus& r : routes) list.push_back(routeJson(r));
-    out["routes"] = std::move(list);
-    if (sentAt) out["sentAt"] = JsonLine::dateJson(*sentAt);
-    if (bridgeVersion) out["bridgeVersion"] = *bridgeVersion;
-    return JsonLine::line(out);
+    before["routes"] = std::move(list);
+    Json after = Json::object();
+    if (bridgeVersion) after["bridgeVersion"] = *bridgeVersion;
+
+    StampedLine parts;
+    parts.head = JsonLine::compact(before);
+    parts.head.pop_back();  // "}"
+    std::string members = JsonLine::compact(after);
+    if (after.empty()) {
+        parts.tail = "}\n";
+    } else {
+        members.front() = ',';
+        parts.tail = std::move(members) + "\n";
+    }
+    return parts;
+}
+
+std::string BridgeStatus::StampedLine::rest(Date sentAt) const {
+    return ",\"sentAt\":" + JsonLine::compact(JsonLine::dateJson(sentAt)) + tail;
 }
 
 std::optional<BridgeStatus> BridgeStatus::decode(std::string_view line) {
-    return JsonLine::decodeLine<BridgeStatus>(line, [](const Json& json) {
+    const auto value = JsonLine::parse(line);
+    if (!value) return std::nullopt;
+    return fromJson(*value);
+}
+
+std::optional<BridgeStatus> BridgeStatus::fromJson(const Json& parsed) {
+    return JsonLine::decodeValue<BridgeStatus>(parsed, [](const Json& json) {
         using namespace JsonLine;
         BridgeStatus status;
         status.type = text(required(json, "type"));
@@ -245,14 +281,16 @@ bool operator==(const BridgeStatus& a, const BridgeStatus& b) {
 // ---- incoming lines
 
 IncomingLine decodeIncoming(std::string_view line) {
-    const auto header = LineHeader::decode(line);
+    const auto value = JsonLine::parse(line);
+    if (!value) return std::monostate{};
+    const auto header = LineHeader::fromJson(*value);
     if (!header) return std::monostate{};
     if (!header->type) {
-        if (auto library = SoundSwitchLibrary::decode(line)) return std::move(*library);
+        if (auto library = SoundSwitchLibrary::fromJson(*value)) return std::move(*library);
     } else if (*header->type == AppHello::typeName) {
-        if (auto hello = AppHello::decode(line)) return std::move(*hello);
+        if (auto hello = AppHello::fromJson(*value)) return std::move(*hello);
     } else if (*header->type == BridgeStatus::typeName) {
-        if (auto status = BridgeStatus::decode(line)) return std::move(*status);
+        if (auto status = BridgeStatus::fromJson(*value)) return std::move(*status);
     }
     return std::monostate{};
 }

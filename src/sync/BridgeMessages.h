@@ -34,6 +34,7 @@ struct AppHello {
 
     std::string encodedLine() const;
     static std::optional<AppHello> decode(std::string_view line);
+    static std::optional<AppHello> fromJson(const nlohmann::ordered_json& value);
 
     friend bool operator==(const AppHello& a, const AppHello& b);
 };
@@ -100,8 +101,23 @@ struct BridgeStatus {
     // Whether an online Wi-Fi route lists the peer name, ignoring case.
     bool anySessionLists(std::string_view peer) const;
 
+    // The status encoded once for many sends, each with its own send time:
+    // head + rest(t) is encodedLine() of this status with sentAt t, so lines
+    // made from it differ only in the "sentAt" value.
+    struct StampedLine {
+        std::string head;  // the object up to and with "routes", not closed
+        std::string tail;  // the keys after "sentAt", the closing brace and the line feed
+
+        // The "sentAt" member and everything after it.
+        std::string rest(Date sentAt) const;
+        std::string line(Date sentAt) const { return head + rest(sentAt); }
+    };
+
     std::string encodedLine() const;
+    // Fails like encodedLine(); this status's own sentAt is left out.
+    StampedLine encodedForSending() const;
     static std::optional<BridgeStatus> decode(std::string_view line);
+    static std::optional<BridgeStatus> fromJson(const nlohmann::ordered_json& value);
 
     friend bool operator==(const BridgeStatus& a, const BridgeStatus& b);
 };

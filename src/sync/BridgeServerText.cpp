@@ -4,6 +4,7 @@
 #include "sync/BridgeServerText.h"
 
 #include "sync/BridgeServer.h"
+#include "sync/JsonLine.h"
 
 #include "platform/Text.h"
 
@@ -11,9 +12,11 @@
 #include <cctype>
 
 std::optional<AppHello> BridgeServer::hello(std::string_view line) {
-    const auto header = LineHeader::decode(line);
+    const auto value = JsonLine::parse(line);  // once, for the header and the hello
+    if (!value) return std::nullopt;
+    const auto header = LineHeader::fromJson(*value);
     if (!header || header->type != AppHello::typeName) return std::nullopt;
-    return AppHello::decode(line);
+    return AppHello::fromJson(*value);
 }
 
 std::string BridgeServer::describe(const AppHello& hello) {

@@ -3,8 +3,14 @@
 #include "platform/Text.h"
 #include "sync/BridgeLine.h"
 
+#include <clocale>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <string>
+#include <type_traits>
+
+#include <locale.h>
 
 namespace JsonLine {
 
@@ -14,26 +20,125 @@ using namespace std::chrono;
 
 constexpr sys_days referenceDate = sys_days{year{2001} / January / 1};
 
-// Builds the value like nlohmann's own DOM parser, but refuses what a
-// 64-bit-integer reader must not take silently: integers beyond the signed
-// 64-bit range (nlohmann would keep them as unsigned or as floating point)
-// and numbers that overflow to infinity.
-class StrictDomParser : public nlohmann::detail::json_sax_dom_parser<Json> {
+// Builds the value like nlohmann's own DOM parser, but marks what a 64-bit
+// reader must not take silently (nlohmann would keep an integer beyond the
+// signed 64-bit range as unsigned or as floating point) with NaN, which no
+// reader takes. Refusing them here would refuse the whole line for a key that
+// nothing reads.
+class RangeMarkingDomParser : public nlohmann::detail::json_sax_dom_parser<Json> {
 public:
     using Base = nlohmann::detail::json_sax_dom_parser<Json>;
     using Base::Base;
 
     bool number_unsigned(number_unsigned_t value) {
-        if (value > static_cast<number_unsigned_t>(std::numeric_limits<std::int64_t>::max())) return false;
+        if (value > static_cast<number_unsigned_t>(std::numeric_limits<std::int64_t>::max())) return outOfRange();
         return Base::number_unsigned(value);
     }
 
     bool number_float(number_float_t value, const string_t& token) {
         const bool integerToken = token.find_first_of(".eE") == string_t::npos;
-        if (integerToken || !std::isfinite(value)) return false;
+        if (integerToken || !std::isfinite(value)) return outOfRange();
         return Base::number_float(value, token);
     }
+
+    // nlohmann stops at a number that overflows to infinity before the
+    // handlers above see it; the caller then reads the line once more.
+    template <class Exception>
+    bool parse_error(std::size_t position, const std::string& token, const Exception& error) {
+        if constexpr (std::is_same_v<Exception, nlohmann::detail::out_of_range>) {
+            if (error.id == numberOverflow) overflowed_ = true;
+        }
+        return Base::parse_error(position, token, error);
+    }
+
+    bool overflowed() const { return overflowed_; }
+
+private:
+    static constexpr int numberOverflow = 406;
+
+    bool outOfRange() { return Base::number_float(std::numeric_limits<double>::quiet_NaN(), {}); }
+
+    bool overflowed_ = false;
 };
+
+// An integer token beyond the unsigned 64-bit range: nlohmann reads it as a
+// finite floating-point number, and the parser above marks it.
+constexpr std::string_view outOfRangeToken = "99999999999999999999";
+
+// Whether `token` is exactly one JSON number.
+bool isNumberToken(std::string_view token) {
+    std::size_t i = 0;
+    const auto digits = [&] {
+        const std::size_t start = i;
+        while (i < token.size() && token[i] >= '0' && token[i] <= '9') ++i;
+        return i > start;
+    };
+    if (i < token.size() && token[i] == '-') ++i;
+    if (i < token.size() && token[i] == '0') {
+        ++i;
+    } else if (!digits()) {
+        return false;
+    }
+    if (i < token.size() && token[i] == '.') {
+        ++i;
+        if (!digits()) return false;
+    }
+    if (i < token.size() && (token[i] == 'e' || token[i] == 'E')) {
+        ++i;
+        if (i < token.size() && (token[i] == '+' || token[i] == '-')) ++i;
+        if (!digits()) return false;
+    }
+    return i == token.size();
+}
+
+bool overflows(std::string_view token) {
+    // strtod in the C locale: the process's locale may want a decimal comma.
+    static const locale_t cLocale = ::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    const std::string copy(token);
+    return !std::isfinite(::strtod_l(copy.c_str(), nullptr, cLocale));
+}
+
+// Such a number outside strings is swapped for another that nlohmann reads
+// and the parser above marks, so the line can be read to its end; nothing
+// else of the line changes, and text that is not JSON stays not JSON. None
+// when the line holds no such number.
+std::optional<std::string> withFiniteNumbers(std::string_view line) {
+    std::optional<std::string> out;
+    std::size_t copied = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < line.size();) {
+        const char c = line[i];
+        if (inString) {
+            if (c == '\\') {
+                i += 2;
+                continue;
+            }
+            if (c == '"') inString = false;
+            ++i;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+            ++i;
+            continue;
+        }
+        if (c != '-' && (c < '0' || c > '9')) {
+            ++i;
+            continue;
+        }
+        const std::size_t end = line.find_first_not_of("0123456789+-.eE", i);
+        const std::string_view token = line.substr(i, end == std::string_view::npos ? std::string_view::npos : end - i);
+        if (isNumberToken(token) && overflows(token)) {
+            if (!out) out.emplace();
+            out->append(line.substr(copied, i - copied));
+            out->append(outOfRangeToken);
+            copied = i + token.size();
+        }
+        i += token.size();
+    }
+    if (out) out->append(line.substr(copied));
+    return out;
+}
 
 }  // namespace
 
@@ -62,14 +167,18 @@ Json optionalTextsJson(const OptionalTexts& values) {
     return out;
 }
 
-std::string line(const Json& object) {
+std::string compact(const Json& value) {
     try {
-        std::string out = object.dump(-1, ' ', false, Json::error_handler_t::strict);
-        out.push_back('\n');
-        return out;
+        return value.dump(-1, ' ', false, Json::error_handler_t::strict);
     } catch (const nlohmann::json::exception& error) {
         throw EncodingError(error.what());
     }
+}
+
+std::string line(const Json& object) {
+    std::string out = compact(object);
+    out.push_back('\n');
+    return out;
 }
 
 // ---- reading
@@ -77,14 +186,21 @@ std::string line(const Json& object) {
 std::optional<Json> parse(std::string_view line) {
     // nlohmann checks UTF-8 inside strings only; a line is text as a whole.
     if (!Platform::Text::isValidUtf8(line)) return std::nullopt;
-    try {
-        Json result;
-        StrictDomParser parser(result, false);
-        if (!Json::sax_parse(line.begin(), line.end(), &parser)) return std::nullopt;
-        if (parser.is_errored()) return std::nullopt;
-        return result;
-    } catch (const std::exception&) {
-        return std::nullopt;
+    std::optional<std::string> finite;
+    for (;;) {
+        try {
+            Json result;
+            RangeMarkingDomParser parser(result, false);
+            if (Json::sax_parse(line.begin(), line.end(), &parser) && !parser.is_errored()) return result;
+            // Rare: a number too large to be finite. Read the line once more
+            // with such numbers swapped for ones the parser marks.
+            if (!parser.overflowed() || finite) return std::nullopt;
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+        finite = withFiniteNumbers(line);
+        if (!finite) return std::nullopt;
+        line = *finite;
     }
 }
 

@@ -27,6 +27,8 @@ Json numberJson(double value);
 Json dateJson(Date value);
 // A list whose absent elements are null, so positions are kept.
 Json optionalTextsJson(const OptionalTexts& values);
+// The compact text of a value.
+std::string compact(const Json& value);
 // The compact text of the object and one line feed.
 std::string line(const Json& object);
 
@@ -38,8 +40,11 @@ struct Rejected : std::exception {
 };
 
 // The JSON value of a line from outside. None for text that is not JSON, not
-// UTF-8, holds a lone surrogate escape, an integer outside the signed 64-bit
-// range or a number that is not finite.
+// UTF-8 (anywhere in the line) or holds a lone surrogate escape. A number no
+// reader may take (an integer outside the signed 64-bit range, or one too
+// large to be finite) stays in the value as NaN, which every reader below
+// refuses: it rejects a message only when the message reads that key, so a
+// key a reader does not know never costs a line.
 std::optional<Json> parse(std::string_view line);
 
 // The value of a key that must be there (not null).
@@ -74,17 +79,24 @@ auto optionalField(const Json& object, std::string_view key, Read read)
     return read(*value);
 }
 
-// Parses a line and reads one message from its object; none when anything is
-// wrong. No exception leaves it.
+// Reads one message from a parsed line's value; none when it is not an
+// object or anything in it is wrong. No exception leaves it.
 template <class Message, class Read>
-std::optional<Message> decodeLine(std::string_view line, Read read) {
+std::optional<Message> decodeValue(const Json& value, Read read) {
     try {
-        std::optional<Json> value = parse(line);
-        if (!value || !value->is_object()) return std::nullopt;
-        return read(*value);
+        if (!value.is_object()) return std::nullopt;
+        return read(value);
     } catch (const std::exception&) {
         return std::nullopt;
     }
+}
+
+// Parses a line and reads one message from its object.
+template <class Message, class Read>
+std::optional<Message> decodeLine(std::string_view line, Read read) {
+    const std::optional<Json> value = parse(line);
+    if (!value) return std::nullopt;
+    return decodeValue<Message>(*value, read);
 }
 
 }  // namespace JsonLine

@@ -141,7 +141,13 @@ std::string SoundSwitchLibrary::encodedLine() const {
 }
 
 std::optional<SoundSwitchLibrary> SoundSwitchLibrary::decode(std::string_view line) {
-    return JsonLine::decodeLine<SoundSwitchLibrary>(line, [](const Json& json) {
+    const auto value = JsonLine::parse(line);
+    if (!value) return std::nullopt;
+    return fromJson(*value);
+}
+
+std::optional<SoundSwitchLibrary> SoundSwitchLibrary::fromJson(const Json& parsed) {
+    return JsonLine::decodeValue<SoundSwitchLibrary>(parsed, [](const Json& json) {
         using namespace JsonLine;
         const auto textLists = [](const Json& value) {
             return list<std::vector<std::string>>(value, [](const Json& element) { return texts(element); });

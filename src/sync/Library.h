@@ -2,6 +2,8 @@
 
 #include "mappings/RawValue.h"
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <array>
 #include <cstdint>
 #include <map>
@@ -91,6 +93,7 @@ struct SoundSwitchLibrary {
 
     std::string encodedLine() const;
     static std::optional<SoundSwitchLibrary> decode(std::string_view line);
+    static std::optional<SoundSwitchLibrary> fromJson(const nlohmann::ordered_json& value);
 
     // The categories of one fixture group, most lights first; none for an
     // index outside the groups or without group data.

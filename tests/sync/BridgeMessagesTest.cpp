@@ -1,4 +1,5 @@
 #include "sync/BridgeMessages.h"
+#include "sync/BridgeServer.h"
 
 #include <gtest/gtest.h>
 
@@ -55,6 +56,20 @@ TEST(BridgeLine, GoldenLines) {
          "\n"},
     };
     for (const auto& c : cases) EXPECT_EQ(c.line, c.expected) << c.name;
+}
+
+// A status is encoded once and sent to many Pads, each line with its own time.
+TEST(BridgeLine, AStatusEncodedForSendingDiffersOnlyInItsSendTime) {
+    BridgeStatus noVersion = fullStatus();
+    noVersion.bridgeVersion.reset();
+    for (const BridgeStatus& status : {fullStatus(), noVersion, BridgeStatus{}}) {
+        const auto parts = status.encodedForSending();
+        for (const auto sentAt : {reference, reference + milliseconds(90500), reference - hours(24 * 365)}) {
+            BridgeStatus stamped = status;
+            stamped.sentAt = sentAt;
+            EXPECT_EQ(parts.line(sentAt), stamped.encodedLine()) << stamped.encodedLine();
+        }
+    }
 }
 
 TEST(BridgeLine, LineFeedInsideTextStaysEscaped) {
@@ -122,11 +137,54 @@ TEST(BridgeLine, HelloDecoding) {
         "{\"type\":\"hello\",\"route\":\"usb\",\"app\":\"1\",\"x\":\"\xED\xA0\x80\"}",  // encoded surrogate
         R"({"type":"hello","route":"usb","app":"\ud800"})",                             // lone high surrogate
         R"({"type":"hello","route":"usb","app":"\udc00x"})",                            // lone low surrogate
-        R"({"type":"hello","route":"usb","app":"1","n":9223372036854775808})",          // beyond int64
-        R"({"type":"hello","route":"usb","app":"1","n":-9223372036854775809})",
-        R"({"type":"hello","route":"usb","app":"1","n":1e400})",  // not finite
     };
     for (const char* line : rejected) EXPECT_FALSE(decoded(line).has_value()) << line;
+}
+
+TEST(BridgeLine, ANumberNoReaderTakesCountsOnlyWhereTheKeyIsRead) {
+    const std::string head = R"({"type":"hello","route":"usb","app":"1",)";
+    struct Case {
+        std::string line;
+        bool taken;
+    };
+    const std::vector<Case> cases{
+        // Keys the bridge does not read: skipped whatever they hold.
+        {head + R"("build":18446744073709551615})", true},
+        {head + R"("id":1e400})", true},
+        {head + R"("n":-9223372036854775809})", true},
+        {head + R"("n":123456789012345678901234567890})", true},
+        {head + R"("n":[-1E+400,{"m":1e999999}]})", true},
+        {R"({"id":1e400,"route":"usb","type":"hello","app":"1"})", true},
+        // The same values where the hello or its header reads them.
+        {R"({"type":"hello","route":"usb","app":1e400})", false},
+        {head + R"("session":18446744073709551615})", false},
+        {head + R"("session":-1e400})", false},
+        {R"({"type":"hello","route":"usb","app":"1","version":9223372036854775808})", false},
+        {R"({"type":"hello","route":"usb","app":"1","version":1e400})", false},
+        // Still not JSON, or not text.
+        {head + R"("n":1e400.5})", false},
+        {head + R"("n":1e400} x)", false},
+        {head + "\"x\":\"\xFF\"}", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const auto hello = AppHello::decode(c.line);
+        EXPECT_EQ(std::holds_alternative<AppHello>(decodeIncoming(c.line)), c.taken);
+        EXPECT_EQ(BridgeServer::hello(c.line).has_value(), c.taken);
+        if (c.taken) {
+            ASSERT_TRUE(hello.has_value());
+            EXPECT_EQ(hello->appRoute(), AppHello::Route::usb);
+        }
+    }
+
+    // A number inside text is text.
+    EXPECT_EQ(AppHello::decode(head + R"("session":"1e400 \"2e999\""})")->session, "1e400 \"2e999\"");
+    // A status reads the same way.
+    const std::string status = R"({"type":"status","version":1,"soundSwitchRunning":true,"needsRestart":false,)"
+                               R"("routes":[{"kind":"usb","device":"D","online":true,"installed":"installed",)";
+    EXPECT_TRUE(BridgeStatus::decode(status + R"("z":1e400}],"z":18446744073709551616})"));
+    EXPECT_FALSE(BridgeStatus::decode(status + R"("devices":1e400}]})"));
+    EXPECT_FALSE(BridgeStatus::decode(status + R"("devices":1}],"sentAt":1e400})"));
 }
 
 TEST(BridgeLine, StatusDecoding) {
