@@ -92,6 +92,16 @@ std::string tooManyPads(std::size_t limit) {
     return "Too many Ostrel Pads: connections beyond " + std::to_string(limit) + " are closed.";
 }
 
+std::string replacingSilentConnections(std::size_t limit) {
+    return "Too many connections: beyond " + std::to_string(limit) +
+           ", each new one takes the place of the oldest that has not said hello.";
+}
+
+std::string tooManyFromPeer(std::string_view address, std::size_t limit) {
+    return "Too many connections from " + std::string(address) + ": connections beyond " + std::to_string(limit) +
+           " are closed.";
+}
+
 std::string padConnected(std::string_view address) { return "Ostrel Pad connected (" + std::string(address) + ")."; }
 
 std::string padDisconnected(std::string_view address) {

@@ -21,6 +21,8 @@ inline constexpr std::string_view notAdvertised = "No longer advertised on the l
 
 // Connections.
 std::string tooManyPads(std::size_t limit);
+std::string replacingSilentConnections(std::size_t limit);
+std::string tooManyFromPeer(std::string_view address, std::size_t limit);
 std::string padConnected(std::string_view address);
 std::string padDisconnected(std::string_view address);
 std::string padSendsOver(std::string_view address, std::string_view route, std::string_view version);

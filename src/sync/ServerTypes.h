@@ -63,7 +63,10 @@ struct ServerTuning {
     std::chrono::milliseconds refreshInterval{1000};   // project following
     std::chrono::milliseconds helloPublishDelay{250};  // gathers the publishes hello lines ask for
     std::chrono::milliseconds listenerRetryDelay{standardListenerRetryDelay};
-    std::size_t maxPads = 64;           // further connections are closed at once
+    // At most this many connections; when full, a new one takes the place of the
+    // oldest that has sent no hello, or is closed when every Pad has said hello.
+    std::size_t maxPads = 64;
+    std::size_t maxPadsPerPeer = 8;     // connections from one address beyond this are closed at once
     std::int64_t maxBacklog = 1 << 20;  // unsent bytes after which a Pad is dropped
 };
 
@@ -76,8 +79,8 @@ struct ServerServices {
 
     Platform::ServicePublisherFactory publisher;                          // avahi
     std::function<std::unique_ptr<Platform::IdleInhibitor>()> inhibitor;  // logind, made on the server thread
-    std::function<std::string()> hostName;                      // Platform::localizedHostName()
-    std::function<Date()> now;                                  // stamps each status sent and each library change
+    std::function<std::string()> hostName;                                // Platform::localizedHostName()
+    std::function<Date()> now;  // stamps each status sent and each library change
     std::function<std::chrono::steady_clock::time_point()> steadyNow;     // spaces the hello log lines
     std::shared_ptr<const Platform::SoundSwitchPreferences> preferences;  // SoundSwitch's plist file
     std::function<FileStamp(const std::filesystem::path&)> fileStamp;     // the file's modification time

@@ -11,6 +11,9 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
+#include <limits>
+
 namespace T = BridgeServerText;
 using namespace std::chrono_literals;
 
@@ -24,11 +27,19 @@ constexpr std::chrono::seconds retryDelayNamed = ServerTuning::standardListenerR
 
 }  // namespace
 
+// The TCP listener stays while its advertisement fails and is tried again,
+// so Pads that know its address keep reaching it.
 struct ServerWorker::Listener {
-    std::uint64_t generation = 0;
-    std::string serviceName;
+    std::uint64_t id = 0;
     std::unique_ptr<QTcpServer> tcp;
+    std::string serviceName;
+    std::uint64_t publisherGeneration = 0;  // tells the current publisher's reports from a dropped one's
     std::unique_ptr<Platform::ServicePublisher> publisher;
+};
+
+struct ServerWorker::EncodedStatus {
+    QByteArray head;                  // shared by every Pad
+    BridgeStatus::StampedLine parts;  // its head moved into `head`
 };
 
 ServerWorker::ServerWorker(BridgeServer& owner, ServerServices services, ServerTuning tuning)
@@ -39,6 +50,7 @@ ServerWorker::~ServerWorker() = default;
 void ServerWorker::start() {
     if (running_) return;
     running_ = true;
+    lastProblem_.reset();
     startListener();
     timer_ = std::make_unique<QTimer>();
     timer_->setTimerType(Qt::PreciseTimer);
@@ -54,7 +66,9 @@ void ServerWorker::stop() {
     auto ended = std::move(clients_);
     clients_.clear();
     for (auto& [id, connected] : ended) abandon(connected.socket);
-    turningAway_ = false;
+    replacingLogged_ = false;
+    refusingLogged_ = false;
+    crowdedPeers_.clear();
     snapshot_.listening = false;
     snapshot_.advertised = false;
     publish();
@@ -63,6 +77,7 @@ void ServerWorker::stop() {
 void ServerWorker::setStatus(const BridgeStatus& status) {
     if (status_ && *status_ == status) return;
     status_ = status;
+    statusLine_.reset();
     for (auto& [id, connected] : clients_) {
         if (connected.ready) sendStatus(connected);
     }
@@ -75,13 +90,15 @@ void ServerWorker::log(const std::string& line) {
 // Follows the open SoundSwitch project once a second.
 void ServerWorker::refresh() {
     const ProjectFollower::Actions actions = follower_.refresh(snapshot_, clients_.size());
+    // The follower changes the library only in a tick that sends or publishes.
+    if (actions.send || actions.publish || actions.disconnectAll) libraryLine_.reset();
     for (const auto& line : actions.log) log(line);
     if (actions.disconnectAll) {
         for (const auto& [id, connected] : clients_) cancel(id);
     }
     if (actions.send && snapshot_.library) {
         for (auto& [id, connected] : clients_) {
-            if (connected.ready) send(connected, *snapshot_.library);
+            if (connected.ready) sendLibrary(connected);
         }
     }
     if (actions.publish) publish();
@@ -91,10 +108,12 @@ void ServerWorker::refresh() {
 
 void ServerWorker::startListener() {
     if (!running_ || listener_) return;
-    const std::string name = BridgeServer::serviceName(services_.hostName());
-    snapshot_.serviceName = name;
+    snapshot_.serviceName = BridgeServer::serviceName(services_.hostName());
 
     auto tcp = std::make_unique<QTcpServer>();
+    // The kernel cuts this to its own maximum (net.core.somaxconn); a short
+    // queue makes Pads wait out a SYN retransmit while others connect.
+    tcp->setListenBacklogSize(std::numeric_limits<int>::max());
     if (!tcp->listen(QHostAddress::Any, 0)) {  // dual stack, a port the system chooses
         const std::string description = tcp->errorString().toStdString();
         snapshot_.error = description;
@@ -103,10 +122,21 @@ void ServerWorker::startListener() {
         retryListenerLater();
         return;
     }
-    listener_ =
-        std::make_unique<Listener>(Listener{++listenerGenerations_, name, std::move(tcp), services_.publisher()});
-    const auto generation = listener_->generation;
+    listener_ = std::make_unique<Listener>();
+    listener_->id = ++listenerGenerations_;
+    listener_->tcp = std::move(tcp);
     connect(listener_->tcp.get(), &QTcpServer::newConnection, this, [this] { acceptPending(); });
+    startPublisher();
+}
+
+void ServerWorker::startPublisher() {
+    if (!running_ || !listener_ || listener_->publisher) return;
+    const std::string name = BridgeServer::serviceName(services_.hostName());
+    snapshot_.serviceName = name;
+    listener_->serviceName = name;
+    const auto generation = ++listenerGenerations_;
+    listener_->publisherGeneration = generation;
+    listener_->publisher = services_.publisher();
     listener_->publisher->start(
         name, std::string(SoundSwitchLibrary::serviceType), listener_->tcp->serverPort(),
         {[this, generation](Platform::ServicePublisher::State state, const Platform::ServicePublisher::Error& error) {
@@ -117,12 +147,19 @@ void ServerWorker::startListener() {
          }});
 }
 
-bool ServerWorker::isCurrent(std::uint64_t generation) const {
-    return listener_ && listener_->generation == generation;
+bool ServerWorker::isCurrent(std::uint64_t publisherGeneration) const {
+    return listener_ && listener_->publisher && listener_->publisherGeneration == publisherGeneration;
 }
 
 void ServerWorker::retryListenerLater() {
     QTimer::singleShot(tuning_.listenerRetryDelay, this, [this] { startListener(); });
+}
+
+void ServerWorker::retryPublisherLater() {
+    const auto id = listener_->id;
+    QTimer::singleShot(tuning_.listenerRetryDelay, this, [this, id] {
+        if (listener_ && listener_->id == id) startPublisher();
+    });
 }
 
 // Stops the listener at once; its objects go on the next turn of the event
@@ -136,22 +173,39 @@ void ServerWorker::retireListener() {
         this, [retired] {}, Qt::QueuedConnection);
 }
 
-void ServerWorker::listenerChanged(Platform::ServicePublisher::State state, const Platform::ServicePublisher::Error& error) {
+// Drops the advertisement and keeps the TCP listener; the publisher goes on
+// the next turn of the event loop, as this runs inside its own callback.
+void ServerWorker::retirePublisher() {
+    std::shared_ptr<Platform::ServicePublisher> retired = std::move(listener_->publisher);
+    QMetaObject::invokeMethod(
+        this, [retired] {}, Qt::QueuedConnection);
+}
+
+// A publisher tried again every few seconds meets the same failure each time;
+// the log says it once, and again only when it changes or was over meanwhile.
+void ServerWorker::logProblem(const std::string& line) {
+    if (lastProblem_ == line) return;
+    lastProblem_ = line;
+    log(line);
+}
+
+void ServerWorker::listenerChanged(Platform::ServicePublisher::State state,
+                                   const Platform::ServicePublisher::Error& error) {
     switch (state) {
     case Platform::ServicePublisher::State::waiting:
         snapshot_.listening = false;
         snapshot_.error = error.description;
         snapshot_.localNetworkDenied = error.denied;
-        log(T::listenerWaiting(error.description));
+        logProblem(T::listenerWaiting(error.description));
         break;
     case Platform::ServicePublisher::State::failed:
         snapshot_.listening = false;
         snapshot_.advertised = false;
         snapshot_.error = error.description;
         snapshot_.localNetworkDenied = error.denied;
-        log(T::listenerFailed(error.description, retryDelayNamed));
-        retireListener();
-        retryListenerLater();
+        logProblem(T::listenerFailed(error.description, retryDelayNamed));
+        retirePublisher();
+        retryPublisherLater();
         break;
     case Platform::ServicePublisher::State::ready: {
         const auto port = listener_->tcp->serverPort();
@@ -159,6 +213,7 @@ void ServerWorker::listenerChanged(Platform::ServicePublisher::State state, cons
         snapshot_.port = port == 0 ? std::nullopt : std::optional<std::uint16_t>(port);
         snapshot_.error.reset();
         snapshot_.localNetworkDenied = false;
+        lastProblem_.reset();
         log(T::listening(port));
         break;
     }
@@ -174,22 +229,49 @@ void ServerWorker::registrationChanged(bool added) {
 
 // ---- connections
 
+// Memory stays bounded without handing the server to whoever connects first:
+// one address gets a few connections, and a full server makes room by
+// closing the oldest connection that has not said hello, never a Pad that has.
 void ServerWorker::acceptPending() {
     while (QTcpSocket* socket = listener_ ? listener_->tcp->nextPendingConnection() : nullptr) {
-        if (clients_.size() >= tuning_.maxPads) {
-            if (!turningAway_) {
-                turningAway_ = true;
-                log(T::tooManyPads(tuning_.maxPads));
-            }
-            qCDebug(syncLog) << "Refused a connection from" << socket->peerAddress().toString() << "(server full)";
+        const std::string address = BridgeServer::clientName(socket->peerAddress().toString().toStdString());
+        if (connectionsFrom(address) >= tuning_.maxPadsPerPeer) {
+            if (crowdedPeers_.insert(address).second) log(T::tooManyFromPeer(address, tuning_.maxPadsPerPeer));
+            qCDebug(syncLog) << "Refused a connection from" << socket->peerAddress().toString()
+                             << "(too many from that address)";
             abandon(socket);
             continue;
         }
-        accept(socket);
+        if (clients_.size() >= tuning_.maxPads) {
+            const auto silent = std::find_if(clients_.begin(), clients_.end(),
+                                             [](const auto& entry) { return !entry.second.client.hello; });
+            if (silent == clients_.end()) {
+                if (!refusingLogged_) {
+                    refusingLogged_ = true;
+                    log(T::tooManyPads(tuning_.maxPads));
+                }
+                qCDebug(syncLog) << "Refused a connection from" << socket->peerAddress().toString() << "(server full)";
+                abandon(socket);
+                continue;
+            }
+            if (!replacingLogged_) {
+                replacingLogged_ = true;
+                log(T::replacingSilentConnections(tuning_.maxPads));
+            }
+            qCDebug(syncLog) << "Closed" << silent->second.client.address.c_str()
+                             << "without a hello to make room for a new connection";
+            remove(silent->first);
+        }
+        accept(socket, address);
     }
 }
 
-void ServerWorker::accept(QTcpSocket* socket) {
+std::size_t ServerWorker::connectionsFrom(const std::string& address) const {
+    return static_cast<std::size_t>(std::count_if(
+        clients_.begin(), clients_.end(), [&](const auto& entry) { return entry.second.client.address == address; }));
+}
+
+void ServerWorker::accept(QTcpSocket* socket, const std::string& address) {
     socket->setParent(this);  // outlives the listener that accepted it
     Platform::setTcpKeepAlive(static_cast<int>(socket->socketDescriptor()), 30s, 10s, 3);
     socket->setReadBufferSize(maxLineLength);
@@ -198,8 +280,7 @@ void ServerWorker::accept(QTcpSocket* socket) {
     const std::int64_t id = ++nextClientID_;
     Connected& connected = clients_[id];
     connected.socket = socket;
-    connected.client =
-        ServerClient{id, BridgeServer::clientName(socket->peerAddress().toString().toStdString()), std::nullopt};
+    connected.client = ServerClient{id, address, std::nullopt};
     connect(socket, &QTcpSocket::readyRead, this, [this, id] { receive(id); });
     connect(socket, &QTcpSocket::disconnected, this, [this, id] { cancel(id); });
     connect(socket, &QTcpSocket::errorOccurred, this, [this, id] { cancel(id); });
@@ -210,7 +291,7 @@ void ServerWorker::accept(QTcpSocket* socket) {
 void ServerWorker::becameReady(Connected& connected) {
     connected.ready = true;
     log(T::padConnected(connected.client.address));
-    if (snapshot_.library) send(connected, *snapshot_.library);
+    if (snapshot_.library) sendLibrary(connected);
     if (status_) sendStatus(connected);
 }
 
@@ -220,14 +301,23 @@ void ServerWorker::cancel(std::int64_t id) {
 }
 
 void ServerWorker::end(std::int64_t id) {
+    if (!remove(id)) return;
+    if (clients_.size() < tuning_.maxPads) {
+        replacingLogged_ = false;
+        refusingLogged_ = false;
+    }
+}
+
+bool ServerWorker::remove(std::int64_t id) {
     const auto found = clients_.find(id);
-    if (found == clients_.end()) return;
+    if (found == clients_.end()) return false;
     const std::string address = found->second.client.address;
     abandon(found->second.socket);
     clients_.erase(found);
-    if (clients_.size() < tuning_.maxPads) turningAway_ = false;
+    crowdedPeers_.erase(address);
     log(T::padDisconnected(address));
     publish();
+    return true;
 }
 
 void ServerWorker::abandon(QTcpSocket* socket) {
@@ -271,27 +361,46 @@ void ServerWorker::consume(const QByteArray& bytes, std::int64_t id) {
 
 // ---- sending
 
-template <BridgeLine Message>
-void ServerWorker::send(Connected& connected, const Message& message) {
-    std::string line;
-    try {
-        line = message.encodedLine();
-    } catch (const std::exception&) {
-        return;  // a line that cannot be written is not sent
+// Each line is encoded once and its bytes are shared by every Pad's socket;
+// a status differs per Pad only in its send time, written after the shared part.
+
+void ServerWorker::sendLibrary(Connected& connected) {
+    if (!libraryLine_) {
+        libraryLine_.emplace();
+        try {
+            *libraryLine_ = QByteArray::fromStdString(snapshot_.library->encodedLine());
+        } catch (const std::exception&) {
+            // a line that cannot be written is not sent
+        }
     }
+    if (!libraryLine_->isEmpty()) write(connected, *libraryLine_);
+}
+
+void ServerWorker::sendStatus(Connected& connected) {
+    if (!statusLine_) {
+        try {
+            BridgeStatus::StampedLine parts = status_->encodedForSending();
+            const QByteArray head = QByteArray::fromStdString(parts.head);
+            parts.head.clear();
+            statusLine_ = std::make_unique<EncodedStatus>(EncodedStatus{head, std::move(parts)});
+        } catch (const std::exception&) {
+            return;  // tried again at the next send; a status that cannot be written is not sent
+        }
+    }
+    write(connected, statusLine_->head, statusLine_->parts.rest(services_.now()));
+}
+
+void ServerWorker::write(Connected& connected, const QByteArray& shared, std::string_view rest) {
     QTcpSocket* socket = connected.socket;
-    const bool written = socket->write(line.data(), static_cast<qint64>(line.size())) >= 0;
+    bool written = socket->write(shared) >= 0;
+    if (written && !rest.empty()) written = socket->write(rest.data(), static_cast<qint64>(rest.size())) >= 0;
+    // The first Pads get their bytes while the others' are still being queued.
+    if (written) socket->flush();
     // A Pad that stops reading must not make the server hold its lines without end.
     if (!written || socket->bytesToWrite() > tuning_.maxBacklog) {
         qCDebug(syncLog) << "Dropped" << connected.client.address.c_str() << "as it stopped reading";
         cancel(connected.client.id);
     }
-}
-
-void ServerWorker::sendStatus(Connected& connected) {
-    BridgeStatus stamped = *status_;
-    stamped.sentAt = services_.now();
-    send(connected, stamped);
 }
 
 // ---- publishing and keeping awake

@@ -5,6 +5,7 @@
 #include "sync/ProjectFollower.h"
 #include "sync/ServerTypes.h"
 
+#include <QByteArray>
 #include <QObject>
 
 #include <chrono>
@@ -12,10 +13,11 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <string_view>
 
 class BridgeServer;
-class QByteArray;
 class QTcpServer;
 class QTcpSocket;
 class QTimer;
@@ -57,26 +59,33 @@ private:
 
     // The listener: a TCP server and its advertisement.
     void startListener();
-    bool isCurrent(std::uint64_t generation) const;
+    void startPublisher();
+    bool isCurrent(std::uint64_t publisherGeneration) const;
     void retryListenerLater();
+    void retryPublisherLater();
     void retireListener();
+    void retirePublisher();
+    void logProblem(const std::string& line);
     void listenerChanged(Platform::ServicePublisher::State state, const Platform::ServicePublisher::Error& error);
     void registrationChanged(bool added);
 
     // Connections.
     void acceptPending();
-    void accept(QTcpSocket* socket);
+    std::size_t connectionsFrom(const std::string& address) const;
+    void accept(QTcpSocket* socket, const std::string& address);
     void becameReady(Connected& connected);
     void cancel(std::int64_t id);
     void end(std::int64_t id);
+    bool remove(std::int64_t id);  // false when it was gone already
     void abandon(QTcpSocket* socket);
     void receive(std::int64_t id);
     void consume(const QByteArray& bytes, std::int64_t id);
 
     // Sending.
-    template <BridgeLine Message>
-    void send(Connected& connected, const Message& message);
+    struct EncodedStatus;
+    void sendLibrary(Connected& connected);
     void sendStatus(Connected& connected);
+    void write(Connected& connected, const QByteArray& shared, std::string_view rest = {});
 
     // Publishing and keeping awake.
     void schedulePublish();
@@ -89,14 +98,20 @@ private:
 
     std::unique_ptr<Listener> listener_;
     std::uint64_t listenerGenerations_ = 0;
+    std::optional<std::string> lastProblem_;     // the listener's last failure line, until it is ready again
     std::map<std::int64_t, Connected> clients_;  // ordered by id
     std::int64_t nextClientID_ = 0;
     std::optional<BridgeStatus> status_;
+    std::unique_ptr<EncodedStatus> statusLine_;  // status_ encoded, made at its first send
+    std::optional<QByteArray> libraryLine_;      // the snapshot's library encoded, made at its first send
     bool publishScheduled_ = false;
     ServerSnapshot snapshot_;
     std::unique_ptr<QTimer> timer_;
     bool running_ = false;
     std::unique_ptr<Platform::IdleInhibitor> inhibitor_;
     bool keepingAwake_ = false;
-    bool turningAway_ = false;  // the refusal of further Pads was logged for this crowd
+    // What a full server did was logged for this crowd; each sentence once until there is room again.
+    bool replacingLogged_ = false;
+    bool refusingLogged_ = false;
+    std::set<std::string> crowdedPeers_;  // addresses whose refusal was logged while they are at their limit
 };

@@ -95,6 +95,10 @@ public:
         std::lock_guard lock(mutex_);
         return lastName_;
     }
+    std::uint16_t lastPort() const {
+        std::lock_guard lock(mutex_);
+        return lastPort_;
+    }
     // Reports through the newest live publisher.
     void state(Platform::ServicePublisher::State state, Platform::ServicePublisher::Error error = {}) {
         withNewest([=](Fake& fake) { fake.handlers.state(state, error); });
@@ -114,11 +118,12 @@ private:
             std::lock_guard lock(owner.mutex_);
             std::erase(owner.live_, this);
         }
-        void start(const std::string& name, const std::string&, std::uint16_t, Handlers started) override {
+        void start(const std::string& name, const std::string&, std::uint16_t port, Handlers started) override {
             handlers = std::move(started);
             {
                 std::lock_guard lock(owner.mutex_);
                 owner.lastName_ = name;
+                owner.lastPort_ = port;
             }
             if (owner.reportAtStart) {
                 QMetaObject::invokeMethod(
@@ -147,6 +152,7 @@ private:
     mutable std::mutex mutex_;
     std::size_t made_ = 0;
     std::string lastName_;
+    std::uint16_t lastPort_ = 0;
     std::vector<Fake*> live_;
 };
 
@@ -183,7 +189,10 @@ inline BridgeServer::Tuning fastTuning() {
 // A Pad: a blocking loopback client on the test thread.
 class Pad {
 public:
-    explicit Pad(std::uint16_t port, const QHostAddress& host = QHostAddress(QHostAddress::LocalHost)) {
+    // `from` is the loopback address the Pad connects from (any of 127.0.0.0/8).
+    explicit Pad(std::uint16_t port, const QHostAddress& host = QHostAddress(QHostAddress::LocalHost),
+                 const QHostAddress& from = {}) {
+        if (!from.isNull()) socket_.bind(from, 0);
         socket_.connectToHost(host, port);
         connected_ = socket_.waitForConnected(5000);
     }

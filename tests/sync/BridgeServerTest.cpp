@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 
+#include <set>
 #include <thread>
 
 namespace {
@@ -40,6 +41,31 @@ TEST_F(ServerTest, StatusGoesOutOnChangeOnlyEachCopyWithItsOwnTime) {
     EXPECT_FALSE(b->routes[0].online);
     EXPECT_NE(a->sentAt, b->sentAt);
     EXPECT_GT(std::min(a->sentAt, b->sentAt), onConnect->sentAt);
+}
+
+// The status is encoded once; each Pad's copy carries its own send time and nothing else of its own.
+TEST_F(ServerTest, EveryPadGetsTheSameStatusBytesSaveItsSendTime) {
+    make();
+    const auto port = startListening();
+    std::vector<std::unique_ptr<Pad>> pads;
+    for (int i = 0; i < 3; ++i) pads.push_back(connectPad(port));
+    BridgeStatus sent = status(true);
+    sent.routes.push_back(BridgeStatus::RouteStatus::make(BridgeStatus::RouteStatus::Kind::wifi, "Session\n1", true,
+                                                          BridgeStatus::RouteStatus::Install::missing));
+    server->setStatus(sent);
+
+    std::set<std::optional<BridgeStatus::Date>> times;
+    for (auto& pad : pads) {
+        const auto line = pad->line();
+        ASSERT_TRUE(line);
+        const auto decoded = BridgeStatus::decode(*line);
+        ASSERT_TRUE(decoded && decoded->sentAt);
+        BridgeStatus expected = sent;
+        expected.sentAt = decoded->sentAt;
+        EXPECT_EQ(*line + "\n", expected.encodedLine());
+        times.insert(decoded->sentAt);
+    }
+    EXPECT_EQ(times.size(), pads.size());
 }
 
 TEST_F(ServerTest, LoopbackPeersAreThisMac) {
@@ -255,6 +281,52 @@ TEST_F(ServerTest, ListenerStatesReachTheSnapshotAndTheLog) {
     EXPECT_EQ(recorder.last().clients.size(), 1u);
 }
 
+// Without an mDNS daemon (or a system bus) the advertisement fails on every
+// try; the TCP listener and its port stay, and the log does not fill up.
+TEST_F(ServerTest, AFailingAdvertisementKeepsTheListenerAndItsPort) {
+    publishers.reportAtStart = false;
+    make();
+    server->start();
+    ASSERT_TRUE(runUntil([&] { return publishers.made() == 1; }));
+    const std::uint16_t port = publishers.lastPort();
+    ASSERT_NE(port, 0);
+
+    using State = Platform::ServicePublisher::State;
+    const std::vector<std::string> failures = {"Daemon not running", "Daemon not running", "Daemon not running",
+                                               "Access denied",      "Access denied",      "Daemon not running"};
+    for (std::size_t i = 0; i < failures.size(); ++i) {
+        publishers.state(State::failed, {failures[i], false});
+        ASSERT_TRUE(runUntil([&] { return publishers.made() == i + 2; })) << i;
+        EXPECT_EQ(publishers.lastPort(), port) << i;
+    }
+    auto pad = connectPad(port);  // Pads that know the address get in meanwhile
+
+    publishers.state(State::waiting, {"Daemon not running", false});
+    ASSERT_TRUE(recorder.waitForLog("Network listener waiting: Daemon not running"));
+    publishers.state(State::ready);
+    ASSERT_TRUE(recorder.waitForSnapshot([&](const Snapshot& s) { return s.listening && s.port == port; }));
+    EXPECT_EQ(recorder.last().clients.size(), 1u);
+
+    // After a good spell the same failure is news again.
+    publishers.state(State::failed, {"Daemon not running", false});
+    ASSERT_TRUE(runUntil([&] { return publishers.made() == failures.size() + 2; }));
+
+    std::vector<std::string> problems;
+    for (const auto& line : recorder.logs())
+        if (line.starts_with("Network listener") || line.starts_with("Listening")) problems.push_back(line);
+    const std::string failed = "Network listener failed: ";
+    const std::string again = ". Trying again in 5 s.";
+    const std::vector<std::string> expected = {
+        failed + "Daemon not running" + again,
+        failed + "Access denied" + again,
+        failed + "Daemon not running" + again,
+        "Network listener waiting: Daemon not running",
+        "Listening on port " + std::to_string(port) + ".",
+        failed + "Daemon not running" + again,
+    };
+    EXPECT_EQ(problems, expected);
+}
+
 TEST_F(ServerTest, AListenerThatCannotBeMadeIsTriedAgain) {
     make();
     startListening();
@@ -281,15 +353,91 @@ TEST_F(ServerTest, AListenerThatCannotBeMadeIsTriedAgain) {
     EXPECT_FALSE(recorder.last().error);
 }
 
-TEST_F(ServerTest, PadsBeyondTheLimitAreClosedAtOnce) {
+// Loopback addresses besides 127.0.0.1, each standing for another device on the network.
+QHostAddress device(int n) { return QHostAddress(QStringLiteral("127.0.0.%1").arg(n + 1)); }
+
+// Eight connections from each of `devices` devices (1, 2, …), in that order;
+// with a hello, each has said it before the next connects.
+std::vector<std::unique_ptr<Pad>> crowd(std::uint16_t port, int firstDevice, int devices, bool sayHello) {
+    std::vector<std::unique_ptr<Pad>> pads;
+    for (int d = firstDevice; d < firstDevice + devices; ++d) {
+        for (int i = 0; i < 8; ++i) {
+            pads.push_back(std::make_unique<Pad>(port, QHostAddress(QHostAddress::LocalHost), device(d)));
+            if (sayHello) pads.back()->send(AppHello::make(AppHello::Route::usb, "1.0").encodedLine());
+        }
+    }
+    return pads;
+}
+
+bool stillConnected(Pad& pad) {
+    return !pad.closedByServer(100) && pad.socket().state() == QAbstractSocket::ConnectedState;
+}
+
+TEST_F(ServerTest, OneAddressGetsEightConnections) {
     make();
     const auto port = startListening();
-    std::vector<std::unique_ptr<Pad>> pads;
-    for (int i = 0; i < 64; ++i) pads.push_back(std::make_unique<Pad>(port));
+    auto eight = crowd(port, 1, 1, false);
+    ASSERT_TRUE(recorder.waitForClients(8));
+
+    Pad ninth(port, QHostAddress(QHostAddress::LocalHost), device(1));
+    Pad tenth(port, QHostAddress(QHostAddress::LocalHost), device(1));
+    EXPECT_TRUE(ninth.closedByServer());
+    EXPECT_TRUE(tenth.closedByServer());
+    EXPECT_EQ(recorder.count("Too many connections from 127.0.0.2: connections beyond 8 are closed."), 1u);
+
+    Pad elsewhere(port, QHostAddress(QHostAddress::LocalHost), device(2));  // another device is let in
+    ASSERT_TRUE(recorder.waitForClients(9));
+
+    eight.front().reset();  // the address has room again
+    ASSERT_TRUE(recorder.waitForClients(8));
+    Pad again(port, QHostAddress(QHostAddress::LocalHost), device(1));
+    ASSERT_TRUE(recorder.waitForClients(9));
+    EXPECT_TRUE(stillConnected(again));
+    EXPECT_EQ(ids(recorder.last()).back(), 10);
+}
+
+// Sixty-four connections that never say hello must not keep a Pad out.
+TEST_F(ServerTest, IdleConnectionsGiveWayToAPadThatSaysHello) {
+    make();
+    const auto port = startListening();
+    server->setStatus(status(true));
+    auto idle = crowd(port, 1, 8, false);
     ASSERT_TRUE(recorder.waitForClients(64));
 
-    Pad extra1(port);
-    Pad extra2(port);
+    Pad pad(port);
+    ASSERT_TRUE(statusLine(pad));  // served: the oldest idle connection made room
+    pad.send(AppHello::make(AppHello::Route::usb, "1.0").encodedLine());
+    ASSERT_TRUE(recorder.waitForLog("Ostrel Pad (this Mac) sends over USB-C, version 1.0."));
+    EXPECT_TRUE(idle[0]->closedByServer());
+
+    // More idle connections push out the oldest idle ones, never the Pad.
+    auto more = crowd(port, 9, 1, false);
+    ASSERT_TRUE(recorder.waitForSnapshot(
+        [](const Snapshot& s) { return s.clients.size() == 64 && s.clients.back().id == 73; }));
+    for (int i = 1; i <= 8; ++i) EXPECT_TRUE(idle[static_cast<std::size_t>(i)]->closedByServer()) << i;
+    EXPECT_TRUE(stillConnected(*idle[9]));
+    const auto kept = ids(recorder.last());
+    EXPECT_NE(std::find(kept.begin(), kept.end(), 65), kept.end());
+    server->setStatus(status(false));
+    const auto next = statusLine(pad);
+    ASSERT_TRUE(next);
+    EXPECT_FALSE(next->routes.at(0).online);
+    EXPECT_EQ(recorder.count("Too many connections: beyond 64, each new one takes the place of the oldest that has not "
+                             "said hello."),
+              1u);
+}
+
+TEST_F(ServerTest, AFullServerOfPadsThatSaidHelloClosesNewConnections) {
+    make();
+    const auto port = startListening();
+    auto pads = crowd(port, 1, 8, true);
+    ASSERT_TRUE(recorder.waitForSnapshot([](const Snapshot& s) {
+        return s.clients.size() == 64 &&
+               std::all_of(s.clients.begin(), s.clients.end(), [](const BridgeServer::Client& c) { return c.hello; });
+    }));
+
+    Pad extra1(port, QHostAddress(QHostAddress::LocalHost), device(9));
+    Pad extra2(port, QHostAddress(QHostAddress::LocalHost), device(9));
     EXPECT_TRUE(extra1.closedByServer());
     EXPECT_TRUE(extra2.closedByServer());
     EXPECT_EQ(recorder.count("Too many Ostrel Pads: connections beyond 64 are closed."), 1u);
@@ -297,7 +445,7 @@ TEST_F(ServerTest, PadsBeyondTheLimitAreClosedAtOnce) {
 
     pads.front().reset();
     ASSERT_TRUE(recorder.waitForClients(63));
-    pads.push_back(std::make_unique<Pad>(port));
+    pads.push_back(std::make_unique<Pad>(port, QHostAddress(QHostAddress::LocalHost), device(1)));
     ASSERT_TRUE(recorder.waitForClients(64));
     EXPECT_EQ(ids(recorder.last()).back(), 65);
 }
