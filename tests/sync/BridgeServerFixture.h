@@ -95,6 +95,10 @@ public:
         std::lock_guard lock(mutex_);
         return lastName_;
     }
+    std::size_t started() const {
+        std::lock_guard lock(mutex_);
+        return started_;
+    }
     std::uint16_t lastPort() const {
         std::lock_guard lock(mutex_);
         return lastPort_;
@@ -124,6 +128,7 @@ private:
                 std::lock_guard lock(owner.mutex_);
                 owner.lastName_ = name;
                 owner.lastPort_ = port;
+                ++owner.started_;
             }
             if (owner.reportAtStart) {
                 QMetaObject::invokeMethod(
@@ -153,6 +158,7 @@ private:
     std::size_t made_ = 0;
     std::string lastName_;
     std::uint16_t lastPort_ = 0;
+    std::size_t started_ = 0;
     std::vector<Fake*> live_;
 };
 

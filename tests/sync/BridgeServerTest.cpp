@@ -287,7 +287,7 @@ TEST_F(ServerTest, AFailingAdvertisementKeepsTheListenerAndItsPort) {
     publishers.reportAtStart = false;
     make();
     server->start();
-    ASSERT_TRUE(runUntil([&] { return publishers.made() == 1; }));
+    ASSERT_TRUE(runUntil([&] { return publishers.started() == 1; }));
     const std::uint16_t port = publishers.lastPort();
     ASSERT_NE(port, 0);
 
@@ -296,7 +296,7 @@ TEST_F(ServerTest, AFailingAdvertisementKeepsTheListenerAndItsPort) {
                                                "Access denied",      "Access denied",      "Daemon not running"};
     for (std::size_t i = 0; i < failures.size(); ++i) {
         publishers.state(State::failed, {failures[i], false});
-        ASSERT_TRUE(runUntil([&] { return publishers.made() == i + 2; })) << i;
+        ASSERT_TRUE(runUntil([&] { return publishers.started() == i + 2; })) << i;
         EXPECT_EQ(publishers.lastPort(), port) << i;
     }
     auto pad = connectPad(port);  // Pads that know the address get in meanwhile
@@ -309,7 +309,7 @@ TEST_F(ServerTest, AFailingAdvertisementKeepsTheListenerAndItsPort) {
 
     // After a good spell the same failure is news again.
     publishers.state(State::failed, {"Daemon not running", false});
-    ASSERT_TRUE(runUntil([&] { return publishers.made() == failures.size() + 2; }));
+    ASSERT_TRUE(runUntil([&] { return publishers.started() == failures.size() + 2; }));
 
     std::vector<std::string> problems;
     for (const auto& line : recorder.logs())
