@@ -9,6 +9,8 @@
 #include <limits>
 #include <string>
 #include <type_traits>
+#include <unordered_map>
+#include <vector>
 
 #include <locale.h>
 
@@ -20,49 +22,143 @@ using namespace std::chrono;
 
 constexpr sys_days referenceDate = sys_days{year{2001} / January / 1};
 
-// Builds the value like nlohmann's own DOM parser, but marks what a 64-bit
-// reader must not take silently (nlohmann would keep an integer beyond the
-// signed 64-bit range as unsigned or as floating point) with NaN, which no
-// reader takes. Refusing them here would refuse the whole line for a key that
-// nothing reads.
-class RangeMarkingDomParser : public nlohmann::detail::json_sax_dom_parser<Json> {
+// Builds the value of a line from outside, like nlohmann's own DOM parser
+// but for two things. It marks what a 64-bit reader must not take silently
+// (nlohmann would keep an integer beyond the signed 64-bit range as unsigned
+// or as floating point) with NaN, which no reader takes: refusing them here
+// would refuse the whole line for a key that nothing reads. And it appends
+// each key of an object instead of looking it up first, so a line of many
+// keys costs their number, not its square; a key written twice keeps its
+// first place and its last value, as nlohmann's own parser does.
+class LineDomBuilder {
 public:
-    using Base = nlohmann::detail::json_sax_dom_parser<Json>;
-    using Base::Base;
+    using number_integer_t = Json::number_integer_t;
+    using number_unsigned_t = Json::number_unsigned_t;
+    using number_float_t = Json::number_float_t;
+    using string_t = Json::string_t;
+    using binary_t = Json::binary_t;
+
+    explicit LineDomBuilder(Json& root) : root_(root) {}
+
+    bool null() { return add(nullptr); }
+    bool boolean(bool value) { return add(value); }
+    bool number_integer(number_integer_t value) { return add(value); }
 
     bool number_unsigned(number_unsigned_t value) {
         if (value > static_cast<number_unsigned_t>(std::numeric_limits<std::int64_t>::max())) return outOfRange();
-        return Base::number_unsigned(value);
+        return add(value);
     }
 
     bool number_float(number_float_t value, const string_t& token) {
         const bool integerToken = token.find_first_of(".eE") == string_t::npos;
         if (integerToken || !std::isfinite(value)) return outOfRange();
-        return Base::number_float(value, token);
+        return add(value);
+    }
+
+    bool string(string_t& value) { return add(std::move(value)); }
+    bool binary(binary_t&) { return false; }  // text holds none
+
+    bool start_object(std::size_t) { return open(Json::object()); }
+    bool key(string_t& key) {
+        key_ = std::move(key);
+        return true;
+    }
+    bool end_object() {
+        keepLastOfEachKey(open_.back()->get_ref<Json::object_t&>());
+        open_.pop_back();
+        return true;
+    }
+
+    bool start_array(std::size_t) { return open(Json::array()); }
+    bool end_array() {
+        open_.pop_back();
+        return true;
     }
 
     // nlohmann stops at a number that overflows to infinity before the
     // handlers above see it; the caller then reads the line once more.
     template <class Exception>
-    bool parse_error(std::size_t position, const std::string& token, const Exception& error) {
+    bool parse_error(std::size_t, const std::string&, const Exception& error) {
         if constexpr (std::is_same_v<Exception, nlohmann::detail::out_of_range>) {
             if (error.id == numberOverflow) overflowed_ = true;
         }
-        return Base::parse_error(position, token, error);
+        errored_ = true;
+        return false;
     }
 
+    bool is_errored() const { return errored_; }
     bool overflowed() const { return overflowed_; }
 
 private:
     static constexpr int numberOverflow = 406;
 
-    bool outOfRange() { return Base::number_float(std::numeric_limits<double>::quiet_NaN(), {}); }
+    bool outOfRange() { return add(std::numeric_limits<double>::quiet_NaN()); }
 
+    // The value's place: the root, the end of the open array, or a new last
+    // member of the open object. The open containers stay where they are
+    // while only the innermost one grows.
+    Json* place(Json value) {
+        if (open_.empty()) {
+            root_ = std::move(value);
+            return &root_;
+        }
+        Json& parent = *open_.back();
+        if (parent.is_array()) {
+            auto& elements = parent.get_ref<Json::array_t&>();
+            elements.push_back(std::move(value));
+            return &elements.back();
+        }
+        auto& members = parent.get_ref<Json::object_t&>();
+        members.Container::emplace_back(std::move(key_), std::move(value));
+        return &members.back().second;
+    }
+
+    bool add(Json value) {
+        place(std::move(value));
+        return true;
+    }
+
+    bool open(Json container) {
+        open_.push_back(place(std::move(container)));
+        return true;
+    }
+
+    static void keepLastOfEachKey(Json::object_t& object) {
+        constexpr std::size_t fewMembers = 8;
+        auto& members = static_cast<Json::object_t::Container&>(object);  // by position
+        std::vector<std::size_t> later;                                   // positions of repeated keys
+        if (members.size() <= fewMembers) {
+            for (std::size_t i = 1; i < members.size(); ++i) {
+                for (std::size_t j = 0; j < i; ++j) {
+                    if (members[j].first != members[i].first) continue;
+                    members[j].second = std::move(members[i].second);
+                    later.push_back(i);
+                    break;
+                }
+            }
+        } else {
+            std::unordered_map<std::string_view, std::size_t> first;
+            first.reserve(members.size());
+            for (std::size_t i = 0; i < members.size(); ++i) {
+                const auto [found, inserted] = first.try_emplace(members[i].first, i);
+                if (inserted) continue;
+                members[found->second].second = std::move(members[i].second);
+                later.push_back(i);
+            }
+        }
+        for (auto i = later.rbegin(); i != later.rend(); ++i)
+            object.erase(object.begin() + static_cast<std::ptrdiff_t>(*i));
+    }
+
+    Json& root_;
+    std::vector<Json*> open_;
+    string_t key_;
+    bool errored_ = false;
     bool overflowed_ = false;
 };
 
 // An integer token beyond the unsigned 64-bit range: nlohmann reads it as a
-// finite floating-point number, and the parser above marks it.
+// finite floating-point number, and the builder above marks it.
 constexpr std::string_view outOfRangeToken = "99999999999999999999";
 
 // Whether `token` is exactly one JSON number.
@@ -99,7 +195,7 @@ bool overflows(std::string_view token) {
 }
 
 // Such a number outside strings is swapped for another that nlohmann reads
-// and the parser above marks, so the line can be read to its end; nothing
+// and the builder above marks, so the line can be read to its end; nothing
 // else of the line changes, and text that is not JSON stays not JSON. None
 // when the line holds no such number.
 std::optional<std::string> withFiniteNumbers(std::string_view line) {
@@ -190,7 +286,7 @@ std::optional<Json> parse(std::string_view line) {
     for (;;) {
         try {
             Json result;
-            RangeMarkingDomParser parser(result, false);
+            LineDomBuilder parser(result);
             if (Json::sax_parse(line.begin(), line.end(), &parser) && !parser.is_errored()) return result;
             // Rare: a number too large to be finite. Read the line once more
             // with such numbers swapped for ones the parser marks.

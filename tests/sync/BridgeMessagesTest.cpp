@@ -187,6 +187,21 @@ TEST(BridgeLine, ANumberNoReaderTakesCountsOnlyWhereTheKeyIsRead) {
     EXPECT_FALSE(BridgeStatus::decode(status + R"("devices":1}],"sentAt":1e400})"));
 }
 
+// A key written twice counts with its last value, in objects of a few keys and of many.
+TEST(BridgeLine, ARepeatedKeyCountsWithItsLastValue) {
+    std::string many;
+    for (int i = 0; i < 300; ++i) many += ",\"k" + std::to_string(i) + "\":[" + std::to_string(i) + "]";
+    for (const std::string& filler : {std::string(), many}) {
+        const std::string line =
+            R"({"type":"hello","route":"usb","app":"1")" + filler + R"(,"route":"wifi","session":"A","session":null})";
+        const auto hello = AppHello::decode(line);
+        ASSERT_TRUE(hello) << filler.size();
+        EXPECT_EQ(hello->route, "wifi");
+        EXPECT_FALSE(hello->session);
+        EXPECT_EQ(BridgeServer::hello(line), hello);
+    }
+}
+
 TEST(BridgeLine, StatusDecoding) {
     const std::string head = R"({"type":"status","version":1,"soundSwitchRunning":true,"needsRestart":false,)";
     const auto decoded = [&](const std::string& rest) { return BridgeStatus::decode(head + rest); };
