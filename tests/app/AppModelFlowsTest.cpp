@@ -269,6 +269,197 @@ TEST_F(AppModelFlowsTest, BackupOfAnotherProjectIsNotRestored) {
     expectIdle();
 }
 
+// An install or a restore that writes nothing: the project changed while
+// SoundSwitch was closing, or what is on disk no longer needs the write, or
+// SoundSwitch cannot be closed because it is known only by its process name
+// (another user's copy, say). SoundSwitch reopens when it was closed, and no
+// backup is made.
+TEST_F(AppModelFlowsTest, WritesThatEndWithoutWriting) {
+    enum class Flow { install, restore };
+    const std::string runningError = "SoundSwitch is running. Quit it first: it rewrites these files while open.";
+    auto recordable = [this] { return project / "recordable" / InstallerTesting::kMappingsName; };
+    struct Row {
+        const char* name;
+        Flow flow;
+        std::function<void()> meanwhile;  // while SoundSwitch closes; none: it runs, known by its name only
+        std::function<Message()> message;
+        std::vector<std::string> log;  // the lines logged, each by its start
+    };
+    const std::vector<Row> rows{
+        {"install, the project switched",
+         Flow::install,
+         [this] { soundSwitch->path = makeProject("Other").string(); },
+         [] {
+             return Message{
+                 "SoundSwitch switched project meanwhile. Nothing was written: check the project and "
+                 "install again.",
+                 true};
+         },
+         {"Closing SoundSwitch to write its files…", "Install stopped: the project changed."}},
+        {"restore, the project switched",
+         Flow::restore,
+         [this] { soundSwitch->path = makeProject("Other").string(); },
+         [] {
+             return Message{"SoundSwitch switched project meanwhile. Nothing was restored.", true};
+         },
+         {"Closing SoundSwitch to write its files…", "Restore stopped: the project changed."}},
+        {"install, the fresh plan fails",
+         Flow::install,
+         [&] {
+             InstallerTesting::writeBytes(recordable(), {1, 2, 3});
+         },
+         [this] {
+             try {
+                 MappingInstaller::plan(project, {"USB Pad"});
+             } catch (const std::exception& error) {
+                 return Message{error.what(), true};
+             }
+             return Message{"the plan did not fail", false};
+         },
+         {"Closing SoundSwitch to write its files…"}},
+        {"install, installed meanwhile",
+         Flow::install,
+         [&] { InstallerTesting::writeBytes(recordable(), *model->plan()->newMappingData); },
+         [] {
+             return Message{"Already installed.", false};
+         },
+         {"Closing SoundSwitch to write its files…"}},
+        {"install, SoundSwitch known by its name only",
+         Flow::install,
+         nullptr,
+         [&] {
+             return Message{runningError, true};
+         },
+         {"Install failed: " + runningError}},
+        {"restore, SoundSwitch known by its name only",
+         Flow::restore,
+         nullptr,
+         [&] {
+             return Message{runningError, true};
+         },
+         {"Restore failed: " + runningError}},
+    };
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const Row& row = rows[i];
+        SCOPED_TRACE(row.name);
+        model.reset();
+        opener->launched.clear();
+        soundSwitch->running.reset();
+        soundSwitch->listedOnly = false;
+        soundSwitch->quitsOnTerminate = false;
+        startWithProject("Club " + std::to_string(i));
+        std::optional<MappingInstaller::Backup> backup;
+        if (row.flow == Flow::restore) {
+            model->installNow(true);
+            runQueuedTasks();
+            ASSERT_FALSE(model->backups().empty());
+            backup = model->backups().front();  // the newest, of this project
+            now += 1min;
+        }
+        const std::size_t backups = model->backups().size();
+        const std::size_t logged = logTexts().size();
+        if (row.meanwhile) {
+            soundSwitch->running = FakeSoundSwitch::process(42);
+        } else {
+            soundSwitch->listedOnly = true;
+        }
+
+        if (row.flow == Flow::install) {
+            model->installNow(true);
+        } else {
+            model->restoreNow(*backup, true);
+        }
+        if (row.meanwhile) {
+            row.meanwhile();
+            soundSwitch->running.reset();
+            ASSERT_TRUE(advance());
+        }
+        const auto before = mappingsBytes();
+        runQueuedTasks();
+
+        EXPECT_EQ(model->message(), row.message());
+        const auto log = logSince(logged);
+        ASSERT_EQ(log.size(), row.log.size());
+        for (std::size_t line = 0; line < log.size(); ++line)
+            EXPECT_EQ(log[line].rfind(row.log[line], 0), 0U) << log[line];
+        EXPECT_EQ(mappingsBytes(), before);
+        EXPECT_EQ(model->backups().size(), backups);
+        EXPECT_EQ(opener->launched.size(), row.meanwhile ? 1U : 0U);
+        expectIdle();
+    }
+}
+
+// Every action a card or the checklist offers does its one thing; the two
+// the windows handle themselves do nothing in the model.
+TEST_F(AppModelFlowsTest, EachPerformedActionDoesItsOneThing) {
+    using Action = AppModel::Problem::Action;
+    struct Row {
+        Action action;
+        std::function<bool()> done;
+        std::vector<std::string> log;
+    };
+    const std::vector<Row> rows{
+        {Action::openSoundSwitch, [this] { return opener->launched.size() == 1; }, {}},
+        {Action::openAudioMIDISetup, [this] { return opener->audioMIDISetupOpenings == 1; }, {}},
+        {Action::restartSoundSwitch,
+         [this] { return soundSwitch->terminations == 1 && model->restartingSoundSwitch(); },
+         {"Restarting SoundSwitch…"}},
+        // This desktop has no such settings: the opening fails and says so.
+        {Action::openLocalNetworkSettings,
+         [this] { return opener->localNetworkOpenings == 1; },
+         {"Couldn’t open the local network privacy settings."}},
+        {Action::turnOnLocalNetwork, [this] { return model->serverStarted() && server->starts == 1; }, {}},
+        {Action::continueSetup,
+         [this] { return model->setupStepRequest() == std::optional(SetupView::Step::localNetwork); },
+         {}},
+        {Action::details, [] { return true; }, {}},
+        {Action::install, [] { return true; }, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(AppModel::Problem::title(row.action));
+        model.reset();
+        *opener = OpenerRecord{};
+        server->starts = 0;
+        soundSwitch->terminations = 0;
+        // Running for the restart only: opening launches only a closed one.
+        soundSwitch->running =
+            row.action == Action::restartSoundSwitch ? std::optional(FakeSoundSwitch::process(42)) : std::nullopt;
+        start();
+        runQueuedTasks();
+        const std::size_t logged = logTexts().size();
+        const int starts = server->starts;
+
+        model->perform(row.action);
+        EXPECT_TRUE(row.done());
+        if (row.action != Action::turnOnLocalNetwork) EXPECT_EQ(server->starts, starts);
+        if (row.action != Action::openSoundSwitch) EXPECT_TRUE(opener->launched.empty());
+        if (row.action != Action::continueSetup) EXPECT_EQ(model->setupStepRequest(), std::nullopt);
+        EXPECT_EQ(logSince(logged), row.log);
+        model.reset();
+        soundSwitch->running.reset();
+    }
+}
+
+// A restart whose SoundSwitch never quits gives up after 60 waits, says so
+// and opens nothing.
+TEST_F(AppModelFlowsTest, RestartThatNeverQuitsSaysSoAfterSixtyWaits) {
+    start();
+    soundSwitch->running = FakeSoundSwitch::process(42);
+    model->restartSoundSwitch();
+    int waits = 0;
+    while (advance()) ++waits;
+
+    EXPECT_EQ(waits, 60);
+    EXPECT_EQ(soundSwitch->terminations, 1);
+    EXPECT_TRUE(opener->launched.empty());
+    EXPECT_FALSE(model->restartingSoundSwitch());
+    EXPECT_EQ(logTexts(),
+              (std::vector<std::string>{
+                  "Restarting SoundSwitch…",
+                  "SoundSwitch didn’t quit (it may be asking something). Quit it and open it again by hand.",
+              }));
+}
+
 TEST_F(AppModelFlowsTest, RestartQuitsAndReopensTheRunningCopy) {
     fs::create_directories(root() / "SoundSwitch.app/Contents/MacOS");
     const fs::path executable = root() / "SoundSwitch.app/Contents/MacOS/SoundSwitch";
