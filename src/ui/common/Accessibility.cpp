@@ -2,9 +2,11 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QLayout>
 #include <QWidget>
 
 #include <mutex>
+#include <vector>
 
 namespace Accessibility {
 
@@ -17,6 +19,18 @@ constexpr const char* imageProperty = "ostrelStateImage";
 QAccessibleInterface* imageInterface(const QString&, QObject* object) {
     if (object == nullptr || !object->isWidgetType() || !object->property(imageProperty).toBool()) return nullptr;
     return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Graphic);
+}
+
+// The widgets of `layout`, nested layouts included, in their layout order.
+void laidOut(const QLayout& layout, std::vector<QWidget*>& widgets) {
+    for (int i = 0; i < layout.count(); ++i) {
+        QLayoutItem* item = layout.itemAt(i);
+        if (QWidget* widget = item->widget()) {
+            widgets.push_back(widget);
+        } else if (const QLayout* inner = item->layout()) {
+            laidOut(*inner, widgets);
+        }
+    }
 }
 
 }  // namespace
@@ -36,6 +50,20 @@ void nameImage(QWidget& image, const QString& meaning) {
     std::call_once(installed, [] { QAccessible::installFactory(imageInterface); });
     image.setProperty(imageProperty, true);
     image.setAccessibleName(meaning);
+}
+
+void readAsLaidOut(QWidget& root) {
+    if (const QLayout* layout = root.layout()) {
+        std::vector<QWidget*> widgets;
+        laidOut(*layout, widgets);
+        // Raising a child moves it to the end of its parent's list of
+        // children, the order assistive technologies are given; siblings in a
+        // layout never overlap, so nothing changes on screen.
+        for (QWidget* widget : widgets)
+            if (widget->parentWidget() == &root) widget->raise();
+    }
+    for (QWidget* child : root.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (!child->isWindow()) readAsLaidOut(*child);
 }
 
 }  // namespace Accessibility

@@ -20,4 +20,10 @@ std::string_view symbolMeaning(std::string_view symbol);
 // as an empty pane.
 void nameImage(QWidget& image, const QString& meaning);
 
+// Assistive technologies read a view's widgets in the order they were made,
+// not where they stand. Puts the children of `root`, and theirs all the way
+// down, in the order of their layouts (as they read on screen), so that
+// widgets made later (rows, cards) are read where they show.
+void readAsLaidOut(QWidget& root);
+
 }  // namespace Accessibility

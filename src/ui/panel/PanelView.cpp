@@ -3,6 +3,7 @@
 #include "ui/panel/PanelViewModel.h"
 #include "ui/panel/PanelWidgets.h"
 
+#include "ui/common/Accessibility.h"
 #include "ui/common/ShownUpdates.h"
 
 #include <QFrame>
@@ -58,7 +59,11 @@ PanelView::PanelView(AppModelInterface& model, Navigation navigation, QWidget* p
 void PanelView::setVisible(bool visible) {
     // Missed changes are applied while still hidden: rows and cards made now
     // show with the window, and it takes its size before it appears.
-    if (visible && !isVisible()) ShownUpdates::catchUpWithin(*this);
+    if (visible && !isVisible()) {
+        ShownUpdates::catchUpWithin(*this);
+        // The update banner came after the panel was made.
+        Accessibility::readAsLaidOut(*this);
+    }
     QWidget::setVisible(visible);
 }
 
@@ -89,6 +94,7 @@ void PanelView::refresh() {
             problemsLayout_->addWidget(widget);
             cards_.push_back(widget);
         }
+        Accessibility::readAsLaidOut(*this);
     }
 
     checklist_->apply(PanelViewModel::checklist(model_.checklist()));

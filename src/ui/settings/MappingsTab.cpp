@@ -180,6 +180,9 @@ void MappingsTab::refresh() {
             setTabOrder(installButton_, restoreButton_);
             setTabOrder(restoreButton_, revealButton_);
         }
+        // And assistive technologies read them where they show, above the
+        // install box and the backups.
+        Accessibility::readAsLaidOut(*this);
     }
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         // A change the model refused, or has not taken yet, springs back to

@@ -1,5 +1,6 @@
 #include "ui/settings/SettingsWindow.h"
 
+#include "ui/common/Accessibility.h"
 #include "ui/common/ShownUpdates.h"
 #include "ui/common/Symbols.h"
 #include "ui/settings/DiagnosticsTab.h"
@@ -96,7 +97,11 @@ void SettingsWindow::followModel() {
 void SettingsWindow::setVisible(bool visible) {
     // Missed changes are applied while still hidden: rows and cards made now
     // show with the window, and it takes its size before it appears.
-    if (visible && !isVisible()) ShownUpdates::catchUpWithin(*this);
+    if (visible && !isVisible()) {
+        ShownUpdates::catchUpWithin(*this);
+        // The Updates section came after the General tab was made.
+        Accessibility::readAsLaidOut(*this);
+    }
     QWidget::setVisible(visible);
 }
 

@@ -1,5 +1,6 @@
 #include "ui/update/UpdateBanner.h"
 
+#include "ui/common/Accessibility.h"
 #include "ui/common/ShownUpdates.h"
 #include "ui/common/Symbols.h"
 #include "ui/common/ViewStyle.h"
@@ -123,6 +124,8 @@ void UpdateBanner::refresh() {
         offerCard_ = new OfferCard(new UpdateOffer(updater_, connectedPads_, true), this);
         column_->addWidget(offerCard_);
     }
+    // Notices are read before the offer, as they show.
+    Accessibility::readAsLaidOut(*this);
     setVisible(!shown_.empty());
     // The panel is as high as its content.
     if (QWidget* panel = window(); panel != this && panel->isVisible()) panel->adjustSize();

@@ -1,5 +1,6 @@
 #include "ui/update/UpdateSection.h"
 
+#include "ui/common/Accessibility.h"
 #include "ui/common/ShownUpdates.h"
 #include "ui/common/ViewStyle.h"
 #include "ui/update/UpdateStyle.h"
@@ -78,6 +79,8 @@ void UpdateSection::refresh() {
     if (section.offer && !offer_) {
         offer_ = new UpdateOffer(updater_, connectedPads_, false, this);
         offerSlot_->addWidget(offer_);
+        // Read before the failure line under it, as it shows.
+        Accessibility::readAsLaidOut(*this);
     } else if (!section.offer && offer_) {
         offer_->hide();
         offer_->deleteLater();

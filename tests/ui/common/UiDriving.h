@@ -76,6 +76,32 @@ inline std::vector<std::string> shownImageNames(QWidget& window) {
     return names;
 }
 
+// What an assistive technology reads of `window`, in the order of its
+// accessible tree: the name of every shown button, check box, group and
+// image that has one, and with `texts` of every label too.
+inline std::vector<std::string> readingOrder(QWidget& window, bool texts = false) {
+    std::vector<std::string> names;
+    std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* node) {
+        if (node->state().invisible) return;
+        switch (node->role()) {
+        case QAccessible::PushButton:
+        case QAccessible::CheckBox:
+        case QAccessible::Grouping:
+        case QAccessible::Graphic:
+        case QAccessible::StaticText:
+            if (node->role() == QAccessible::StaticText && !texts) break;
+            if (const QString name = node->text(QAccessible::Name); !name.isEmpty())
+                names.push_back(name.toStdString());
+            break;
+        default: break;
+        }
+        for (int i = 0; i < node->childCount(); ++i)
+            if (QAccessibleInterface* child = node->child(i)) walk(child);
+    };
+    walk(QAccessible::queryAccessibleInterface(&window));
+    return names;
+}
+
 // What an assistive technology calls `widget`: its accessible name, else its
 // class (for controls whose name is their content, like a tab bar).
 inline std::string accessibleName(QWidget* widget) {

@@ -102,9 +102,48 @@ TEST(PanelView, ImagesThatCarryStateAreNamed) {
                                       {"ipad", "iPad", "not connected", std::nullopt, false, std::nullopt}};
         panel.publish();
         panel.view.show();
-        // Cards come and go, so they stand last among the panel's children.
-        EXPECT_EQ(shownImageNames(panel.view), (Strings{c.dot, "Done", "Not done", "Warning"}));
+        // In reading order: the cards stand above the checklist.
+        EXPECT_EQ(shownImageNames(panel.view), (Strings{c.dot, "Warning", "Done", "Not done"}));
     }
+}
+
+// Assistive technologies read the panel as it shows: cards made after the
+// checklist are still read before it, and the update banner, placed by the
+// application later, between the two.
+TEST(OstrelBridgeApp, PanelReadsInTheOrderItShows) {
+    testApp<QApplication>();
+    FakeUpdater updater;
+    updater.updatedFromValue = "1.9";
+    auto* model = new FakeAppModel;
+    model->state.setupDone = true;
+    model->checklistValue = {{"soundswitch", "SoundSwitch", "not open", std::nullopt, false,
+                              CheckItem::Button{"Open", Action::openSoundSwitch}}};
+    OstrelBridgeApp app(std::unique_ptr<AppModelInterface>(model), SetupServices::live(), &updater);
+    app.setTrayProbe([] { return true; });
+    app.start();
+    app.showPanel();
+    model->problemsValue = {problem(Action::restartSoundSwitch, Severity::blocking)};
+    emit model->changed();
+    QCoreApplication::processEvents();  // a card made while shown shows on the next turn
+    EXPECT_EQ(readingOrder(app.panel()), (Strings{"Waiting", "Warning", "Restart SoundSwitch", "Done", "Dismiss",
+                                                  "Not done", "Open", "Settings…", "Quit"}));
+}
+
+// The Updates section, placed in the General tab by the application after
+// the tab was made, is read where it shows: before the version.
+TEST(OstrelBridgeApp, GeneralTabReadsInTheOrderItShows) {
+    testApp<QApplication>();
+    FakeUpdater updater;
+    auto* model = new FakeAppModel;
+    model->state.setupDone = true;
+    OstrelBridgeApp app(std::unique_ptr<AppModelInterface>(model), SetupServices::live(), &updater);
+    app.showSettings();
+    const Strings order = readingOrder(app.settingsWindow(), true);
+    const auto at = [&order](const std::string& name) { return std::find(order.begin(), order.end(), name); };
+    ASSERT_NE(at("Check Now"), order.end());
+    ASSERT_NE(at("Version"), order.end());
+    EXPECT_LT(at("Run setup again…"), at("Updates"));
+    EXPECT_LT(at("Check Now"), at("Version"));
 }
 
 TEST(PanelView, RefreshesCallNothingAndEachShowRePlansOnce) {

@@ -240,6 +240,19 @@ TEST(MappingsTab, ImagesThatCarryStateAreNamed) {
     EXPECT_EQ(shownImageNames(w.window), (Strings{"Online", "Installed", "Done"}));
 }
 
+// Assistive technologies read the tab as it shows: route rows, made after
+// everything else, still come first, under their group.
+TEST(MappingsTab, ReadsInTheOrderItShows) {
+    Window w;
+    w.model.state.settingsTab = Tab::mappings;
+    w.window.show();
+    w.model.rowsValue = {RouteRow{.kind = RouteRow::Kind::usb, .device = "iPad", .live = RouteRow::Live::online}};
+    w.publish();
+    QCoreApplication::processEvents();  // rows made while shown show on the next turn
+    EXPECT_EQ(readingOrder(*w.window.mappingsTab()), (Strings{"Connections", "iPad over USB-C", "Online", "Install",
+                                                              "Backups", "Restore a backup…", "Show in Finder"}));
+}
+
 TEST(MappingsTab, OneClickOnARouteTicksItOnce) {
     Window w;
     w.window.show();

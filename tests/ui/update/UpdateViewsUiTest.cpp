@@ -3,6 +3,7 @@
 #include "ui/update/UpdateSection.h"
 
 #include "support/TestApplication.h"
+#include "ui/common/UiDriving.h"
 #include "ui/update/FakeUpdater.h"
 
 #include <QApplication>
@@ -193,18 +194,30 @@ TEST_F(UpdateViews, CheckNowIsDisabledWhileCheckingOrWorking) {
     EXPECT_TRUE(section.checkButton()->isEnabled());
 }
 
+// The pointer, Space and an assistive technology's toggle (which never
+// clicks) each change the setting exactly once; the updater's own value is
+// shown and never sent back.
 TEST_F(UpdateViews, AutomaticCheckToggleFollowsTheUserOnly) {
-    UpdateSection section(updater, connected, [this] { return dates; });
-    section.show();
-    EXPECT_TRUE(section.automaticToggle()->isChecked());
-    updater.automaticValue = false;
-    updater.publish();
-    EXPECT_FALSE(section.automaticToggle()->isChecked());
-    EXPECT_TRUE(updater.calls.empty());
+    for (Way way : {Way::click, Way::space, Way::accessibleToggle}) {
+        SCOPED_TRACE(wayName(way));
+        updater.calls.clear();
+        updater.automaticValue = true;
+        UpdateSection section(updater, connected, [this] { return dates; });
+        section.show();
+        EXPECT_TRUE(section.automaticToggle()->isChecked());
+        updater.automaticValue = false;
+        updater.publish();
+        EXPECT_FALSE(section.automaticToggle()->isChecked());
+        EXPECT_TRUE(updater.calls.empty());
 
-    // A keyboard toggle counts as much as a click.
-    section.automaticToggle()->toggle();
-    EXPECT_EQ(updater.calls, std::vector<std::string>{"automaticCheck:on"});
+        drive(section.automaticToggle(), way);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(updater.calls, std::vector<std::string>{"automaticCheck:on"});
+        updater.automaticValue = true;
+        updater.publish();
+        EXPECT_TRUE(section.automaticToggle()->isChecked());
+        EXPECT_EQ(updater.calls.size(), 1U);
+    }
 }
 
 TEST_F(UpdateViews, SectionShowsTheResultOrTheOfferOrTheFailure) {
