@@ -1,5 +1,8 @@
 #include "sync/BridgeServerFixture.h"
 
+#include <QFile>
+#include <QProcess>
+
 #include <sys/resource.h>
 #include <sys/socket.h>
 
@@ -325,6 +328,27 @@ TEST_F(ServerTest, AFailingAdvertisementKeepsTheListenerAndItsPort) {
         failed + "Daemon not running" + again,
     };
     EXPECT_EQ(problems, expected);
+}
+
+// Under connection churn a short accept queue makes Pads wait out a SYN
+// retransmit; the listener asks for the longest queue the system allows.
+TEST_F(ServerTest, TheAcceptQueueIsTheSystemsLongest) {
+    make();
+    const auto port = startListening();
+    QFile limit("/proc/sys/net/core/somaxconn");
+    ASSERT_TRUE(limit.open(QIODevice::ReadOnly));
+    const QByteArray somaxconn = limit.readAll().trimmed();
+    // For a listening socket, ss shows the queue's length as Send-Q.
+    QProcess ss;
+    ss.start("ss", {"-Hltn", QStringLiteral("sport = :%1").arg(port)});
+    ASSERT_TRUE(ss.waitForFinished(10000));
+    const auto rows = QString::fromUtf8(ss.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_FALSE(rows.isEmpty());
+    for (const QString& row : rows) {
+        const auto columns = row.split(' ', Qt::SkipEmptyParts);
+        ASSERT_GE(columns.size(), 3) << row.toStdString();
+        EXPECT_EQ(columns[2].toStdString(), somaxconn.toStdString()) << row.toStdString();
+    }
 }
 
 TEST_F(ServerTest, AListenerThatCannotBeMadeIsTriedAgain) {
