@@ -39,8 +39,7 @@ OstrelBridgeApp::OstrelBridgeApp(std::unique_ptr<AppModelInterface> model, Setup
     panel_->setObjectName(QStringLiteral("panel"));
     panel_->installEventFilter(this);
 
-    auto settings =
-        std::make_unique<SettingsWindow>(*model_, SettingsWindow::Services::live([this] { openSetup(); }));
+    auto settings = std::make_unique<SettingsWindow>(*model_, SettingsWindow::Services::live([this] { openSetup(); }));
     if (updater) {
         // The Pads connected at the moment the user asks for the update.
         UpdateOffer::ConnectedPads pads = [model = model_.get()] {
@@ -176,6 +175,9 @@ void OstrelBridgeApp::placeUnderIcon() {
 
 void OstrelBridgeApp::bringForward(QWidget& window) {
     if (popup_ && &window != panel_.get()) panel_->hide();
+    // A minimised window is still shown as far as show() knows: it has to be
+    // restored, or a second start or a menu item would seem to do nothing.
+    if (window.isMinimized()) window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
     window.show();
     window.raise();
     window.activateWindow();

@@ -355,6 +355,24 @@ TEST(OstrelBridgeApp, PresentShowsSetupUntilDoneThenThePanel) {
     }
 }
 
+// A minimised window is brought back by whatever asks for it: a second start
+// (the panel, without a tray) or the menu's "Settings…".
+TEST(OstrelBridgeApp, AMinimisedWindowIsRestoredWhenAskedFor) {
+    TestApp app;
+    app.app.setTrayProbe([] { return false; });
+    app.app.start();
+    QWidget& panel = app.app.panel();
+    ASSERT_TRUE(panel.isVisible());
+    panel.setWindowState(Qt::WindowMinimized);
+    app.app.present();
+    EXPECT_FALSE(panel.isMinimized());
+
+    app.app.showSettings();
+    app.app.settingsWindow().setWindowState(Qt::WindowMinimized);
+    app.app.showSettings();
+    EXPECT_FALSE(app.app.settingsWindow().isMinimized());
+}
+
 TEST(OstrelBridgeApp, TrayIconChangesOnlyWhenAttentionChanges) {
     TestApp app;
     FakeAppModel& model = *app.model;
