@@ -96,6 +96,10 @@ public:
 
     // Text as UTF-8; each invalid sequence becomes U+FFFD.
     std::string string();
+    // The same text without a copy where none is needed: a view of the file's
+    // own bytes when they are valid ASCII, else of the repaired text, which is
+    // kept in `repaired`. The view lasts as long as both.
+    std::string_view string(std::string& repaired);
     std::int64_t integer() {
         tag(ValueType::integer);
         return littleEndian();

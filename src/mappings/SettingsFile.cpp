@@ -1,27 +1,9 @@
 #include "mappings/SettingsFile.h"
 
-#include "mappings/TaggedFile.h"
-
-namespace {
-
-constexpr std::int64_t maximumEntries = 10000;
-
-}  // namespace
-
 SettingsFile::SettingsFile(std::span<const std::uint8_t> data) {
-    ByteReader reader(data);
-    header = TaggedFile::readOpening(reader);
-    const auto count = TaggedFile::readPlausible(reader, &ByteReader::count, maximumEntries, "entry count");
-    entries.reserve(static_cast<std::size_t>(count));
-    for (std::int64_t i = 0; i < count; ++i) {
-        Entry entry;
-        entry.control = TaggedFile::readControlName(reader);
-        entry.rgba = reader.raw<4>();
-        entry.mode = reader.byte();
-        if (entry.mode > 1) throw reader.fail("unexpected mode byte");
-        entries.push_back(std::move(entry));
-    }
-    TaggedFile::readClosing(reader);
+    header = read(data, [this](const EntryView& entry) {
+        entries.push_back({std::string(entry.control), entry.rgba, entry.mode});
+    });
 }
 
 std::vector<std::uint8_t> SettingsFile::serialized() const {

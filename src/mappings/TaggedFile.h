@@ -29,6 +29,13 @@ inline std::string readControlName(ByteReader& reader) {
     return name;
 }
 
+// The same without a copy (see ByteReader::string(std::string&)).
+inline std::string_view readControlName(ByteReader& reader, std::string& repaired) {
+    const std::string_view name = reader.string(repaired);
+    if (!name.starts_with(SoundSwitchName::prefix)) throw reader.fail("unexpected control name");
+    return name;
+}
+
 inline void readClosing(ByteReader& reader) {
     reader.expect(fileSignature, "closing signature");
     if (!reader.isAtEnd()) throw reader.fail("data after the closing signature");

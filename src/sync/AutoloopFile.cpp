@@ -26,6 +26,7 @@ AutoloopFile::AutoloopFile(std::span<const uint8_t> contents) {
 
     const uint32_t autoloopCount = reader.u32();
     if (autoloopCount > 1024) throw ReadError("bad autoloop count", reader.position);
+    names.reserve(autoloopCount);
     for (uint32_t a = 0; a < autoloopCount; ++a) {
         reader.expect(2, "autoloop marker");
         const uint32_t id = reader.u32();
@@ -51,10 +52,14 @@ AutoloopFile::AutoloopFile(std::span<const uint8_t> contents) {
 namespace LibraryReader {
 
 Autoloops autoloops(const AutoloopFile& main, const std::optional<AutoloopFile>& extended) {
-    auto names = main.names;
-    if (extended) {
-        for (const auto& [id, name] : extended->names) names.insert_or_assign(id, name);
-    }
+    // The extended file's name wins for an id in both files.
+    const auto nameOf = [&](uint32_t id) -> const std::string* {
+        if (extended) {
+            if (const auto named = extended->names.find(id); named != extended->names.end()) return &named->second;
+        }
+        const auto named = main.names.find(id);
+        return named != main.names.end() ? &named->second : nullptr;
+    };
     const AutoloopFile& layout = extended ? *extended : main;
     if (layout.bankNames.size() != 4 || layout.slots.size() != 4) throw ReadError("expected 4 autoloop banks");
 
@@ -66,8 +71,8 @@ Autoloops autoloops(const AutoloopFile& main, const std::optional<AutoloopFile>&
     for (const auto& ids : layout.slots) {
         std::vector<std::string> bank(32);
         for (size_t i = 0; i < bank.size() && i < ids.size(); ++i) {
-            auto named = names.find(ids[i]);
-            bank[i] = named != names.end() ? named->second : std::to_string(i + 1);
+            const std::string* named = nameOf(ids[i]);
+            bank[i] = named ? *named : std::to_string(i + 1);
         }
         result.names.push_back(std::move(bank));
     }

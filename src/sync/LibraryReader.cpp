@@ -26,9 +26,7 @@ Result read(const std::filesystem::path& project, std::optional<int64_t> venueIn
     // Autoloops: the one part that must be there.
     const AutoloopFile main(RegularFile::read(project / watchedFiles[0]));
     std::optional<AutoloopFile> extended;
-    const auto extendedPath = project / watchedFiles[1];
-    if (std::error_code ignored; std::filesystem::exists(extendedPath, ignored))
-        extended.emplace(RegularFile::read(extendedPath));
+    if (const auto bytes = RegularFile::readIfPresent(project / watchedFiles[1])) extended.emplace(*bytes);
     auto loops = autoloops(main, extended);
     library.autoloopBanks = std::move(loops.banks);
     library.autoloops = std::move(loops.names);

@@ -8,6 +8,7 @@
 #include "sync/LittleEndian.h"
 #include "sync/ReadError.h"
 #include "sync/RegularFile.h"
+#include "system/FolderEntries.h"
 #include "system/Numbers.h"
 
 #include <algorithm>
@@ -82,6 +83,9 @@ const std::set<std::string, std::less<>>& modeControls() {
     return controls;
 }
 
+// The extension as paths see it: "x.dat" has it, a hidden ".dat" has none.
+bool hasDatExtension(std::string_view name) { return name.size() > 4 && name.ends_with(".dat"); }
+
 LibraryReader::ColorGrid emptyGrid() { return LibraryReader::ColorGrid(4, SoundSwitchLibrary::OptionalTexts(32)); }
 
 }  // namespace
@@ -147,63 +151,85 @@ Palette readPalette(std::span<const uint8_t> contents) {
 ControlSettings readControlSettings(const std::filesystem::path& project,
                                     std::optional<std::vector<uint8_t>>* palette) {
     const std::filesystem::path folder = project / "recordable";
-    std::vector<std::filesystem::path> files;
     std::error_code error;
-    std::filesystem::directory_iterator it(folder, error);
-    for (; !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
-        if (it->path().extension() == ".dat") files.push_back(it->path());
-    }
+    std::vector<std::string> files = System::folderEntryNames(folder, error);
     if (error) throw ReadError("recordable not readable: " + error.message());
-    std::sort(files.begin(), files.end(),
-              [](const auto& a, const auto& b) { return a.filename().string() < b.filename().string(); });
+    std::erase_if(files, [](const std::string& name) { return !hasDatExtension(name); });
+    std::sort(files.begin(), files.end());
 
-    ControlSettings result{emptyGrid(), emptyGrid(), std::map<std::string, std::string>()};
+    const auto fileNameOf = [](std::string_view relative) { return relative.substr(relative.rfind('/') + 1); };
+    const std::string_view paletteName = fileNameOf(paletteFile);
+
+    ControlSettings result{emptyGrid(), emptyGrid(), std::nullopt};
+    // Modes are gathered as views into the priority files' bytes, kept until
+    // the map is built once at the end, sorted, with the last value of each
+    // control winning as a later entry and a later file do.
+    bool modesRead = true;
+    std::vector<std::vector<uint8_t>> priorityBytes;
+    std::vector<std::pair<std::string_view, bool>> modes;
     bool parsedAny = false;
-    for (const auto& path : files) {
-        const std::string fileName = path.filename().string();
-        const bool priority = std::any_of(settingsFiles.begin(), settingsFiles.end(), [&](std::string_view p) {
-            return std::filesystem::path(p).filename() == fileName;
-        });
-        const bool isPalette = fileName == std::filesystem::path(paletteFile).filename();
-        std::optional<SettingsFile> settings;
+    for (const std::string& fileName : files) {
+        const bool priority = std::any_of(settingsFiles.begin(), settingsFiles.end(),
+                                          [&](std::string_view p) { return fileNameOf(p) == fileName; });
+        std::vector<uint8_t> bytes;
+        bool read = false, parsed = false;
         try {
-            std::vector<uint8_t> bytes = RegularFile::read(path);
-            if (maybeSettingsFile(bytes)) settings.emplace(bytes);
-            if (isPalette && palette) *palette = std::move(bytes);
+            bytes = RegularFile::read(folder / fileName);
+            read = true;
+            if (maybeSettingsFile(bytes)) {
+                SettingsFile::read(bytes, [](const SettingsFile::EntryView&) {});
+                parsed = true;
+            }
         } catch (const ReadError&) {
         } catch (const FormatError&) {
         }
-        if (!settings) {
-            if (priority) result.modes.reset();
+        if (!parsed) {
+            if (priority) modesRead = false;
+            if (read && fileName == paletteName && palette) *palette = std::move(bytes);
             continue;
         }
         parsedAny = true;
 
-        for (const auto& entry : settings->entries) {
-            const std::string_view name = std::string_view(entry.control).substr(SoundSwitchName::prefix.size());
-            if (priority && result.modes && (padNumber(name, "StaticOverride") || modeControls().contains(name))) {
-                (*result.modes)[std::string(name)] =
-                    std::string(rawValue(entry.mode == 1 ? ButtonMode::toggle : ButtonMode::press));
-            }
+        SettingsFile::read(bytes, [&](const SettingsFile::EntryView& entry) {
+            const std::string_view name = entry.control.substr(SoundSwitchName::prefix.size());
+            const std::optional<int> look = padNumber(name, "StaticOverride");
+            // A name that had to be repaired is no mode control, so the view
+            // stays inside the file's bytes.
+            if (priority && modesRead && (look || modeControls().contains(name)))
+                modes.emplace_back(name, entry.mode == 1);
 
             ColorGrid* grid = nullptr;
             std::optional<int> n;
-            if (name.starts_with("AutoLoopsPlayAutoloop")) {
+            if (look) {
+                grid = &result.looks;
+                n = look;
+            } else if (name.starts_with("AutoLoopsPlayAutoloop")) {
                 grid = &result.autoloops;
                 n = padNumber(name, "AutoLoopsPlayAutoloop");
-            } else if (name.starts_with("StaticOverride")) {
-                grid = &result.looks;
-                n = padNumber(name, "StaticOverride");
             }
-            if (!grid || !n) continue;
+            if (!grid || !n) return;
             const auto& c = entry.rgba;
             const bool none =
                 (c[0] == 0xFF && c[1] == 0xFF && c[2] == 0xFF && c[3] == 0xFF) || (c[0] == 0 && c[1] == 0 && c[2] == 0);
             (*grid)[static_cast<size_t>(*n / 32)][static_cast<size_t>(*n % 32)] =
                 none ? std::nullopt : std::optional(colorText(c.data()));
-        }
+        });
+        if (fileName == paletteName && palette)
+            *palette = std::move(bytes);
+        else if (priority && modesRead)
+            priorityBytes.push_back(std::move(bytes));
     }
     if (!parsedAny) throw ReadError("no per-control settings file");
+
+    if (modesRead) {
+        std::stable_sort(modes.begin(), modes.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        auto& map = result.modes.emplace();
+        for (size_t k = 0; k < modes.size(); ++k) {
+            if (k + 1 < modes.size() && modes[k + 1].first == modes[k].first) continue;
+            map.emplace_hint(map.end(), std::string(modes[k].first),
+                             std::string(rawValue(modes[k].second ? ButtonMode::toggle : ButtonMode::press)));
+        }
+    }
     return result;
 }
 

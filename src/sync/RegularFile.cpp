@@ -12,4 +12,12 @@ std::vector<uint8_t> read(const std::filesystem::path& path) {
     }
 }
 
+std::optional<std::vector<uint8_t>> readIfPresent(const std::filesystem::path& path) {
+    try {
+        return System::readRegularFileBytesIfPresent(path, maxSize);
+    } catch (const System::FileReadError& error) {
+        throw ReadError(path.filename().string() + " not readable: " + error.what());
+    }
+}
+
 }  // namespace RegularFile

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "system/FileContents.h"
@@ -14,5 +15,8 @@ inline constexpr uint64_t maxSize = System::maxFileSize;
 // The whole contents of a regular project file (System::readRegularFileBytes).
 // Throws ReadError naming the file ("<name> not readable: <reason>").
 std::vector<uint8_t> read(const std::filesystem::path& path);
+
+// The same, with none when no file is at that path.
+std::optional<std::vector<uint8_t>> readIfPresent(const std::filesystem::path& path);
 
 }  // namespace RegularFile

@@ -39,6 +39,12 @@ void scanStrings(std::span<const uint8_t> data, Found found) {
             a = std::max(a + 1, LittleEndian::nonZero(data, a + 4) - 3);
             continue;
         }
+        if (count > 0xFFFFFF) {
+            // The count's top byte is not zero, so neither a nor a + 1 (whose
+            // count has that byte second from the top) can start a string.
+            a += 2;
+            continue;
+        }
         if (count <= maxStringCount) {
             const int64_t last = a + 4 + 2 * int64_t{count - 1};
             const int64_t end = last + 2;

@@ -19,10 +19,17 @@ namespace {
     throw FileReadError(reason);
 }
 
+// With `missing` given, a file that is not there sets it instead of failing.
 template <typename Bytes>
-Bytes readWhole(const std::filesystem::path& path, std::uint64_t maxSize) {
+Bytes readWhole(const std::filesystem::path& path, std::uint64_t maxSize, bool* missing = nullptr) {
     const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (file.get() < 0) failErrno(errno);
+    if (file.get() < 0) {
+        if (missing && (errno == ENOENT || errno == ENOTDIR)) {
+            *missing = true;
+            return {};
+        }
+        failErrno(errno);
+    }
 
     struct stat info {};
     if (::fstat(file.get(), &info) != 0) failErrno(errno);
@@ -45,6 +52,10 @@ Bytes readWhole(const std::filesystem::path& path, std::uint64_t maxSize) {
         }
         if (got == 0) break;
         used += static_cast<std::size_t>(got);
+        // A read that stops short of the room given, with all the bytes the
+        // file had when it was opened, has met the end: asking again only to
+        // be told so would cost a call per file.
+        if (used < bytes.size() && used == static_cast<std::size_t>(info.st_size)) break;
     }
     bytes.resize(used);
     return bytes;
@@ -58,6 +69,14 @@ std::string readRegularFileOrThrow(const std::filesystem::path& file, std::uint6
 
 std::vector<std::uint8_t> readRegularFileBytes(const std::filesystem::path& file, std::uint64_t maxSize) {
     return readWhole<std::vector<std::uint8_t>>(file, maxSize);
+}
+
+std::optional<std::vector<std::uint8_t>> readRegularFileBytesIfPresent(const std::filesystem::path& file,
+                                                                       std::uint64_t maxSize) {
+    bool missing = false;
+    auto bytes = readWhole<std::vector<std::uint8_t>>(file, maxSize, &missing);
+    if (missing) return std::nullopt;
+    return bytes;
 }
 
 std::optional<std::string> readRegularFile(const std::filesystem::path& file) {

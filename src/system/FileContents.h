@@ -27,6 +27,11 @@ public:
 std::string readRegularFileOrThrow(const std::filesystem::path& file, std::uint64_t maxSize = maxFileSize);
 std::vector<std::uint8_t> readRegularFileBytes(const std::filesystem::path& file, std::uint64_t maxSize = maxFileSize);
 
+// The same, with none when nothing is at that path (a file asked for only
+// when it exists, without a separate look that a rename could race).
+std::optional<std::vector<std::uint8_t>> readRegularFileBytesIfPresent(const std::filesystem::path& file,
+                                                                       std::uint64_t maxSize = maxFileSize);
+
 // The same, with none for any failure.
 std::optional<std::string> readRegularFile(const std::filesystem::path& file);
 
