@@ -12,6 +12,7 @@
 #include "platform/TimeStyle.h"
 
 #include <QCoreApplication>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <system_error>
@@ -275,22 +276,66 @@ void AppModel::appendLog(const std::string& text) {
     announceChange();
 }
 
+// A plan that would read more than this is made off the main thread, so
+// that a large or hostile project folder cannot hold up the windows.
+constexpr std::uint64_t largePlanBytes = 4 << 20;
+
 void AppModel::refreshPlan() {
     state_.soundSwitchRunning = soundSwitch().processes->soundSwitchIsRunning();
     if (const auto folder = project()) {
-        try {
-            state_.plan = MappingInstaller::plan(*folder, state_.devices);
-            state_.planError.reset();
-        } catch (const std::exception& error) {
-            state_.plan.reset();
-            state_.planError = error.what();
+        // Made again only when the files, the project or the names changed:
+        // the same inputs give the same plan.
+        PlanInputs inputs{*folder, state_.devices, MappingInstaller::recordableStamp(*folder)};
+        if (internal_.plannedFor != inputs) {
+            if (inputs.stamp.bytes() <= largePlanBytes) {
+                PlanOutcome outcome = makePlan(inputs);
+                applyPlan(std::move(inputs), std::move(outcome));
+            } else if (!internal_.planning) {
+                planOffMainThread(std::move(inputs));
+            }
         }
     } else {
         state_.plan.reset();
         state_.planError = std::string(Texts::noProjectFound);
+        internal_.plannedFor.reset();
     }
     announceChange();
     pushStatus();
+}
+
+AppModel::PlanOutcome AppModel::makePlan(const PlanInputs& inputs) {
+    try {
+        return {MappingInstaller::plan(inputs.project, inputs.devices), std::nullopt};
+    } catch (const std::exception& error) {
+        return {std::nullopt, std::string(error.what())};
+    }
+}
+
+void AppModel::applyPlan(PlanInputs inputs, PlanOutcome outcome) {
+    state_.plan = std::move(outcome.plan);
+    state_.planError = std::move(outcome.error);
+    internal_.plannedFor = std::move(inputs);
+}
+
+// The plan is made on a pool thread from copies of its inputs; its outcome
+// comes back as a main-thread task (dropped when the model is gone) and is
+// published only if nothing changed meanwhile, else the plan is made anew.
+// The published plan stays as it was until then; one plan at a time.
+void AppModel::planOffMainThread(PlanInputs inputs) {
+    internal_.planning = inputs;
+    QtConcurrent::run([inputs] { return makePlan(inputs); }).then(this, [this](PlanOutcome outcome) {
+        PlanInputs inputs = std::move(*internal_.planning);
+        internal_.planning.reset();
+        const auto folder = project();
+        if (folder && *folder == inputs.project && state_.devices == inputs.devices &&
+            MappingInstaller::recordableStamp(*folder) == inputs.stamp) {
+            applyPlan(std::move(inputs), std::move(outcome));
+            announceChange();
+            pushStatus();
+        } else {
+            refreshPlan();
+        }
+    });
 }
 
 void AppModel::refreshBackups() {

@@ -3,8 +3,8 @@
 #include "app/AppModelInterface.h"
 #include "app/AppModelServices.h"
 #include "app/ModelState.h"
-#include "update/Updater.h"
 #include "platform/Preferences.h"
+#include "update/Updater.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -97,6 +97,21 @@ public:
     static constexpr std::size_t logLimit = 200;
 
 private:
+    // What a plan is made from: equal inputs give an equal plan.
+    struct PlanInputs {
+        std::filesystem::path project;
+        std::vector<std::string> devices;
+        MappingInstaller::RecordableStamp stamp;
+        bool operator==(const PlanInputs&) const = default;
+    };
+    struct PlanOutcome {
+        std::optional<MappingInstaller::Plan> plan;
+        std::optional<std::string> error;
+    };
+    static PlanOutcome makePlan(const PlanInputs& inputs);
+    void applyPlan(PlanInputs inputs, PlanOutcome outcome);
+    void planOffMainThread(PlanInputs inputs);
+
     // Runs `work` with the model in a later main-thread task, unless the model is gone by then.
     static void later(const QPointer<AppModel>& model, std::function<void(AppModel&)> work);
 
@@ -163,6 +178,10 @@ private:
         std::optional<Platform::RunningApplication> sleptSoundSwitch;
         // The status last handed to the server.
         std::optional<BridgeStatus> lastStatus;
+        // What the published plan (or plan error) was made from, and what a
+        // plan being made off the main thread is made from.
+        std::optional<PlanInputs> plannedFor;
+        std::optional<PlanInputs> planning;
         bool changePending = false;
     };
     Internal internal_;

@@ -90,6 +90,6 @@ std::vector<std::uint8_t> MappingFile::serialized() const {
 }
 
 bool MappingFile::looksLike(std::span<const std::uint8_t> data) noexcept {
-    constexpr std::array<std::uint8_t, 7> opening{0xEF, 0xBE, 0xAD, 0xDE, 0x01, 0x00, 0x01};
+    constexpr std::array<std::uint8_t, openingLength> opening{0xEF, 0xBE, 0xAD, 0xDE, 0x01, 0x00, 0x01};
     return data.size() >= opening.size() && std::equal(opening.begin(), opening.end(), data.begin());
 }

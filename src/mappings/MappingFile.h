@@ -50,4 +50,6 @@ struct MappingFile {
     // Whether the data starts like a mappings file (signature, then 01 00 01),
     // which tells it from SoundSwitch's other ".dat" files.
     static bool looksLike(std::span<const std::uint8_t> data) noexcept;
+    // How many first bytes looksLike needs.
+    static constexpr std::size_t openingLength = 7;
 };

@@ -60,6 +60,29 @@ struct Plan {
 // these device names would change. Writes nothing. Throws InstallerError.
 Plan plan(const std::filesystem::path& project, const std::vector<std::string>& devices);
 
+// What a plan of a project depends on besides the device names, found
+// without reading any file: the ".dat" names in recordable and what the
+// system says of each (links followed). While the stamp stays the same, a
+// plan for the same names comes out the same, so it need not be made again.
+// (A file rewritten at its old size within the file system's time
+// resolution goes unseen until its next change.)
+struct RecordableStamp {
+    struct File {
+        std::string name;
+        int error = 0;  // of the look-up, 0 when it succeeded
+        std::uint64_t device = 0, inode = 0, mode = 0, size = 0;
+        std::int64_t modified = 0, changed = 0;  // nanoseconds
+        bool operator==(const File&) const = default;
+    };
+    int listError = 0;        // of the listing, 0 when it succeeded
+    std::vector<File> files;  // by name
+
+    // What reading every file whole would read.
+    std::uint64_t bytes() const;
+    bool operator==(const RecordableStamp&) const = default;
+};
+RecordableStamp recordableStamp(const std::filesystem::path& project);
+
 // The records an install writes for every device, in MIDIMap's order.
 std::vector<MappingFile::Mapping> ostrelPadMappings();
 

@@ -5,11 +5,16 @@
 #include "mappings/MIDIMap.h"
 #include "mappings/SoundSwitchName.h"
 #include "platform/Text.h"
+#include "system/FileContents.h"
+#include "system/FolderEntries.h"
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <map>
 #include <stdexcept>
 
@@ -67,12 +72,25 @@ Plan plan(const fs::path& project, const std::vector<std::string>& devices) {
         names.emplace_back(Platform::Text::nfc(name), std::move(name));
     std::sort(names.begin(), names.end());
 
-    std::vector<ReadFile> found;
+    // Only a file whose first bytes look like a mappings file is read whole
+    // (a project folder can hold anything under a ".dat" name, links to huge
+    // files among it), and only the first mappings file found is kept.
+    std::optional<ReadFile> first;
+    std::int64_t foundCount = 0;
     std::vector<std::string> otherFiles;
     std::vector<std::string> unknown;
     for (const auto& [key, name] : names) {
-        std::vector<std::uint8_t> bytes = Files::readDatFile(recordable / name);
-        if (!MappingFile::looksLike(bytes)) {
+        const fs::path path = recordable / name;
+        try {
+            if (!MappingFile::looksLike(System::readRegularFileEdges(path, MappingFile::openingLength, 0))) {
+                otherFiles.push_back(name);
+                continue;
+            }
+        } catch (const System::FileReadError&) {
+            throw InstallerError::unreadable(path);
+        }
+        std::vector<std::uint8_t> bytes = Files::readDatFile(path);
+        if (!MappingFile::looksLike(bytes)) {  // rewritten meanwhile
             otherFiles.push_back(name);
             continue;
         }
@@ -85,13 +103,13 @@ Plan plan(const fs::path& project, const std::vector<std::string>& devices) {
             continue;
         }
         if (file->serialized() != bytes) throw InstallerError::formatChanged(name);
-        found.push_back({name, std::move(bytes), std::move(*file)});
+        if (++foundCount == 1) first = ReadFile{name, std::move(bytes), std::move(*file)};
     }
-    if (found.size() != 1) {
-        if (found.empty() && !unknown.empty()) throw InstallerError::unknownFiles(unknown);
-        throw InstallerError::mappingsFile(static_cast<std::int64_t>(found.size()));
+    if (foundCount != 1) {
+        if (foundCount == 0 && !unknown.empty()) throw InstallerError::unknownFiles(unknown);
+        throw InstallerError::mappingsFile(foundCount);
     }
-    const ReadFile& current = found.front();
+    const ReadFile& current = *first;
 
     std::vector<MappingFile::Mapping> wantedList = ostrelPadMappings();
     std::map<Address, std::string> wanted;
@@ -137,6 +155,41 @@ Plan plan(const fs::path& project, const std::vector<std::string>& devices) {
                 recordable / current.name,
                 std::move(wantedList),
                 std::move(newData)};
+}
+
+RecordableStamp recordableStamp(const fs::path& project) {
+    const fs::path recordable = project / "recordable";
+    RecordableStamp stamp;
+    std::error_code error;
+    std::vector<std::string> names = System::folderEntryNames(recordable, error);
+    if (error) {
+        stamp.listError = error.value();
+        return stamp;
+    }
+    std::sort(names.begin(), names.end());
+    for (std::string& name : names) {
+        if (fs::path(name).extension() != ".dat") continue;
+        RecordableStamp::File file{std::move(name)};
+        struct stat info {};
+        if (::stat((recordable / file.name).c_str(), &info) != 0) {
+            file.error = errno;
+        } else {
+            file.device = info.st_dev;
+            file.inode = info.st_ino;
+            file.mode = info.st_mode;
+            file.size = static_cast<std::uint64_t>(info.st_size);
+            file.modified = std::int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec;
+            file.changed = std::int64_t{info.st_ctim.tv_sec} * 1000000000 + info.st_ctim.tv_nsec;
+        }
+        stamp.files.push_back(std::move(file));
+    }
+    return stamp;
+}
+
+std::uint64_t RecordableStamp::bytes() const {
+    std::uint64_t total = 0;
+    for (const File& file : files) total += file.size;
+    return total;
 }
 
 std::string describe(const AddressBytes& address) {

@@ -8,6 +8,7 @@
 #include "sync/LittleEndian.h"
 #include "sync/ReadError.h"
 #include "sync/RegularFile.h"
+#include "system/FileContents.h"
 #include "system/FolderEntries.h"
 #include "system/Numbers.h"
 
@@ -82,6 +83,11 @@ const std::set<std::string, std::less<>>& modeControls() {
     }();
     return controls;
 }
+
+// maybeSettingsFile looks at no more than a file's first 49 bytes (the
+// header, the count and the first name's prefix) and its last 4.
+constexpr size_t settingsFrameHead = 64;
+constexpr size_t settingsFrameTail = 4;
 
 // The extension as paths see it: "x.dat" has it, a hidden ".dat" has none.
 bool hasDatExtension(std::string_view name) { return name.size() > 4 && name.ends_with(".dat"); }
@@ -171,26 +177,36 @@ ControlSettings readControlSettings(const std::filesystem::path& project,
     for (const std::string& fileName : files) {
         const bool priority = std::any_of(settingsFiles.begin(), settingsFiles.end(),
                                           [&](std::string_view p) { return fileNameOf(p) == fileName; });
-        std::vector<uint8_t> bytes;
-        bool read = false, parsed = false;
+        // Only a file whose frame may be a settings file is read whole (and
+        // the palette, which the project read needs anyway): a project
+        // folder can hold anything under a ".dat" name.
+        const bool isPalette = fileName == paletteName && palette;
+        std::optional<std::vector<uint8_t>> bytes;
+        bool parsed = false;
         try {
-            bytes = RegularFile::read(folder / fileName);
-            read = true;
-            if (maybeSettingsFile(bytes)) {
-                SettingsFile::read(bytes, [](const SettingsFile::EntryView&) {});
+            const std::filesystem::path path = folder / fileName;
+            if (isPalette)
+                bytes = RegularFile::read(path);
+            else
+                bytes =
+                    System::readRegularFileIfWanted(path, settingsFrameHead, settingsFrameTail,
+                                                    [](std::span<const uint8_t> b) { return maybeSettingsFile(b); });
+            if (bytes && maybeSettingsFile(*bytes)) {
+                SettingsFile::read(*bytes, [](const SettingsFile::EntryView&) {});
                 parsed = true;
             }
         } catch (const ReadError&) {
         } catch (const FormatError&) {
+        } catch (const System::FileReadError&) {
         }
         if (!parsed) {
             if (priority) modesRead = false;
-            if (read && fileName == paletteName && palette) *palette = std::move(bytes);
+            if (bytes && isPalette) *palette = std::move(*bytes);
             continue;
         }
         parsedAny = true;
 
-        SettingsFile::read(bytes, [&](const SettingsFile::EntryView& entry) {
+        SettingsFile::read(*bytes, [&](const SettingsFile::EntryView& entry) {
             const std::string_view name = entry.control.substr(SoundSwitchName::prefix.size());
             const std::optional<int> look = padNumber(name, "StaticOverride");
             // A name that had to be repaired is no mode control, so the view
@@ -214,10 +230,10 @@ ControlSettings readControlSettings(const std::filesystem::path& project,
             (*grid)[static_cast<size_t>(*n / 32)][static_cast<size_t>(*n % 32)] =
                 none ? std::nullopt : std::optional(colorText(c.data()));
         });
-        if (fileName == paletteName && palette)
-            *palette = std::move(bytes);
+        if (isPalette)
+            *palette = std::move(*bytes);
         else if (priority && modesRead)
-            priorityBytes.push_back(std::move(bytes));
+            priorityBytes.push_back(std::move(*bytes));
     }
     if (!parsedAny) throw ReadError("no per-control settings file");
 

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
+#include <span>
 #include <system_error>
 
 namespace System {
@@ -19,9 +21,37 @@ namespace {
     throw FileReadError(reason);
 }
 
+// Reads `count` bytes at `from` into `into`, fewer at the end of the file.
+std::size_t readAt(int fd, std::uint8_t* into, std::size_t count, off_t from) {
+    std::size_t used = 0;
+    while (used < count) {
+        const ssize_t got = ::pread(fd, into + used, count - used, from + static_cast<off_t>(used));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            failErrno(errno);
+        }
+        if (got == 0) break;
+        used += static_cast<std::size_t>(got);
+    }
+    return used;
+}
+
+// A test of a file's first and last bytes before it is read whole.
+struct Wanted {
+    std::size_t head = 0, tail = 0;
+    const std::function<bool(std::span<const std::uint8_t>)>* test = nullptr;
+    bool refused = false;
+};
+
+// Files up to this size are read whole before the test: one read costs less
+// than two small ones and a second pass.
+constexpr std::uint64_t readWholeFirst = 64 * 1024;
+
 // With `missing` given, a file that is not there sets it instead of failing.
+// With `wanted` given, a file its test refuses sets `refused` and gives nothing.
 template <typename Bytes>
-Bytes readWhole(const std::filesystem::path& path, std::uint64_t maxSize, bool* missing = nullptr) {
+Bytes readWhole(const std::filesystem::path& path, std::uint64_t maxSize, bool* missing = nullptr,
+                Wanted* wanted = nullptr) {
     const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (file.get() < 0) {
         if (missing && (errno == ENOENT || errno == ENOTDIR)) {
@@ -36,6 +66,20 @@ Bytes readWhole(const std::filesystem::path& path, std::uint64_t maxSize, bool* 
     if (!S_ISREG(info.st_mode)) throw FileReadError("not a regular file");
     const std::string tooLarge = "larger than " + std::to_string(maxSize >> 20) + " MiB";
     if (static_cast<std::uint64_t>(info.st_size) > maxSize) throw FileReadError(tooLarge);
+
+    const auto size = static_cast<std::uint64_t>(info.st_size);
+    if (wanted && size > std::max<std::uint64_t>(readWholeFirst, wanted->head + wanted->tail)) {
+        std::vector<std::uint8_t> edges(wanted->head + wanted->tail);
+        const std::size_t front = readAt(file.get(), edges.data(), wanted->head, 0);
+        const std::size_t back =
+            readAt(file.get(), edges.data() + front, wanted->tail, static_cast<off_t>(size - wanted->tail));
+        edges.resize(front + back);
+        if (!(*wanted->test)(edges)) {
+            wanted->refused = true;
+            return {};
+        }
+        wanted = nullptr;
+    }
 
     // One spare byte lets the read that finds the end fit without growing.
     Bytes bytes(static_cast<std::size_t>(info.st_size) + 1, 0);
@@ -58,10 +102,46 @@ Bytes readWhole(const std::filesystem::path& path, std::uint64_t maxSize, bool* 
         if (used < bytes.size() && used == static_cast<std::size_t>(info.st_size)) break;
     }
     bytes.resize(used);
+    if (wanted && !(*wanted->test)(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()))) {
+        wanted->refused = true;
+        return {};
+    }
     return bytes;
 }
 
 }  // namespace
+
+std::vector<std::uint8_t> readRegularFileEdges(const std::filesystem::path& path, std::size_t head, std::size_t tail,
+                                               std::uint64_t maxSize) {
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (file.get() < 0) failErrno(errno);
+    struct stat info {};
+    if (::fstat(file.get(), &info) != 0) failErrno(errno);
+    if (!S_ISREG(info.st_mode)) throw FileReadError("not a regular file");
+    const auto length = static_cast<std::uint64_t>(info.st_size);
+    if (length > maxSize) throw FileReadError("larger than " + std::to_string(maxSize >> 20) + " MiB");
+
+    // A short file is read whole; a longer one at its two ends.
+    if (length <= head + tail) {
+        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
+        bytes.resize(readAt(file.get(), bytes.data(), bytes.size(), 0));
+        return bytes;
+    }
+    std::vector<std::uint8_t> bytes(head + tail);
+    const std::size_t front = readAt(file.get(), bytes.data(), head, 0);
+    const std::size_t back = readAt(file.get(), bytes.data() + front, tail, static_cast<off_t>(length - tail));
+    bytes.resize(front + back);
+    return bytes;
+}
+
+std::optional<std::vector<std::uint8_t>> readRegularFileIfWanted(
+    const std::filesystem::path& file, std::size_t head, std::size_t tail,
+    const std::function<bool(std::span<const std::uint8_t>)>& test, std::uint64_t maxSize) {
+    Wanted wanted{head, tail, &test};
+    auto bytes = readWhole<std::vector<std::uint8_t>>(file, maxSize, nullptr, &wanted);
+    if (wanted.refused) return std::nullopt;
+    return bytes;
+}
 
 std::string readRegularFileOrThrow(const std::filesystem::path& file, std::uint64_t maxSize) {
     return readWhole<std::string>(file, maxSize);

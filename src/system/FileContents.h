@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -26,6 +28,20 @@ public:
 // read to its end whatever fstat says, but never past the limit.
 std::string readRegularFileOrThrow(const std::filesystem::path& file, std::uint64_t maxSize = maxFileSize);
 std::vector<std::uint8_t> readRegularFileBytes(const std::filesystem::path& file, std::uint64_t maxSize = maxFileSize);
+
+// The first `head` and the last `tail` bytes of a regular file, one after
+// the other (the whole file when it is not longer than both), with the same
+// checks and failures as a whole read. Lets a reader tell a file's kind
+// without reading it whole.
+std::vector<std::uint8_t> readRegularFileEdges(const std::filesystem::path& file, std::size_t head, std::size_t tail,
+                                               std::uint64_t maxSize = maxFileSize);
+
+// The whole file, read only when `test` accepts its edges (as above; a small
+// file is read whole and tested whole). None when the test refuses, so
+// that a folder of large files of another kind costs a few bytes a file.
+std::optional<std::vector<std::uint8_t>> readRegularFileIfWanted(
+    const std::filesystem::path& file, std::size_t head, std::size_t tail,
+    const std::function<bool(std::span<const std::uint8_t>)>& test, std::uint64_t maxSize = maxFileSize);
 
 // The same, with none when nothing is at that path (a file asked for only
 // when it exists, without a separate look that a rename could race).

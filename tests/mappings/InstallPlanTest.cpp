@@ -1,6 +1,7 @@
 #include "InstallerFixture.h"
 
 #include "mappings/InstallerError.h"
+#include "support/ChildPeakMemory.h"
 
 #include <algorithm>
 #include <functional>
@@ -202,6 +203,61 @@ TEST_F(InstallPlanTest, RefusesWhatItCannotReadOrWriteBackExactly) {
         c.setUp();
         EXPECT_EQ(planError(project), c.error);
     }
+}
+
+TEST_F(InstallPlanTest, ReadsWholeOnlyTheFilesThatStartLikeAMappingsFile) {
+    // Forty links to one large file of another kind: each is told by its
+    // first bytes, none is read whole (which would add the file's size).
+    constexpr std::uintmax_t large = 96u << 20;
+    const fs::path project = makeProject("Show", mappingsFile({installed("Ostrel Pad")}));
+    const fs::path big = root / "big.bin";
+    std::ofstream(big) << "not a mappings file";
+    fs::resize_file(big, large);
+    for (int k = 0; k < 40; ++k)
+        fs::create_symlink(big, project / "recordable" / ("link" + std::to_string(k) + ".dat"));
+
+    std::size_t others = 0;
+    const std::int64_t added =
+        TestSupport::peakAddedInChild([] {}, [&] { others = plan(project, {"Ostrel Pad"}).otherFiles.size(); });
+    ASSERT_GE(added, 0);
+    EXPECT_LT(added, std::int64_t{16} << 20);
+    EXPECT_EQ(plan(project, {"Ostrel Pad"}).otherFiles.size(), 41u);  // the links and the settings file
+}
+
+TEST_F(InstallPlanTest, TheStampChangesExactlyWithWhatAPlanReads) {
+    const fs::path project = makeProject("Show", mappingsFile({installed("Ostrel Pad")}));
+    const fs::path recordable = project / "recordable";
+    const auto stamp = [&] { return MappingInstaller::recordableStamp(project); };
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool changesStamp;
+    };
+    const Case cases[] = {
+        {"nothing", [] {}, false},
+        {"a file that is not a .dat file", [&] { writeBytes(recordable / "notes.txt", {1}); }, false},
+        {"a new .dat file", [&] { writeBytes(recordable / "new.dat", {1}); }, true},
+        {"a .dat file rewritten at another size",
+         [&] {
+             writeBytes(recordable / "new.dat", {1, 2});
+         },
+         true},
+        {"a .dat file replaced by a rename at the same size",
+         [&] {
+             writeBytes(recordable / "swap", {3, 4});
+             fs::rename(recordable / "swap", recordable / "new.dat");
+         },
+         true},
+        {"a .dat file removed", [&] { fs::remove(recordable / "new.dat"); }, true},
+        {"recordable removed", [&] { fs::remove_all(recordable); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto before = stamp();
+        c.change();
+        EXPECT_EQ(stamp() != before, c.changesStamp);
+    }
+    EXPECT_NE(stamp().listError, 0);
 }
 
 TEST(InstallerTexts, DescribeShortNameAndSummarize) {

@@ -1,15 +1,16 @@
 // Project files built to make the readers slow or greedy: the work and the
 // memory of a read must stay in proportion to the file's size.
+#include "sync/LibraryReader.h"
 #include "sync/ProjectFixture.h"
 #include "sync/StaticLooks.h"
 #include "sync/VenueFile.h"
 
+#include "support/ChildPeakMemory.h"
+
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+#include <filesystem>
+#include <fstream>
 #include <functional>
 
 namespace {
@@ -33,33 +34,11 @@ TEST(HostileVenueFile, AllZeroGuidInAFileOfZeros) {
     EXPECT_EQ(LibraryReader::positionName(zeroGuid, b.data), std::nullopt);
 }
 
-// The peak memory a reading of these bytes adds, measured in a child process
-// (the parent's own peak would hide it): ru_maxrss after the read minus
-// before it, in bytes.
+// The peak memory a reading of these bytes adds (made before measuring).
 int64_t peakAdded(const std::function<std::vector<uint8_t>()>& make,
                   const std::function<void(std::vector<uint8_t>)>& read) {
-    int pipeEnds[2];
-    if (::pipe(pipeEnds) != 0) return -1;
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(pipeEnds[0]);
-        std::vector<uint8_t> bytes = make();
-        rusage before{};
-        ::getrusage(RUSAGE_SELF, &before);
-        read(std::move(bytes));
-        rusage after{};
-        ::getrusage(RUSAGE_SELF, &after);
-        const int64_t added = (int64_t{after.ru_maxrss} - before.ru_maxrss) * 1024;
-        [[maybe_unused]] const auto written = ::write(pipeEnds[1], &added, sizeof added);
-        ::_exit(0);
-    }
-    ::close(pipeEnds[1]);
-    int64_t added = -1;
-    [[maybe_unused]] const auto got = ::read(pipeEnds[0], &added, sizeof added);
-    ::close(pipeEnds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return added;
+    std::vector<uint8_t> bytes;
+    return TestSupport::peakAddedInChild([&] { bytes = make(); }, [&] { read(std::move(bytes)); });
 }
 
 TEST(HostileVenueFile, MemoryStaysInProportionToTheFile) {
@@ -98,6 +77,26 @@ TEST(HostileVenueFile, MemoryStaysInProportionToTheFile) {
         // must stay within a few times their size.
         EXPECT_LE(added, int64_t{3 * size}) << c.what << ": " << added / MiB << " MiB";
     }
+}
+
+TEST(HostileProjectFolder, LargeFilesOfAnotherKindAreNotReadWhole) {
+    // Forty links in recordable to one large file that is no settings file:
+    // each is told by its frame, none is read whole.
+    Fixture::TempFolder folder{"ostrel-hostile"};
+    const std::filesystem::path project = folder.path() / "Show.ssproj";
+    Fixture::writeProject(project, 10);
+    const std::filesystem::path big = folder.path() / "big.bin";
+    std::ofstream(big) << "not a settings file";
+    std::filesystem::resize_file(big, 96 * MiB);
+    for (int k = 0; k < 40; ++k)
+        std::filesystem::create_symlink(big, project / "recordable" / ("link" + std::to_string(k) + ".dat"));
+
+    bool colorsRead = false;
+    const int64_t added = TestSupport::peakAddedInChild(
+        [] {}, [&] { colorsRead = LibraryReader::read(project, 0).library.autoloopColors.has_value(); });
+    ASSERT_GE(added, 0);
+    EXPECT_LT(added, int64_t{16 * MiB});
+    EXPECT_TRUE(LibraryReader::read(project, 0).library.autoloopColors.has_value());
 }
 
 }  // namespace
