@@ -286,11 +286,11 @@ void AppModel::refreshPlan() {
         // Made again only when the files, the project or the names changed:
         // the same inputs give the same plan.
         PlanInputs inputs{*folder, state_.devices, MappingInstaller::recordableStamp(*folder)};
-        if (internal_.plannedFor != inputs) {
+        if (internal_.plannedFor != inputs || !inputs.stamp.settled) {
             if (inputs.stamp.bytes() <= largePlanBytes) {
                 PlanOutcome outcome = makePlan(inputs);
                 applyPlan(std::move(inputs), std::move(outcome));
-            } else if (!internal_.planning) {
+            } else if (!internal_.planning && internal_.plannedFor != inputs) {
                 planOffMainThread(std::move(inputs));
             }
         }

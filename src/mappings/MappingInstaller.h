@@ -76,10 +76,14 @@ struct RecordableStamp {
     };
     int listError = 0;        // of the listing, 0 when it succeeded
     std::vector<File> files;  // by name
+    // Every file last changed more than a second before the stamp was taken:
+    // file times tick coarsely, so a file changed just now may change again
+    // unseen, and a stamp that is not settled proves nothing.
+    bool settled = true;
 
     // What reading every file whole would read.
     std::uint64_t bytes() const;
-    bool operator==(const RecordableStamp&) const = default;
+    bool operator==(const RecordableStamp& other) const { return listError == other.listError && files == other.files; }
 };
 RecordableStamp recordableStamp(const std::filesystem::path& project);
 

@@ -55,12 +55,28 @@ std::vector<std::string> datFiles(const fs::path& folder) {
     return names;
 }
 
+namespace {
+
+[[noreturn]] void throwUnreadable(const fs::path& file, const System::FileReadError& error) {
+    if (std::string_view(error.what()).starts_with("larger than")) throw InstallerError::tooLarge(file);
+    throw InstallerError::unreadable(file);
+}
+
+}  // namespace
+
 std::vector<std::uint8_t> readDatFile(const fs::path& file) {
     try {
         return System::readRegularFileBytes(file);
     } catch (const System::FileReadError& error) {
-        if (std::string_view(error.what()).starts_with("larger than")) throw InstallerError::tooLarge(file);
-        throw InstallerError::unreadable(file);
+        throwUnreadable(file, error);
+    }
+}
+
+std::vector<std::uint8_t> readDatFileStart(const fs::path& file, std::size_t count) {
+    try {
+        return System::readRegularFileEdges(file, count, 0);
+    } catch (const System::FileReadError& error) {
+        throwUnreadable(file, error);
     }
 }
 

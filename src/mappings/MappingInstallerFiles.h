@@ -33,6 +33,8 @@ std::vector<std::string> datFiles(const std::filesystem::path& folder);
 
 // A ".dat" file's bytes. Throws InstallerError::unreadable with its path.
 std::vector<std::uint8_t> readDatFile(const std::filesystem::path& file);
+// Its first `count` bytes (fewer in a shorter file), with the same checks and errors.
+std::vector<std::uint8_t> readDatFileStart(const std::filesystem::path& file, std::size_t count);
 
 struct FoundMappings {
     std::filesystem::path url;

@@ -12,6 +12,7 @@
 #include <unicode/utf8.h>
 
 #include <sys/stat.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -81,13 +82,9 @@ Plan plan(const fs::path& project, const std::vector<std::string>& devices) {
     std::vector<std::string> unknown;
     for (const auto& [key, name] : names) {
         const fs::path path = recordable / name;
-        try {
-            if (!MappingFile::looksLike(System::readRegularFileEdges(path, MappingFile::openingLength, 0))) {
-                otherFiles.push_back(name);
-                continue;
-            }
-        } catch (const System::FileReadError&) {
-            throw InstallerError::unreadable(path);
+        if (!MappingFile::looksLike(Files::readDatFileStart(path, MappingFile::openingLength))) {
+            otherFiles.push_back(name);
+            continue;
         }
         std::vector<std::uint8_t> bytes = Files::readDatFile(path);
         if (!MappingFile::looksLike(bytes)) {  // rewritten meanwhile
@@ -167,6 +164,9 @@ RecordableStamp recordableStamp(const fs::path& project) {
         return stamp;
     }
     std::sort(names.begin(), names.end());
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const std::int64_t settledBefore = std::int64_t{now.tv_sec - 1} * 1000000000 + now.tv_nsec;
     for (std::string& name : names) {
         if (fs::path(name).extension() != ".dat") continue;
         RecordableStamp::File file{std::move(name)};
@@ -180,6 +180,7 @@ RecordableStamp recordableStamp(const fs::path& project) {
             file.size = static_cast<std::uint64_t>(info.st_size);
             file.modified = std::int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec;
             file.changed = std::int64_t{info.st_ctim.tv_sec} * 1000000000 + info.st_ctim.tv_nsec;
+            if (std::max(file.modified, file.changed) >= settledBefore) stamp.settled = false;
         }
         stamp.files.push_back(std::move(file));
     }
