@@ -6,6 +6,8 @@
 #include "sync/ReadError.h"
 #include "system/Strings.h"
 
+#include <algorithm>
+
 namespace fs = std::filesystem;
 namespace T = BridgeServerText;
 
@@ -14,6 +16,11 @@ namespace {
 // Partial reads of the same project and venue that are retried before one is
 // accepted with what it lacks.
 constexpr int partialRetries = 5;
+
+// A read that fails on unchanged files is tried again after 2, 4, 8 … ticks,
+// at most a minute apart.
+constexpr int firstRetryWait = 2;
+constexpr int longestRetryWait = 60;
 
 // Links resolved as far as the path exists.
 fs::path resolved(const fs::path& path) {
@@ -96,16 +103,28 @@ ProjectFollower::Actions ProjectFollower::refresh(ServerSnapshot& snapshot, std:
     // comes back with the old dates, and its read error must not stay.
     if (sameProject && sameVenue && stamps == stamps_ && !snapshot.readError) return actions;
 
+    // A read that failed is not tried again every second on the same files:
+    // a large damaged file would keep a core busy for as long as it stays.
+    FailedRead attempt{*project, stamps, venue};
+    if (failed_ == attempt && ++waited_ < retryWait_) return actions;
+
     LibraryReader::Result read;
+    std::optional<std::string> failure;
     try {
         read = services_.readProject(*project, venue);
     } catch (const ReadError& error) {
-        readFailed(error.description(), *project, sameProject, sameVenue, snapshot, actions);
-        return actions;
+        failure = error.description();
     } catch (const std::exception& error) {
-        readFailed(error.what(), *project, sameProject, sameVenue, snapshot, actions);
+        failure = error.what();
+    }
+    if (failure) {
+        retryWait_ = failed_ == attempt ? std::min(2 * retryWait_, longestRetryWait) : firstRetryWait;
+        failed_ = std::move(attempt);
+        waited_ = 0;
+        readFailed(*failure, *project, sameProject, sameVenue, snapshot, actions);
         return actions;
     }
+    failed_.reset();
 
     const bool hadReadError = snapshot.readError.has_value();
     snapshot.readError.reset();

@@ -61,4 +61,17 @@ private:
     std::optional<std::int64_t> readVenue_;  // the venue of the last accepted read
     int retries_ = 0;                        // partial reads in a row that were not used
     bool loggedNoProject_ = false;
+
+    // A read that failed, and what it was of: while the same files of the
+    // same project and venue stay as they were, the next try waits twice as
+    // long as the one before (up to a minute) instead of a second.
+    struct FailedRead {
+        std::filesystem::path project;
+        std::vector<Stamp> stamps;
+        std::optional<std::int64_t> venue;
+        bool operator==(const FailedRead&) const = default;
+    };
+    std::optional<FailedRead> failed_;
+    int retryWait_ = 0;  // ticks between tries of the failed read
+    int waited_ = 0;     // ticks since its last try
 };

@@ -228,13 +228,13 @@ TEST_F(ProjectFollowerTest, AVenueSwitchIsReadAndWithheldWhileTheProjectIsUnread
     EXPECT_TRUE(actions.send && actions.publish);
     EXPECT_FALSE(snapshot.library->looks || snapshot.library->groupLights || snapshot.library->venue);
     EXPECT_TRUE(snapshot.library->lookBanks);
-    expectQuietTick();  // once
+    expectQuietTick();  // once (and the unchanged files are not read again so soon)
 
     rewrite(project / autoloopsFile, autoloops);
     actions = tick();
     EXPECT_THAT(actions.log, ElementsAre(namesLine("venue “Club” selected")));
     EXPECT_FALSE(snapshot.readError);
-    EXPECT_EQ(reads, 6);
+    EXPECT_EQ(reads, 5);
 }
 
 TEST_F(ProjectFollowerTest, AProjectThatDisappearsAndComesBack) {
@@ -258,7 +258,7 @@ TEST_F(ProjectFollowerTest, AProjectThatDisappearsAndComesBack) {
     EXPECT_TRUE(actions.publish);
     EXPECT_FALSE(actions.send);
     EXPECT_FALSE(snapshot.readError);
-    EXPECT_EQ(reads, 4);
+    EXPECT_EQ(reads, 3);  // the quiet tick after the failure read nothing
 
     // SoundSwitch records no project: said once.
     setPreferences(std::nullopt, 0);
@@ -285,7 +285,32 @@ TEST_F(ProjectFollowerTest, AProjectThatDisappearsAndComesBack) {
     actions = tick(0);
     EXPECT_THAT(actions.log, ElementsAre(namesLine("names read", allLooks, 0)));
     EXPECT_EQ(snapshot.library, held);
-    EXPECT_EQ(reads, 7);
+    EXPECT_EQ(reads, 5);
+}
+
+TEST_F(ProjectFollowerTest, AFailedReadOfUnchangedFilesIsTriedLessAndLessOften) {
+    const std::vector<uint8_t> autoloops = bytesOf(project / autoloopsFile);
+    rewrite(project / autoloopsFile, Fixture::Bytes().raw("not SoundSwitch").data);
+    std::vector<int> readAt;
+    for (int t = 1; t <= 200; ++t) {
+        const int before = reads;
+        tick();
+        if (reads != before) readAt.push_back(t);
+    }
+    // Two, four, eight … ticks apart, then a minute.
+    EXPECT_EQ(readAt, (std::vector<int>{1, 3, 7, 15, 31, 63, 123, 183}));
+    EXPECT_EQ(snapshot.readError, "not a SoundSwitch file at byte 0");
+
+    // Any change of the files is read at the next tick, and a good read ends the waiting.
+    rewrite(project / autoloopsFile, autoloops);
+    tick();
+    EXPECT_EQ(reads, 9);
+    EXPECT_FALSE(snapshot.readError);
+    rewrite(project / autoloopsFile, Fixture::Bytes().raw("not SoundSwitch").data);
+    tick();
+    tick();
+    tick();
+    EXPECT_EQ(reads, 11);  // failed, then tried again two ticks later
 }
 
 TEST_F(ProjectFollowerTest, AFixedProjectTakesSoundSwitchsVenueOnlyWhenItIsTheOpenProject) {
