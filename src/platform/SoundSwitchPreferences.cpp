@@ -1,12 +1,18 @@
 #include "platform/SoundSwitchPreferences.h"
 
-#include "system/FileContents.h"
 #include "platform/Text.h"
+#include "system/FileContents.h"
 
 #include <QStandardPaths>
 #include <QString>
 
 #include <plist/plist.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
 
 #include <cstdlib>
 #include <limits>
@@ -53,16 +59,10 @@ PlistSoundSwitchPreferences::PlistSoundSwitchPreferences() : file_(soundSwitchPr
 
 PlistSoundSwitchPreferences::PlistSoundSwitchPreferences(std::filesystem::path file) : file_(std::move(file)) {}
 
-std::optional<std::string> PlistSoundSwitchPreferences::soundSwitchPath() const {
-    const PlistPtr dict = readDictionary(file_);
-    if (!dict) return std::nullopt;
-    return stringValue(plist_dict_get_item(dict.get(), "SoundSwitchPath"));
-}
+namespace {
 
-std::optional<std::int64_t> PlistSoundSwitchPreferences::performanceSceneIndex() const {
-    const PlistPtr dict = readDictionary(file_);
-    if (!dict) return std::nullopt;
-    plist_t node = plist_dict_get_item(dict.get(), "PerformanceSceneIndex");
+std::optional<std::int64_t> sceneIndex(plist_t dict) {
+    plist_t node = plist_dict_get_item(dict, "PerformanceSceneIndex");
     if (!node || plist_get_node_type(node) != PLIST_UINT) return std::nullopt;
     // This libplist keeps every integer in 64 bits; negative values come back
     // in two's complement, so the bits are read as a signed number.
@@ -70,8 +70,6 @@ std::optional<std::int64_t> PlistSoundSwitchPreferences::performanceSceneIndex()
     plist_get_uint_val(node, &bits);
     return static_cast<std::int64_t>(bits);
 }
-
-namespace {
 
 std::optional<std::vector<std::string>> ignoredList(plist_t dict) {
     plist_t node = plist_dict_get_item(dict, "IgnoredMIDIDeviceList");
@@ -88,18 +86,59 @@ std::optional<std::vector<std::string>> ignoredList(plist_t dict) {
 
 }  // namespace
 
+// The file is read and parsed again only when what stat says of it changed
+// (SoundSwitch replaces it on every save), so the once-a-second follower and
+// the three-second check cost a stat each while nothing changes.
+PlistSoundSwitchPreferences::Values PlistSoundSwitchPreferences::values() const {
+    Stamp stamp;
+    struct stat info {};
+    if (::stat(file_.c_str(), &info) == 0) {
+        stamp = {true,
+                 0,
+                 static_cast<std::uint64_t>(info.st_dev),
+                 static_cast<std::uint64_t>(info.st_ino),
+                 static_cast<std::uint64_t>(info.st_size),
+                 std::int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec,
+                 std::int64_t{info.st_ctim.tv_sec} * 1000000000 + info.st_ctim.tv_nsec};
+    } else {
+        stamp.error = errno;
+    }
+    // A file changed within the last moment may change again without its
+    // times moving (they tick coarsely): only an older one is taken as read.
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const std::int64_t nowNanos = std::int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
+    const bool settled = std::max(stamp.modified, stamp.changed) < nowNanos - 1000000000;
+    const std::lock_guard lock(cacheLock_);
+    if (cache_ && cache_->first == stamp) return cache_->second;
+    Values values;
+    values.missing = !stamp.present && (stamp.error == ENOENT || stamp.error == ENOTDIR);
+    if (const PlistPtr dict = readDictionary(file_)) {
+        values.readable = true;
+        values.path = stringValue(plist_dict_get_item(dict.get(), "SoundSwitchPath"));
+        values.sceneIndex = sceneIndex(dict.get());
+        values.ignored = ignoredList(dict.get());
+    }
+    if (settled)
+        cache_.emplace(stamp, values);
+    else
+        cache_.reset();
+    return values;
+}
+
+std::optional<std::string> PlistSoundSwitchPreferences::soundSwitchPath() const { return values().path; }
+
+std::optional<std::int64_t> PlistSoundSwitchPreferences::performanceSceneIndex() const { return values().sceneIndex; }
+
 std::optional<std::vector<std::string>> PlistSoundSwitchPreferences::ignoredMIDIDeviceList() const {
-    const PlistPtr dict = readDictionary(file_);
-    if (!dict) return std::nullopt;
-    return ignoredList(dict.get());
+    return values().ignored;
 }
 
 std::optional<std::vector<std::string>> PlistSoundSwitchPreferences::ignoredMIDIDevicesIfReadable() const {
-    std::error_code error;
-    if (!std::filesystem::exists(file_, error) && !error) return std::vector<std::string>{};
-    const PlistPtr dict = readDictionary(file_);
-    if (!dict) return std::nullopt;
-    return ignoredList(dict.get()).value_or(std::vector<std::string>{});
+    Values read = values();
+    if (read.missing) return std::vector<std::string>{};
+    if (!read.readable) return std::nullopt;
+    return std::move(read.ignored).value_or(std::vector<std::string>{});
 }
 
 }  // namespace Platform

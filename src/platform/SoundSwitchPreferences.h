@@ -2,14 +2,15 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace Platform {
 
-// SoundSwitch's own preferences, read only. Every call reads them afresh, so a
-// value SoundSwitch saved a moment ago is seen. A value of another type than
+// SoundSwitch's own preferences, read only. Every call sees a value
+// SoundSwitch saved a moment ago. A value of another type than
 // the one asked for reads as absent.
 class SoundSwitchPreferences {
 public:
@@ -49,7 +50,27 @@ public:
     std::optional<std::vector<std::string>> ignoredMIDIDevicesIfReadable() const override;
 
 private:
+    struct Stamp {
+        bool present = false;
+        int error = 0;
+        std::uint64_t device = 0, inode = 0, size = 0;
+        std::int64_t modified = 0, changed = 0;
+        bool operator==(const Stamp&) const = default;
+    };
+    struct Values {
+        bool missing = false;   // no file at all
+        bool readable = false;  // a plist dictionary
+        std::optional<std::string> path;
+        std::optional<std::int64_t> sceneIndex;
+        std::optional<std::vector<std::string>> ignored;
+    };
+    Values values() const;
+
     std::filesystem::path file_;
+    // The values of the file as it was at the stamp; shared by the threads
+    // that ask.
+    mutable std::mutex cacheLock_;
+    mutable std::optional<std::pair<Stamp, Values>> cache_;
 };
 
 // <generic config>/com.soundswitch.SoundSwitch.plist
