@@ -17,6 +17,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSystemTrayIcon>
+#include <QTabBar>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -144,6 +145,18 @@ TEST(OstrelBridgeApp, GeneralTabReadsInTheOrderItShows) {
     ASSERT_NE(at("Version"), order.end());
     EXPECT_LT(at("Run setup again…"), at("Updates"));
     EXPECT_LT(at("Check Now"), at("Version"));
+}
+
+TEST(OstrelBridgeApp, TabWalksTheGeneralTabUpdatesIncluded) {
+    testApp<QApplication>();
+    FakeUpdater updater;
+    auto* model = new FakeAppModel;
+    model->state.setupDone = true;
+    OstrelBridgeApp app(std::unique_ptr<AppModelInterface>(model), SetupServices::live(), &updater);
+    app.showSettings();
+    EXPECT_EQ(tabWalk(app.settingsWindow(), app.settingsWindow().findChild<QTabBar*>()),
+              (Strings{"Open at login", "Open Audio MIDI Setup when an iPad needs enabling", "Run setup again…",
+                       "Check for updates automatically", "Check Now"}));
 }
 
 TEST(PanelView, RefreshesCallNothingAndEachShowRePlansOnce) {
