@@ -105,8 +105,9 @@ void BM_PlainRecursiveCopy(benchmark::State& state) {
 BENCHMARK(BM_PlainRecursiveCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The backup alone: the copy that apply() adds the write and read-back to.
-void BM_MakeBackup(benchmark::State& state) {
-    const Project project;
+template <class ProjectKind>
+void makeBackups(benchmark::State& state) {
+    const ProjectKind project;
     const MappingInstaller::Environment env = project.env();
     for (auto _ : state) {
         state.PauseTiming();
@@ -115,6 +116,8 @@ void BM_MakeBackup(benchmark::State& state) {
         benchmark::DoNotOptimize(MappingInstaller::makeBackup(project.folder, env));
     }
 }
+
+void BM_MakeBackup(benchmark::State& state) { makeBackups<Project>(state); }
 BENCHMARK(BM_MakeBackup)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same backup when recordable also holds a 4 GiB file that is nearly all
@@ -128,16 +131,7 @@ struct SparseProject : Project {
     }
 };
 
-void BM_MakeBackupSparse(benchmark::State& state) {
-    const SparseProject project;
-    const MappingInstaller::Environment env = project.env();
-    for (auto _ : state) {
-        state.PauseTiming();
-        fs::remove_all(env.backupsRoot);
-        state.ResumeTiming();
-        benchmark::DoNotOptimize(MappingInstaller::makeBackup(project.folder, env));
-    }
-}
+void BM_MakeBackupSparse(benchmark::State& state) { makeBackups<SparseProject>(state); }
 BENCHMARK(BM_MakeBackupSparse)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SparseCopyWithCp(benchmark::State& state) {
