@@ -50,23 +50,27 @@ void ByteReader::failTag(ValueType type) const {
     throw fail(std::string("expected value of type ") + hex);
 }
 
-std::string_view ByteReader::string(std::string& repaired) {
+std::string_view ByteReader::rawString() {
     tag(ValueType::string);
     const auto* begin = bytes_.data() + position_;
     const auto* end = static_cast<const std::uint8_t*>(std::memchr(begin, 0, bytes_.size() - position_));
     if (end == nullptr) throw fail("unterminated string");
     const std::string_view text(reinterpret_cast<const char*>(begin), static_cast<std::size_t>(end - begin));
     position_ += text.size() + 1;
-    // Control and device names are nearly always ASCII, which needs no repair.
+    return text;
+}
+
+// Control and device names are nearly always ASCII, which needs no repair.
+std::string ByteReader::string() {
+    const std::string_view text = rawString();
+    return isAscii(text) ? std::string(text) : Platform::Text::repairedUtf8(text);
+}
+
+std::string_view ByteReader::string(std::string& repaired) {
+    const std::string_view text = rawString();
     if (isAscii(text)) return text;
     repaired = Platform::Text::repairedUtf8(text);
     return repaired;
-}
-
-std::string ByteReader::string() {
-    std::string repaired;
-    const std::string_view text = string(repaired);
-    return text.data() == repaired.data() ? std::move(repaired) : std::string(text);
 }
 
 void ByteWriter::grow(std::size_t count) { bytes_.resize(std::max(2 * bytes_.size(), size_ + count)); }

@@ -129,6 +129,8 @@ private:
         position_ += 8;
         return static_cast<std::int64_t>(value);
     }
+    // A string value's bytes as stored, without its terminator.
+    std::string_view rawString();
     [[noreturn]] void failAtEnd() const;
     [[noreturn]] void failTag(ValueType type) const;
 
