@@ -37,19 +37,35 @@ fs::path withoutReplacedSuffix(const fs::path& executable) {
     return fs::path(text.substr(0, text.size() - kReplacedSuffix.size()));
 }
 
-// The process as SoundSwitch when it is the user's and its bundle or executable
-// carries SoundSwitch's name. The executable is looked at before the owner:
-// most processes fail the name test, and reading it is the cheaper of the two.
-std::optional<RunningApplication> asApplication(const fs::path& root, uid_t user, pid_t pid,
-                                                const System::ProcessStat& stat) {
+// The process as SoundSwitch when it is the user's, has not ended and its
+// bundle or executable carries SoundSwitch's name. The cheapest facts come
+// first, since nearly every process fails: the owner of its folder (one stat,
+// nothing opened) rules out other users' processes, the executable link (one
+// readlink) the user's other programs, and only a candidate's stat and status
+// are read. The folder's owner is the effective user, so the real user still
+// decides for a candidate.
+std::optional<RunningApplication> asApplication(const fs::path& root, uid_t user, pid_t pid) {
+    if (System::readProcessOwner(root, pid) != user) return std::nullopt;
     std::optional<fs::path> executable = System::readProcessExecutable(root, pid);
     if (!executable) return std::nullopt;
+    // Both names hold SoundSwitch's: a path without it is no candidate.
+    if (executable->native().find(kProcessName) == std::string::npos) return std::nullopt;
     executable = withoutReplacedSuffix(*executable);
     const std::optional<fs::path> bundle = enclosingBundle(*executable);
     const bool named = (bundle && bundle->filename() == kBundleName) || executable->filename() == kProcessName;
-    if (!named || System::readProcessUser(root, pid) != user) return std::nullopt;
+    if (!named) return std::nullopt;
+    const std::optional<System::ProcessStat> stat = System::readProcessStat(root, pid);
+    if (!stat || stat->ended() || System::readProcessUser(root, pid) != user) return std::nullopt;
     return RunningApplication{
-        {pid, stat.startTime}, bundle, executable, System::processStartDate(root, stat.startTime)};
+        {pid, stat->startTime}, bundle, executable, System::processStartDate(root, stat->startTime)};
+}
+
+// Any user's process whose kernel name is exactly SoundSwitch's and that has
+// not ended; the name comes from the small comm file, stat only for a match.
+bool namedSoundSwitch(const fs::path& root, pid_t pid) {
+    if (System::readProcessName(root, pid) != kProcessName) return false;
+    const std::optional<System::ProcessStat> stat = System::readProcessStat(root, pid);
+    return stat && !stat->ended() && stat->name == kProcessName;
 }
 
 }  // namespace
@@ -63,9 +79,7 @@ std::optional<RunningApplication> ProcSoundSwitchProcesses::runningSoundSwitch()
     const std::optional<std::vector<pid_t>> pids = System::listProcesses(root_);
     if (!pids) return std::nullopt;
     for (const pid_t pid : *pids) {
-        const std::optional<System::ProcessStat> stat = System::readProcessStat(root_, pid);
-        if (!stat || stat->ended()) continue;
-        if (std::optional<RunningApplication> app = asApplication(root_, user_, pid, *stat)) return app;
+        if (std::optional<RunningApplication> app = asApplication(root_, user_, pid)) return app;
     }
     return std::nullopt;
 }
@@ -75,9 +89,7 @@ bool ProcSoundSwitchProcesses::soundSwitchIsRunning() const {
     if (!pids) return true;
     // One pass answers both rules: which process matched first does not matter here.
     return std::any_of(pids->begin(), pids->end(), [&](pid_t pid) {
-        const std::optional<System::ProcessStat> stat = System::readProcessStat(root_, pid);
-        return stat && !stat->ended() &&
-               (stat->name == kProcessName || asApplication(root_, user_, pid, *stat).has_value());
+        return namedSoundSwitch(root_, pid) || asApplication(root_, user_, pid).has_value();
     });
 }
 

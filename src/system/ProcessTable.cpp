@@ -3,6 +3,8 @@
 #include "system/FileContents.h"
 #include "system/Numbers.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -68,6 +70,24 @@ std::optional<ProcessStat> readProcessStat(const fs::path& root, pid_t pid) {
     const auto start = parseNumber<std::uint64_t>(fields[kStartTime]);
     if (!start) return std::nullopt;
     return ProcessStat{text->substr(open + 1, close - open - 1), fields[0][0], *start};
+}
+
+std::optional<std::string> readProcessName(const fs::path& root, pid_t pid) {
+    // Opened non-blocking, so that a pipe planted in a stand-in table cannot
+    // block; the name is at most 15 bytes and a newline.
+    const int fd = ::open((root / std::to_string(pid) / "comm").c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return std::nullopt;
+    char text[64];
+    const ssize_t length = ::read(fd, text, sizeof text);
+    ::close(fd);
+    if (length <= 0 || text[length - 1] != '\n') return std::nullopt;
+    return std::string(text, static_cast<std::size_t>(length - 1));
+}
+
+std::optional<uid_t> readProcessOwner(const fs::path& root, pid_t pid) {
+    struct stat info {};
+    if (::stat((root / std::to_string(pid)).c_str(), &info) != 0) return std::nullopt;
+    return info.st_uid;
 }
 
 std::optional<uid_t> readProcessUser(const fs::path& root, pid_t pid) {

@@ -39,6 +39,14 @@ std::optional<std::vector<pid_t>> listProcesses(const std::filesystem::path& roo
 
 std::optional<ProcessStat> readProcessStat(const std::filesystem::path& root, pid_t pid);
 
+// The kernel's process name as <root>/<pid>/comm gives it: the same name as in
+// stat, from a file the kernel writes far more cheaply.
+std::optional<std::string> readProcessName(const std::filesystem::path& root, pid_t pid);
+
+// The owner of the folder <root>/<pid>, by one stat with nothing opened: the
+// process's effective user, or root for a process that may not be inspected.
+std::optional<uid_t> readProcessOwner(const std::filesystem::path& root, pid_t pid);
+
 // The real user id ("Uid:" in <root>/<pid>/status).
 std::optional<uid_t> readProcessUser(const std::filesystem::path& root, pid_t pid);
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -55,6 +56,15 @@ TEST_F(ProcessTableTest, ReadsNameStateAndStartTimeWhateverTheNameHolds) {
     const auto zombie = System::readProcessStat(root_, 12);
     ASSERT_TRUE(zombie);
     EXPECT_TRUE(zombie->ended());
+
+    // The same name from the comm file, and the folder's owner.
+    write("11/comm", "odd) (name) R\n");
+    write("13/comm", "cut short");
+    EXPECT_EQ(System::readProcessName(root_, 11), "odd) (name) R");
+    EXPECT_EQ(System::readProcessName(root_, 13), std::nullopt);
+    EXPECT_EQ(System::readProcessName(root_, 10), std::nullopt);  // no comm file
+    EXPECT_EQ(System::readProcessOwner(root_, 11), ::getuid());
+    EXPECT_EQ(System::readProcessOwner(root_, 99), std::nullopt);
 }
 
 TEST_F(ProcessTableTest, RefusesStatLinesItCannotTrust) {
