@@ -27,6 +27,21 @@ inline MIDIWatch::Source session(std::vector<std::string> names, std::vector<std
     return s;
 }
 
+// A route row as the rows rule would give it: not live unless said, unticked,
+// not in the project, its install state unknown.
+inline App::RouteRow routeRow(App::RouteRow::Kind kind, std::string device,
+                              App::RouteRow::Live live = App::RouteRow::Live::offline, bool enabled = false,
+                              bool inProject = false, std::optional<App::RouteRow::Install> install = std::nullopt) {
+    App::RouteRow r;
+    r.kind = kind;
+    r.device = std::move(device);
+    r.live = live;
+    r.enabled = enabled;
+    r.inProject = inProject;
+    r.install = install;
+    return r;
+}
+
 // A device entry of a plan: missing (no record), installed (all 311 right),
 // outOfDate (some right, some to change).
 inline MappingInstaller::DevicePlan missingDevice(std::string name) {

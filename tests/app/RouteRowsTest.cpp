@@ -14,21 +14,9 @@ using Kind = RouteRow::Kind;
 using Live = RouteRow::Live;
 using Install = RouteRow::Install;
 
-RouteRow row(Kind kind, std::string device, Live live, bool enabled = false, bool inProject = false,
-             std::optional<Install> install = std::nullopt) {
-    RouteRow r;
-    r.kind = kind;
-    r.device = std::move(device);
-    r.live = live;
-    r.enabled = enabled;
-    r.inProject = inProject;
-    r.install = install;
-    return r;
-}
-
 // The iPad that isn't plugged in yet still has its USB-C row, so that a first
 // setup can tick it before the cable is ever used.
-RouteRow placeholder() { return row(Kind::usb, "iPad", Live::offline); }
+RouteRow placeholder() { return routeRow(Kind::usb, "iPad", Live::offline); }
 
 TEST(RouteRows, NothingConnectedNothingTickedGivesOnlyTheIPadsUsbRow) {
     ModelState state;
@@ -37,11 +25,11 @@ TEST(RouteRows, NothingConnectedNothingTickedGivesOnlyTheIPadsUsbRow) {
     EXPECT_TRUE(App::heardRoutes(state).empty());
 
     state.devices = {"ipad"};
-    EXPECT_EQ(App::routeRows(state), RouteRows{row(Kind::usb, "ipad", Live::offline, true)})
+    EXPECT_EQ(App::routeRows(state), RouteRows{routeRow(Kind::usb, "ipad", Live::offline, true)})
         << "the ticked spelling, as for a plugged iPad";
     state.devices.clear();
     state.pluggedIPads = {"iPad Pro"};
-    EXPECT_EQ(App::routeRows(state), RouteRows{row(Kind::usb, "iPad Pro", Live::offline)})
+    EXPECT_EQ(App::routeRows(state), RouteRows{routeRow(Kind::usb, "iPad Pro", Live::offline)})
         << "a plugged iPad takes its place";
 }
 
@@ -49,7 +37,7 @@ TEST(RouteRows, OstrelPadOpenOnThisMacGivesOneUntickedMacRow) {
     ModelState state;
     state.midiSources = {source({"Ostrel Pad"})};
     const auto rows = App::routeRows(state);
-    ASSERT_EQ(rows, (RouteRows{row(Kind::mac, "Ostrel Pad", Live::online), placeholder()}));
+    ASSERT_EQ(rows, (RouteRows{routeRow(Kind::mac, "Ostrel Pad", Live::online), placeholder()}));
     EXPECT_EQ(rows[0].liveText(), "Ostrel Pad is open on this Mac");
     EXPECT_EQ(rows[0].id(), "mac:Ostrel Pad");
 }
@@ -77,29 +65,29 @@ TEST(RouteRows, WholeListFollowsTheFourStagesInOrder) {
                       {"OSTREL PAD", "iPad Air", "Launchpad"});
     state.ignoredDevices = {{"Launchpad", std::nullopt}, {"NETWORK STUDIO", 0}};
 
-    RouteRow studio = row(Kind::wifi, "studio", Live::online, true, false, Install::missing);
+    RouteRow studio = routeRow(Kind::wifi, "studio", Live::online, true, false, Install::missing);
     studio.peers = std::vector<std::string>{"Anna"};
     studio.admitsAnyone = true;
     studio.ignoredName = "NETWORK STUDIO";
-    RouteRow empty = row(Kind::wifi, "Empty", Live::sessionEmpty);
+    RouteRow empty = routeRow(Kind::wifi, "Empty", Live::sessionEmpty);
     empty.peers = std::vector<std::string>{};
-    RouteRow closed = row(Kind::wifi, "Closed", Live::closedToOstrelPad);
+    RouteRow closed = routeRow(Kind::wifi, "Closed", Live::closedToOstrelPad);
     closed.peers = std::vector<std::string>{};
     closed.admitsAnyone = false;
-    RouteRow launchpad = row(Kind::other, "Launchpad", Live::online, true, true);
+    RouteRow launchpad = routeRow(Kind::other, "Launchpad", Live::online, true, true);
     launchpad.ignoredName = "Launchpad";
 
     const RouteRows expected{
-        row(Kind::mac, "ostrel pad", Live::online, true, true, Install::installed),
-        row(Kind::usb, "iPad Pro", Live::online, true),
-        row(Kind::usb, "iPad Air", Live::pluggedNotEnabled, true, true, Install::outOfDate),
+        routeRow(Kind::mac, "ostrel pad", Live::online, true, true, Install::installed),
+        routeRow(Kind::usb, "iPad Pro", Live::online, true),
+        routeRow(Kind::usb, "iPad Air", Live::pluggedNotEnabled, true, true, Install::outOfDate),
         studio,
         empty,
         closed,
-        row(Kind::wifi, "Home session", Live::offline, true, false, Install::missing),
-        row(Kind::other, "ipad mini", Live::offline, true),
+        routeRow(Kind::wifi, "Home session", Live::offline, true, false, Install::missing),
+        routeRow(Kind::other, "ipad mini", Live::offline, true),
         launchpad,
-        row(Kind::wifi, "Old Session", Live::offline),
+        routeRow(Kind::wifi, "Old Session", Live::offline),
     };
     const auto rows = App::routeRows(state);
     EXPECT_EQ(rows, expected);

@@ -1,25 +1,18 @@
 // The Connections, help sheet, Install and Connect pages as pure values.
 #include "ui/setup/SetupViewModel.h"
 
+#include "app/AppFixtures.h"
+
 #include <gtest/gtest.h>
 
 namespace {
 
 using namespace SetupViewModel;
+using Fixtures::routeRow;
 using Kind = RouteRow::Kind;
 using Live = RouteRow::Live;
 using Install = RouteRow::Install;
 using Strings = std::vector<std::string>;
-
-RouteRow row(Kind kind, std::string device, Live live = Live::offline, bool enabled = false, bool inProject = false) {
-    RouteRow r;
-    r.kind = kind;
-    r.device = std::move(device);
-    r.live = live;
-    r.enabled = enabled;
-    r.inProject = inProject;
-    return r;
-}
 
 Strings devices(const std::vector<RouteRow>& rows) {
     Strings result;
@@ -48,16 +41,16 @@ MappingInstaller::Plan plan(bool needsWrite, std::vector<MappingInstaller::Devic
 // ---- Connections -------------------------------------------------------------------
 
 TEST(RoutesPage, ByKindOrdersUsbWifiMacOtherAndKeepsOrderWithinAKind) {
-    const std::vector<RouteRow> rows{row(Kind::other, "A"), row(Kind::mac, "M"), row(Kind::wifi, "W"),
-                                     row(Kind::usb, "U1"), row(Kind::usb, "U2")};
+    const std::vector<RouteRow> rows{routeRow(Kind::other, "A"), routeRow(Kind::mac, "M"), routeRow(Kind::wifi, "W"),
+                                     routeRow(Kind::usb, "U1"), routeRow(Kind::usb, "U2")};
     EXPECT_EQ(devices(byKind(rows)), (Strings{"U1", "U2", "W", "M", "A"}));
     EXPECT_TRUE(byKind({}).empty());
 }
 
 TEST(RoutesPage, StateByKindAndLive) {
-    RouteRow twoPeers = row(Kind::wifi, "S", Live::online);
+    RouteRow twoPeers = routeRow(Kind::wifi, "S", Live::online);
     twoPeers.peers = Strings{"Ada’s iPad", "Bo"};
-    RouteRow admits = row(Kind::wifi, "S", Live::sessionEmpty);
+    RouteRow admits = routeRow(Kind::wifi, "S", Live::sessionEmpty);
     admits.admitsAnyone = true;
     RouteRow admitsNot = admits;
     admitsNot.admitsAnyone = false;
@@ -68,27 +61,27 @@ TEST(RoutesPage, StateByKindAndLive) {
         std::string text;
         std::optional<RouteState::Help> help;
     } cases[] = {
-        {row(Kind::usb, "iPad", Live::online), S::done, "Connected", {}},
-        {row(Kind::usb, "iPad", Live::offline), S::todo, "Not plugged in",
+        {routeRow(Kind::usb, "iPad", Live::online), S::done, "Connected", {}},
+        {routeRow(Kind::usb, "iPad", Live::offline), S::todo, "Not plugged in",
          RouteState::Help{"Show me how", Helper::usb}},
-        {row(Kind::usb, "iPad", Live::pluggedNotEnabled), S::attention, "Plugged in, not enabled",
+        {routeRow(Kind::usb, "iPad", Live::pluggedNotEnabled), S::attention, "Plugged in, not enabled",
          RouteState::Help{"Help me enable it", Helper::usb}},
-        {row(Kind::usb, "iPad", Live::sessionEmpty), S::todo, "Not connected", {}},
-        {row(Kind::usb, "iPad", Live::closedToOstrelPad), S::todo, "Not connected", {}},
+        {routeRow(Kind::usb, "iPad", Live::sessionEmpty), S::todo, "Not connected", {}},
+        {routeRow(Kind::usb, "iPad", Live::closedToOstrelPad), S::todo, "Not connected", {}},
         {twoPeers, S::done, "Connected: Ada’s iPad, Bo", {}},
-        {row(Kind::wifi, "S", Live::online), S::done, "Connected", {}},
-        {row(Kind::wifi, "S", Live::offline), S::todo, "Session not found",
+        {routeRow(Kind::wifi, "S", Live::online), S::done, "Connected", {}},
+        {routeRow(Kind::wifi, "S", Live::offline), S::todo, "Session not found",
          RouteState::Help{"Show me how", Helper::wifi}},
-        {row(Kind::wifi, "S", Live::pluggedNotEnabled), S::todo, "Not connected", {}},
+        {routeRow(Kind::wifi, "S", Live::pluggedNotEnabled), S::todo, "Not connected", {}},
         {admits, S::done, "Accepts Ostrel Pad", {}},
         {admitsNot, S::todo, "Session on", {}},
-        {row(Kind::wifi, "S", Live::sessionEmpty), S::todo, "Session on", {}},
-        {row(Kind::wifi, "S", Live::closedToOstrelPad), S::attention, "Doesn’t accept Ostrel Pad",
+        {routeRow(Kind::wifi, "S", Live::sessionEmpty), S::todo, "Session on", {}},
+        {routeRow(Kind::wifi, "S", Live::closedToOstrelPad), S::attention, "Doesn’t accept Ostrel Pad",
          RouteState::Help{"Help me fix it", Helper::wifi}},
-        {row(Kind::other, "Launchpad", Live::online), S::done, "Connected", {}},
-        {row(Kind::other, "Launchpad", Live::sessionEmpty), S::todo, "Not connected", {}},
-        {row(Kind::mac, "Ostrel Pad", Live::online), S::done, "Open on this Mac", {}},
-        {row(Kind::mac, "Ostrel Pad", Live::offline), S::todo, "Not open on this Mac", {}},
+        {routeRow(Kind::other, "Launchpad", Live::online), S::done, "Connected", {}},
+        {routeRow(Kind::other, "Launchpad", Live::sessionEmpty), S::todo, "Not connected", {}},
+        {routeRow(Kind::mac, "Ostrel Pad", Live::online), S::done, "Open on this Mac", {}},
+        {routeRow(Kind::mac, "Ostrel Pad", Live::offline), S::todo, "Not open on this Mac", {}},
     };
     for (const auto& c : cases) {
         const auto state = routeState(c.row);
@@ -102,22 +95,22 @@ TEST(RoutesPage, NewRoutesAreTickedByTheSetupDoneRules) {
     const auto uncheckedBefore = [](const RouteRow& r) { return r.device == "Old Session"; };
     // A first setup ticks every route not unticked before, offline ones too,
     // in the model's row order, after the names already ticked.
-    const std::vector<RouteRow> first{row(Kind::mac, "Ostrel Pad", Live::online), row(Kind::usb, "iPad"),
-                                      row(Kind::wifi, "Old Session", Live::online)};
+    const std::vector<RouteRow> first{routeRow(Kind::mac, "Ostrel Pad", Live::online), routeRow(Kind::usb, "iPad"),
+                                      routeRow(Kind::wifi, "Old Session", Live::online)};
     EXPECT_EQ(newRouteTicks(first, {"Desk"}, false, uncheckedBefore), (Strings{"Desk", "Ostrel Pad", "iPad"}));
 
     // Run again after setup: only what is online and not in the project.
-    const std::vector<RouteRow> again{row(Kind::usb, "iPad Pro", Live::online, false, true),
-                                      row(Kind::wifi, "Session 1", Live::online), row(Kind::usb, "iPad")};
+    const std::vector<RouteRow> again{routeRow(Kind::usb, "iPad Pro", Live::online, false, true),
+                                      routeRow(Kind::wifi, "Session 1", Live::online), routeRow(Kind::usb, "iPad")};
     EXPECT_EQ(newRouteTicks(again, {}, true, uncheckedBefore), (Strings{"Session 1"}));
 
-    const std::vector<RouteRow> allTicked{row(Kind::usb, "iPad", Live::online, true),
-                                          row(Kind::mac, "Ostrel Pad", Live::offline, true)};
+    const std::vector<RouteRow> allTicked{routeRow(Kind::usb, "iPad", Live::online, true),
+                                          routeRow(Kind::mac, "Ostrel Pad", Live::offline, true)};
     EXPECT_EQ(newRouteTicks(allTicked, {"iPad", "Ostrel Pad"}, false, uncheckedBefore), std::nullopt);
 }
 
 TEST(RoutesPage, KeysFollowLiveStateAndProjectButNotTicks) {
-    const std::vector<RouteRow> rows{row(Kind::usb, "iPad"), row(Kind::mac, "Ostrel Pad", Live::online)};
+    const std::vector<RouteRow> rows{routeRow(Kind::usb, "iPad"), routeRow(Kind::mac, "Ostrel Pad", Live::online)};
     EXPECT_EQ(routeKeys(rows), (Strings{"usb:iPad|offline|false", "mac:Ostrel Pad|online|false"}));
     auto ticked = rows;
     ticked[0].enabled = true;
@@ -132,8 +125,8 @@ TEST(RoutesPage, KeysFollowLiveStateAndProjectButNotTicks) {
 
 TEST(RoutesPage, NoSessionRowOnlyWithoutAWifiRow) {
     EXPECT_TRUE(showsNoSessionRow({}));
-    EXPECT_TRUE(showsNoSessionRow({row(Kind::usb, "iPad")}));
-    EXPECT_FALSE(showsNoSessionRow({row(Kind::usb, "iPad"), row(Kind::wifi, "Session 1")}));
+    EXPECT_TRUE(showsNoSessionRow({routeRow(Kind::usb, "iPad")}));
+    EXPECT_FALSE(showsNoSessionRow({routeRow(Kind::usb, "iPad"), routeRow(Kind::wifi, "Session 1")}));
 }
 
 // ---- Help sheets ---------------------------------------------------------------------
@@ -156,8 +149,8 @@ TEST(HelpSheets, UsbRowsFollowPluggedIPadsAndTheUsbRoute) {
         {{}, Live::online, CheckState::done, cable, CheckState::done},
     };
     for (const auto& c : cases) {
-        const auto sheet =
-            usbHelper(c.plugged, {row(Kind::mac, "Ostrel Pad", Live::online), row(Kind::usb, "iPad", c.usbLive)}, true);
+        const auto sheet = usbHelper(
+            c.plugged, {routeRow(Kind::mac, "Ostrel Pad", Live::online), routeRow(Kind::usb, "iPad", c.usbLive)}, true);
         EXPECT_EQ(sheet.title, "Connect the iPad over USB-C");
         ASSERT_EQ(sheet.rows.size(), 2u);
         EXPECT_EQ(sheet.rows[0], (Check{c.first, "Plug the iPad into this Mac and unlock it", c.firstDetail}));
@@ -328,14 +321,14 @@ TEST(InstallPage, WarningAndButtonsFollowThePlanSoundSwitchAndTheInstall) {
 }
 
 TEST(InstallPage, RowsShowInstallStateAndTheMappingsAnInstallDrops) {
-    RouteRow usb = row(Kind::usb, "iPad");
+    RouteRow usb = routeRow(Kind::usb, "iPad");
     usb.install = Install::missing;
-    RouteRow mac = row(Kind::mac, "Ostrel Pad");
+    RouteRow mac = routeRow(Kind::mac, "Ostrel Pad");
     mac.install = Install::outOfDate;
-    RouteRow desk = row(Kind::other, "Desk");
+    RouteRow desk = routeRow(Kind::other, "Desk");
     desk.install = Install::installed;
-    RouteRow session = row(Kind::wifi, "Session 1");
-    RouteRow unticked = row(Kind::usb, "iPad Pro");
+    RouteRow session = routeRow(Kind::wifi, "Session 1");
+    RouteRow unticked = routeRow(Kind::usb, "iPad Pro");
     auto input = ticked({desk, mac, session, usb});
     input.routeRows.push_back(unticked);
     // The device plans hold the names as SoundSwitch stores them: case counts.
@@ -373,7 +366,7 @@ TEST(InstallPage, RowsShowInstallStateAndTheMappingsAnInstallDrops) {
 }
 
 TEST(InstallPage, WithoutAPlanTheErrorOrUncheckableRowsAndSkip) {
-    auto input = ticked({row(Kind::usb, "iPad")});
+    auto input = ticked({routeRow(Kind::usb, "iPad")});
     input.planError = "Can't read the mappings file.";
     auto page = installPage(input, std::nullopt);
     EXPECT_EQ(page.errorRow, (Check{CheckState::attention, "Ostrel Pad’s mappings can’t be installed in this project",
@@ -487,13 +480,13 @@ TEST(ConnectPage, HintAfterTwentySecondsOnlyWithTheServerOnAndAllowed) {
 
 TEST(ConnectPage, HeardCheck) {
     using A = ConnectAccessory::Action;
-    RouteRow wifi = row(Kind::wifi, "Session 1", Live::online, true, true);
+    RouteRow wifi = routeRow(Kind::wifi, "Session 1", Live::online, true, true);
     wifi.install = Install::installed;
-    RouteRow other = row(Kind::other, "Desk", Live::online, true);
+    RouteRow other = routeRow(Kind::other, "Desk", Live::online, true);
     other.install = Install::missing;
-    RouteRow macUnticked = row(Kind::mac, "Ostrel Pad", Live::online, false, true);
-    RouteRow usbOutside = row(Kind::usb, "iPad", Live::online, false, false);
-    RouteRow ignoredTickedUnknown = row(Kind::usb, "iPad", Live::online, true);
+    RouteRow macUnticked = routeRow(Kind::mac, "Ostrel Pad", Live::online, false, true);
+    RouteRow usbOutside = routeRow(Kind::usb, "iPad", Live::online, false, false);
+    RouteRow ignoredTickedUnknown = routeRow(Kind::usb, "iPad", Live::online, true);
     ignoredTickedUnknown.ignoredName = "IPAD";
     RouteRow ignoredMissing = ignoredTickedUnknown;
     ignoredMissing.install = Install::missing;
@@ -659,7 +652,7 @@ TEST(ConnectPage, SoundSwitchCheckAndAllGood) {
 
     ConnectInput good;
     good.clients = 1;
-    good.heard = {row(Kind::usb, "iPad", Live::online, true)};
+    good.heard = {routeRow(Kind::usb, "iPad", Live::online, true)};
     good.reached = good.heard.front();
     good.planKnown = true;
     good.soundSwitchRunning = true;
