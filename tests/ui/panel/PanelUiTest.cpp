@@ -108,6 +108,21 @@ TEST(PanelView, ImagesThatCarryStateAreNamed) {
     }
 }
 
+// The application over a fake model.
+struct TestApp {
+    FakeAppModel* model;
+    OstrelBridgeApp app;
+
+    explicit TestApp(bool setupDone = true, UpdaterInterface* updater = nullptr)
+        : model(new FakeAppModel), app(adopt(model, setupDone), SetupServices::live(), updater) {}
+
+    static std::unique_ptr<AppModelInterface> adopt(FakeAppModel* model, bool setupDone) {
+        testApp<QApplication>();
+        model->state.setupDone = setupDone;
+        return std::unique_ptr<AppModelInterface>(model);
+    }
+};
+
 // Assistive technologies read the panel as it shows: cards made after the
 // checklist are still read before it, and the update banner, placed by the
 // application later, between the two.
@@ -133,11 +148,9 @@ TEST(OstrelBridgeApp, PanelReadsInTheOrderItShows) {
 // The Updates section, placed in the General tab by the application after
 // the tab was made, is read where it shows: before the version.
 TEST(OstrelBridgeApp, GeneralTabReadsInTheOrderItShows) {
-    testApp<QApplication>();
     FakeUpdater updater;
-    auto* model = new FakeAppModel;
-    model->state.setupDone = true;
-    OstrelBridgeApp app(std::unique_ptr<AppModelInterface>(model), SetupServices::live(), &updater);
+    TestApp test(true, &updater);
+    OstrelBridgeApp& app = test.app;
     app.showSettings();
     const Strings order = readingOrder(app.settingsWindow(), true);
     const auto at = [&order](const std::string& name) { return std::find(order.begin(), order.end(), name); };
@@ -148,11 +161,9 @@ TEST(OstrelBridgeApp, GeneralTabReadsInTheOrderItShows) {
 }
 
 TEST(OstrelBridgeApp, TabWalksTheGeneralTabUpdatesIncluded) {
-    testApp<QApplication>();
     FakeUpdater updater;
-    auto* model = new FakeAppModel;
-    model->state.setupDone = true;
-    OstrelBridgeApp app(std::unique_ptr<AppModelInterface>(model), SetupServices::live(), &updater);
+    TestApp test(true, &updater);
+    OstrelBridgeApp& app = test.app;
     app.showSettings();
     EXPECT_EQ(tabWalk(app.settingsWindow(), app.settingsWindow().findChild<QTabBar*>()),
               (Strings{"Open at login", "Open Audio MIDI Setup when an iPad needs enabling", "Run setup again…",
@@ -256,20 +267,6 @@ TEST(PanelView, OutsideTextIsNeverReadAsMarkupAndLongDetailsKeepToOneLine) {
 }
 
 // ---- The application ---------------------------------------------------------
-
-struct TestApp {
-    FakeAppModel* model;
-    OstrelBridgeApp app;
-
-    explicit TestApp(bool setupDone = true)
-        : model(new FakeAppModel), app(adopt(model, setupDone), SetupServices::live()) {}
-
-    static std::unique_ptr<AppModelInterface> adopt(FakeAppModel* model, bool setupDone) {
-        testApp<QApplication>();
-        model->state.setupDone = setupDone;
-        return std::unique_ptr<AppModelInterface>(model);
-    }
-};
 
 // Runs the event loop until `step` has run and the loop ends; returns the
 // loop's exit code. The guard ends a loop that nothing else ends.
