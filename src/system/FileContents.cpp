@@ -47,11 +47,17 @@ struct Wanted {
 // than two small ones and a second pass.
 constexpr std::uint64_t readWholeFirst = 64 * 1024;
 
+// A read that is given something to do between pieces asks for at most this
+// much at once: a few milliseconds of copying, and a file smaller than this
+// still takes one call.
+constexpr std::size_t pieceSize = 4 * 1024 * 1024;
+
 // With `missing` given, a file that is not there sets it instead of failing.
 // With `wanted` given, a file its test refuses sets `refused` and gives nothing.
+// With `betweenPieces` set, the file is read in pieces and it is called after each.
 template <typename Bytes>
 Bytes readWhole(const std::filesystem::path& path, std::uint64_t maxSize, bool* missing = nullptr,
-                Wanted* wanted = nullptr) {
+                Wanted* wanted = nullptr, const std::function<void()>& betweenPieces = {}) {
     const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (file.get() < 0) {
         if (missing && (errno == ENOENT || errno == ENOTDIR)) {
@@ -89,13 +95,16 @@ Bytes readWhole(const std::filesystem::path& path, std::uint64_t maxSize, bool* 
             if (bytes.size() > maxSize) throw FileReadError(tooLarge);
             bytes.resize(std::min<std::size_t>(std::max<std::size_t>(bytes.size() * 2, 4096), maxSize + 1));
         }
-        const ssize_t got = ::read(file.get(), bytes.data() + used, bytes.size() - used);
+        std::size_t room = bytes.size() - used;
+        if (betweenPieces) room = std::min(room, pieceSize);
+        const ssize_t got = ::read(file.get(), bytes.data() + used, room);
         if (got < 0) {
             if (errno == EINTR) continue;
             failErrno(errno);
         }
         if (got == 0) break;
         used += static_cast<std::size_t>(got);
+        if (betweenPieces) betweenPieces();
         // A read that stops short of the room given, with all the bytes the
         // file had when it was opened, has met the end: asking again only to
         // be told so would cost a call per file.
@@ -136,9 +145,10 @@ std::vector<std::uint8_t> readRegularFileEdges(const std::filesystem::path& path
 
 std::optional<std::vector<std::uint8_t>> readRegularFileIfWanted(
     const std::filesystem::path& file, std::size_t head, std::size_t tail,
-    const std::function<bool(std::span<const std::uint8_t>)>& test, std::uint64_t maxSize) {
+    const std::function<bool(std::span<const std::uint8_t>)>& test, std::uint64_t maxSize,
+    const std::function<void()>& betweenPieces) {
     Wanted wanted{head, tail, &test};
-    auto bytes = readWhole<std::vector<std::uint8_t>>(file, maxSize, nullptr, &wanted);
+    auto bytes = readWhole<std::vector<std::uint8_t>>(file, maxSize, nullptr, &wanted, betweenPieces);
     if (wanted.refused) return std::nullopt;
     return bytes;
 }
@@ -147,14 +157,16 @@ std::string readRegularFileOrThrow(const std::filesystem::path& file, std::uint6
     return readWhole<std::string>(file, maxSize);
 }
 
-std::vector<std::uint8_t> readRegularFileBytes(const std::filesystem::path& file, std::uint64_t maxSize) {
-    return readWhole<std::vector<std::uint8_t>>(file, maxSize);
+std::vector<std::uint8_t> readRegularFileBytes(const std::filesystem::path& file, std::uint64_t maxSize,
+                                               const std::function<void()>& betweenPieces) {
+    return readWhole<std::vector<std::uint8_t>>(file, maxSize, nullptr, nullptr, betweenPieces);
 }
 
 std::optional<std::vector<std::uint8_t>> readRegularFileBytesIfPresent(const std::filesystem::path& file,
-                                                                       std::uint64_t maxSize) {
+                                                                       std::uint64_t maxSize,
+                                                                       const std::function<void()>& betweenPieces) {
     bool missing = false;
-    auto bytes = readWhole<std::vector<std::uint8_t>>(file, maxSize, &missing);
+    auto bytes = readWhole<std::vector<std::uint8_t>>(file, maxSize, &missing, nullptr, betweenPieces);
     if (missing) return std::nullopt;
     return bytes;
 }

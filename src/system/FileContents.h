@@ -26,8 +26,12 @@ public:
 // descriptor, so a pipe or device planted under a file's name can neither
 // block nor feed the reader. Files under /proc report size 0, so the file is
 // read to its end whatever fstat says, but never past the limit.
+// With `betweenPieces` set, a large file is read a few MiB at a time and it is
+// called after each piece: whatever it throws ends the read (a read that must
+// be able to end early, and a file that can be hundreds of MiB).
 std::string readRegularFileOrThrow(const std::filesystem::path& file, std::uint64_t maxSize = maxFileSize);
-std::vector<std::uint8_t> readRegularFileBytes(const std::filesystem::path& file, std::uint64_t maxSize = maxFileSize);
+std::vector<std::uint8_t> readRegularFileBytes(const std::filesystem::path& file, std::uint64_t maxSize = maxFileSize,
+                                               const std::function<void()>& betweenPieces = {});
 
 // The first `head` and the last `tail` bytes of a regular file, one after
 // the other (the whole file when it is not longer than both), with the same
@@ -41,12 +45,14 @@ std::vector<std::uint8_t> readRegularFileEdges(const std::filesystem::path& file
 // that a folder of large files of another kind costs a few bytes a file.
 std::optional<std::vector<std::uint8_t>> readRegularFileIfWanted(
     const std::filesystem::path& file, std::size_t head, std::size_t tail,
-    const std::function<bool(std::span<const std::uint8_t>)>& test, std::uint64_t maxSize = maxFileSize);
+    const std::function<bool(std::span<const std::uint8_t>)>& test, std::uint64_t maxSize = maxFileSize,
+    const std::function<void()>& betweenPieces = {});
 
 // The same, with none when nothing is at that path (a file asked for only
 // when it exists, without a separate look that a rename could race).
 std::optional<std::vector<std::uint8_t>> readRegularFileBytesIfPresent(const std::filesystem::path& file,
-                                                                       std::uint64_t maxSize = maxFileSize);
+                                                                       std::uint64_t maxSize = maxFileSize,
+                                                                       const std::function<void()>& betweenPieces = {});
 
 // The same, with none for any failure.
 std::optional<std::string> readRegularFile(const std::filesystem::path& file);
