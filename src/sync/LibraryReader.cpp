@@ -3,6 +3,7 @@
 #include "sync/AutoloopFile.h"
 #include "sync/PaletteSettings.h"
 #include "sync/ReadError.h"
+#include "sync/ReadStop.h"
 #include "sync/RegularFile.h"
 #include "sync/StaticLooks.h"
 #include "sync/VenueFile.h"
@@ -19,27 +20,29 @@ std::string projectName(const std::filesystem::path& project) {
 
 }  // namespace
 
-Result read(const std::filesystem::path& project, std::optional<int64_t> venueIndex) {
+Result read(const std::filesystem::path& project, std::optional<int64_t> venueIndex, std::stop_token stop) {
     Result result;
     SoundSwitchLibrary& library = result.library;
 
     // Autoloops: the one part that must be there.
-    const AutoloopFile main(RegularFile::read(project / watchedFiles[0]));
+    const AutoloopFile main(RegularFile::read(project / watchedFiles[0], stop));
     std::optional<AutoloopFile> extended;
-    if (const auto bytes = RegularFile::readIfPresent(project / watchedFiles[1])) extended.emplace(*bytes);
+    if (const auto bytes = RegularFile::readIfPresent(project / watchedFiles[1], stop)) extended.emplace(*bytes);
     auto loops = autoloops(main, extended);
     library.autoloopBanks = std::move(loops.banks);
     library.autoloops = std::move(loops.names);
+    ReadStop::check(stop);
 
     // Venue file: a missing one reads as empty.
     bool venueFileMissing = false;
     std::vector<uint8_t> venueBytes;
     try {
-        venueBytes = RegularFile::read(project / watchedFiles[2]);
+        venueBytes = RegularFile::read(project / watchedFiles[2], stop);
     } catch (const ReadError&) {
         venueFileMissing = true;
     }
     const VenueFile venues(std::move(venueBytes));
+    ReadStop::check(stop);
     const bool venuesFound = venues.venuesFound();
     const auto venueCount = static_cast<int64_t>(venues.venues.size());
     const bool selected = venueIndex && venuesFound && *venueIndex >= 0 && *venueIndex < venueCount;
@@ -57,6 +60,7 @@ Result read(const std::filesystem::path& project, std::optional<int64_t> venueIn
             result.lookError = e.description();
         }
     }
+    ReadStop::check(stop);
 
     // Pad colours and modes are optional extras: any failure just leaves them
     // out. The palette file is among the files read here.
@@ -66,15 +70,17 @@ Result read(const std::filesystem::path& project, std::optional<int64_t> venueIn
         settings = readControlSettings(project, &paletteBytes);
     } catch (const ReadError&) {
     }
+    ReadStop::check(stop);
 
     // Palette: colour overrides, movement, and the positions' names by GUID.
     try {
         const Palette palette =
-            readPalette(paletteBytes ? std::move(*paletteBytes) : RegularFile::read(project / paletteFile));
+            readPalette(paletteBytes ? std::move(*paletteBytes) : RegularFile::read(project / paletteFile, stop));
         library.colorOverrides = palette.colors;
         library.movement = palette.movement;
         SoundSwitchLibrary::OptionalTexts positions;
         for (const auto& guid : palette.positionGUIDs) {
+            ReadStop::check(stop);
             if (guid.empty()) {
                 positions.emplace_back();
                 continue;

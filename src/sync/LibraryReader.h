@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,8 @@ struct Result {
 // Reads the project folder; `venueIndex` is SoundSwitch's current venue. Only
 // the autoloops must be readable: their failure throws ReadError, every other
 // file leaves its fields absent (with an error text for looks and overrides).
-Result read(const std::filesystem::path& project, std::optional<int64_t> venueIndex);
+// Once `stop` is asked for, the read ends at its next check (between files,
+// between stages, inside the long reads) by throwing ReadStopped.
+Result read(const std::filesystem::path& project, std::optional<int64_t> venueIndex, std::stop_token stop = {});
 
 }  // namespace LibraryReader

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <stop_token>
 #include <vector>
 
 #include "system/FileContents.h"
@@ -13,10 +14,12 @@ namespace RegularFile {
 inline constexpr uint64_t maxSize = System::maxFileSize;
 
 // The whole contents of a regular project file (System::readRegularFileBytes).
-// Throws ReadError naming the file ("<name> not readable: <reason>").
-std::vector<uint8_t> read(const std::filesystem::path& path);
+// Throws ReadError naming the file ("<name> not readable: <reason>"). With a
+// stop token, a large file is read a few MiB at a time and the read ends
+// (ReadStopped) between two pieces once the stop is asked for.
+std::vector<uint8_t> read(const std::filesystem::path& path, const std::stop_token& stop = {});
 
 // The same, with none when no file is at that path.
-std::optional<std::vector<uint8_t>> readIfPresent(const std::filesystem::path& path);
+std::optional<std::vector<uint8_t>> readIfPresent(const std::filesystem::path& path, const std::stop_token& stop = {});
 
 }  // namespace RegularFile
