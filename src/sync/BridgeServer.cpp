@@ -26,16 +26,22 @@ BridgeServer::BridgeServer(std::optional<std::filesystem::path> fixedProject, Se
 }
 
 BridgeServer::~BridgeServer() {
+    // The thread ends after the task it runs; a project read ends at its next check.
+    stop_.request_stop();
     thread_.quit();
     thread_.wait();
 }
 
 void BridgeServer::start() {
+    if (stop_.stop_requested()) stop_ = std::stop_source();
     QMetaObject::invokeMethod(
-        worker_, [worker = worker_] { worker->start(); }, Qt::QueuedConnection);
+        worker_, [worker = worker_, stop = stop_.get_token()] { worker->start(stop); }, Qt::QueuedConnection);
 }
 
 void BridgeServer::stop() {
+    // Here rather than on the server's thread, where the stop would wait its
+    // turn behind a project read in progress.
+    stop_.request_stop();
     QMetaObject::invokeMethod(
         worker_, [worker = worker_] { worker->stop(); }, Qt::QueuedConnection);
 }

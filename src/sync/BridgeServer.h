@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,7 +23,9 @@ class ServerWorker;
 // the local network, one connection per Ostrel Pad, the hello lines Pads send,
 // and the library and status lines sent to them. All its work runs on its own
 // thread; start(), stop() and setStatus() hop onto it, and onLog and onChange
-// are called there.
+// are called there. stop() and the destructor first end a project read in
+// progress on that thread, so that neither waits for a long read; call
+// start(), stop() and the destructor from one thread (the owner's).
 class BridgeServer : public QObject {
     Q_OBJECT
 public:
@@ -63,4 +66,7 @@ private:
     std::optional<std::filesystem::path> fixedProject_;
     QThread thread_;
     ServerWorker* worker_;  // lives on thread_
+    // Of the current run: asked to stop by stop() and the destructor on the
+    // owner's thread; a start() after a stop makes a new one.
+    std::stop_source stop_;
 };

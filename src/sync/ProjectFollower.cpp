@@ -74,7 +74,8 @@ std::optional<fs::path> ProjectFollower::activeProject() const {
     return soundSwitchProject(services_.preferences);
 }
 
-ProjectFollower::Actions ProjectFollower::refresh(ServerSnapshot& snapshot, std::size_t padCount) {
+ProjectFollower::Actions ProjectFollower::refresh(ServerSnapshot& snapshot, std::size_t padCount,
+                                                  const std::stop_token& stop) {
     Actions actions;
     const std::optional<fs::path> project = activeProject();
     if (!project) {
@@ -111,12 +112,15 @@ ProjectFollower::Actions ProjectFollower::refresh(ServerSnapshot& snapshot, std:
     LibraryReader::Result read;
     std::optional<std::string> failure;
     try {
-        read = services_.readProject(*project, venue);
+        read = services_.readProject(*project, venue, stop);
     } catch (const ReadError& error) {
         failure = error.description();
     } catch (const std::exception& error) {
         failure = error.what();
     }
+    // The server stops: a read it ended early (ReadStopped) is no failure, and
+    // nothing is kept of a read that got to its end meanwhile either.
+    if (stop.stop_requested()) return actions;
     if (failure) {
         retryWait_ = failed_ == attempt ? std::min(2 * retryWait_, longestRetryWait) : firstRetryWait;
         failed_ = std::move(attempt);

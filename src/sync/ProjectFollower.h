@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,10 @@ public:
     ProjectFollower(std::optional<std::filesystem::path> fixedProject, const ServerServices& services);
 
     // One tick. `padCount` counts every accepted connection, ready or not.
-    Actions refresh(ServerSnapshot& snapshot, std::size_t padCount);
+    // Once `stop` is asked for, a read in progress ends early and the tick
+    // changes nothing: no library, no log line, no failure counted; the
+    // files are read afresh at the next tick that may read.
+    Actions refresh(ServerSnapshot& snapshot, std::size_t padCount, const std::stop_token& stop = {});
 
     // The fixed project when there is one, else SoundSwitch's open project.
     std::optional<std::filesystem::path> activeProject() const;

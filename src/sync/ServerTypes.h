@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -84,8 +85,10 @@ struct ServerServices {
     std::function<std::chrono::steady_clock::time_point()> steadyNow;     // spaces the hello log lines
     std::shared_ptr<const Platform::SoundSwitchPreferences> preferences;  // SoundSwitch's plist file
     std::function<FileStamp(const std::filesystem::path&)> fileStamp;     // the file's modification time
-    std::function<LibraryReader::Result(const std::filesystem::path&, std::optional<std::int64_t> venueIndex)>
-        readProject;  // LibraryReader::read
+    // LibraryReader::read; it ends early (ReadStopped) once the stop is asked for.
+    std::function<LibraryReader::Result(const std::filesystem::path&, std::optional<std::int64_t> venueIndex,
+                                        std::stop_token stop)>
+        readProject;
 
     static ServerServices live();
 };

@@ -47,9 +47,10 @@ ServerWorker::ServerWorker(BridgeServer& owner, ServerServices services, ServerT
 
 ServerWorker::~ServerWorker() = default;
 
-void ServerWorker::start() {
+void ServerWorker::start(std::stop_token stop) {
     if (running_) return;
     running_ = true;
+    stop_ = std::move(stop);
     lastProblem_.reset();
     startListener();
     timer_ = std::make_unique<QTimer>();
@@ -89,7 +90,9 @@ void ServerWorker::log(const std::string& line) {
 
 // Follows the open SoundSwitch project once a second.
 void ServerWorker::refresh() {
-    const ProjectFollower::Actions actions = follower_.refresh(snapshot_, clients_.size());
+    // A stop is on its way: the project is not followed any more.
+    if (stop_.stop_requested()) return;
+    const ProjectFollower::Actions actions = follower_.refresh(snapshot_, clients_.size(), stop_);
     // The follower changes the library only in a tick that sends or publishes.
     if (actions.send || actions.publish || actions.disconnectAll) libraryLine_.reset();
     for (const auto& line : actions.log) log(line);

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -33,7 +34,10 @@ public:
     ServerWorker(BridgeServer& owner, ServerServices services, ServerTuning tuning);
     ~ServerWorker() override;
 
-    void start();
+    // `stop` belongs to this run: once it is asked for (by BridgeServer, from
+    // the thread that stops the server, before stop() gets here), a project
+    // read in progress ends early and the follower does nothing more.
+    void start(std::stop_token stop);
     void stop();
     // Sends the status to every ready Pad when it differs from the last one.
     void setStatus(const BridgeStatus& status);
@@ -108,6 +112,7 @@ private:
     ServerSnapshot snapshot_;
     std::unique_ptr<QTimer> timer_;
     bool running_ = false;
+    std::stop_token stop_;  // of the current run
     std::unique_ptr<Platform::IdleInhibitor> inhibitor_;
     bool keepingAwake_ = false;
     // What a full server did was logged for this crowd; each sentence once until there is room again.

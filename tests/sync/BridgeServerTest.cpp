@@ -513,7 +513,7 @@ TEST_F(ServerTest, APadGetsTheLibraryBeforeTheStatus) {
         services.fileStamp = [](const std::filesystem::path&) {
             return BridgeServer::FileStamp(std::filesystem::file_time_type(std::chrono::seconds(1)));
         };
-        services.readProject = [](const std::filesystem::path&, std::optional<std::int64_t>) {
+        services.readProject = [](const std::filesystem::path&, std::optional<std::int64_t>, std::stop_token) {
             LibraryReader::Result result;
             result.library.project = "Club Night";
             result.library.autoloopBanks = {"Bank A"};

@@ -6,12 +6,14 @@
 #include "platform/TestTempFolder.h"
 #include "sync/BridgeServerFixture.h"
 #include "sync/ProjectFixture.h"
+#include "sync/ReadStop.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <stop_token>
 
 namespace {
 
@@ -90,9 +92,9 @@ protected:
         auto services = BridgeServer::Services::live();
         services.preferences = std::make_shared<Platform::PlistSoundSwitchPreferences>();
         services.fileStamp = ProjectFollower::modificationStamp;
-        services.readProject = [this](const fs::path& folder, std::optional<std::int64_t> venue) {
+        services.readProject = [this](const fs::path& folder, std::optional<std::int64_t> venue, std::stop_token stop) {
             ++reads;
-            return LibraryReader::read(folder, venue);
+            return LibraryReader::read(folder, venue, stop);
         };
         services.now = [] { return BridgeServer::Date(1'700'000'000s); };
         return std::make_unique<ProjectFollower>(std::move(fixedProject), services);
@@ -329,6 +331,42 @@ TEST_F(ProjectFollowerTest, AFixedProjectTakesSoundSwitchsVenueOnlyWhenItIsTheOp
     EXPECT_EQ(snapshot.library->venue, "Hall");
 }
 
+TEST_F(ProjectFollowerTest, AReadStoppedWithTheServerChangesNothingAndIsReadAfreshLater) {
+    std::stop_source stopping;
+    stopping.request_stop();
+    const auto stoppedTick = [&] {
+        const Actions actions = follower->refresh(snapshot, 2, stopping.get_token());
+        EXPECT_THAT(actions.log, IsEmpty());
+        EXPECT_FALSE(actions.send || actions.publish || actions.disconnectAll);
+    };
+
+    // The first read of the project.
+    stoppedTick();
+    EXPECT_FALSE(snapshot.project || snapshot.library || snapshot.readError);
+    EXPECT_THAT(tick().log, ElementsAre("Project: " + project.string(), namesLine("Project Show opened")));
+
+    // A save: the Pads keep what they have, and the save is read at the next tick.
+    rewrite(project / autoloopsFile, Fixture::fullAutoloopFile(32, u"Intro"));
+    stoppedTick();
+    EXPECT_EQ(snapshot.library->autoloopBanks[0], "Set 1");
+    EXPECT_EQ(snapshot.lastChange, "Project Show opened");
+    EXPECT_THAT(tick().log, ElementsAre(namesLine("Autoloop banks renamed")));
+    EXPECT_EQ(reads, 4);
+
+    // A failed read whose next try is due: a stopped try is no failure, so
+    // the try is still due at the next tick and the wait does not grow.
+    rewrite(project / autoloopsFile, Fixture::Bytes().raw("not SoundSwitch").data);
+    tick();
+    expectQuietTick();
+    EXPECT_EQ(reads, 5);
+    stoppedTick();
+    EXPECT_EQ(snapshot.readError, "not a SoundSwitch file at byte 0");
+    tick();
+    EXPECT_EQ(reads, 7);
+    EXPECT_EQ(snapshot.readError, "not a SoundSwitch file at byte 0");
+    EXPECT_EQ(snapshot.library->autoloopBanks[0], "Intro");
+}
+
 // The server itself, on its real one-second timer, with a Pad on loopback.
 class ServerFollowingTest : public ServerTesting::ServerTest, protected SoundSwitchHome {};
 
@@ -354,6 +392,116 @@ TEST_F(ServerFollowingTest, APadGetsTheNewLibraryAfterASaveAndIsDroppedForAnUnre
     EXPECT_TRUE(pad->closedByServer(10'000));
     EXPECT_TRUE(recorder.waitForClients(0));
     EXPECT_FALSE(recorder.last().library);
+}
+
+// A project that takes long to read: a large venue file of zero bytes, where
+// every offset looks like the start of a look list, and a palette naming the
+// all-zero position nine times.
+void makeSlowToRead(const fs::path& project) {
+    Fixture::Bytes venues;
+    venues.raw({0xAA, 0xAA, 0x09, 0x55}).zeros(64 * 1024 * 1024);
+    Fixture::position(venues, u"Back Wall", Fixture::Guid{});
+    Fixture::write(project / venuesFile, venues);
+    Fixture::Palette palette;
+    for (auto& guid : palette.positionGuids) guid = Fixture::guidText(Fixture::Guid{});
+    Fixture::write(project / paletteFile, Fixture::paletteFile(palette));
+}
+
+// The project reads the server runs, as they begin and end.
+class ReadLog {
+public:
+    LibraryReader::Result read(const fs::path& folder, std::optional<std::int64_t> venue, std::stop_token stop) {
+        note([](ReadLog& log) { ++log.begun_; });
+        try {
+            auto result = LibraryReader::read(folder, venue, stop);
+            note([](ReadLog& log) { ++log.finished_; });
+            return result;
+        } catch (const ReadStopped&) {
+            note([](ReadLog& log) { ++log.stopped_; });
+            throw;
+        }
+    }
+
+    bool waitBegun(int n) {
+        return waitFor([&] { return begun_ >= n; });
+    }
+    bool waitEnded(int n) {
+        return waitFor([&] { return finished_ + stopped_ >= n; });
+    }
+    int stopped() {
+        std::lock_guard lock(mutex_);
+        return stopped_;
+    }
+    int finished() {
+        std::lock_guard lock(mutex_);
+        return finished_;
+    }
+
+private:
+    template <typename Change>
+    void note(Change change) {
+        std::lock_guard lock(mutex_);
+        change(*this);
+        changed_.notify_all();
+    }
+    template <typename Done>
+    bool waitFor(Done done) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, 60s, done);
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int begun_ = 0, finished_ = 0, stopped_ = 0;
+};
+
+TEST_F(ServerFollowingTest, StoppingOrEndingTheServerEndsAProjectReadInProgressWithoutATrace) {
+    using Clock = std::chrono::steady_clock;
+    makeSlowToRead(project);
+    const Clock::time_point begun = Clock::now();
+    ASSERT_EQ(LibraryReader::read(project, 0).library.positions->front(), "Back Wall");
+    const Clock::duration wholeRead = Clock::now() - begun;
+
+    ReadLog reads;
+    preferences = std::make_shared<Platform::PlistSoundSwitchPreferences>();
+    make(ServerTesting::fastTuning(), [&](BridgeServer::Services& services) {
+        services.readProject = [&](const fs::path& folder, std::optional<std::int64_t> venue, std::stop_token stop) {
+            return reads.read(folder, venue, stop);
+        };
+    });
+
+    // Turned off while it reads the project at start.
+    server->start();
+    ASSERT_TRUE(reads.waitBegun(1));
+    Clock::time_point stopping = Clock::now();
+    server->stop();
+    ASSERT_TRUE(reads.waitEnded(1));
+    EXPECT_LT(Clock::now() - stopping, wholeRead / 2);
+    EXPECT_EQ(reads.stopped(), 1);
+    ASSERT_TRUE(
+        recorder.waitForSnapshot([](const BridgeServer::Snapshot& s) { return !s.listening && !s.advertised; }));
+    for (const std::string& line : recorder.logs()) {
+        EXPECT_THAT(line, ::testing::Not(StartsWith("Can't read")));
+        EXPECT_THAT(line, ::testing::Not(StartsWith("Project:")));
+        EXPECT_THAT(line, ::testing::Not(StartsWith("Names updated")));
+    }
+    for (const BridgeServer::Snapshot& s : recorder.snapshots()) EXPECT_FALSE(s.project || s.library || s.readError);
+
+    // Turned on again: the project is read afresh, to its end.
+    server->start();
+    ASSERT_TRUE(recorder.waitFor(
+        [&](const auto&, const auto& snapshots) { return !snapshots.empty() && snapshots.back().library.has_value(); },
+        60s));
+    EXPECT_EQ(reads.finished(), 1);
+    EXPECT_EQ(recorder.count("Project: " + project.string()), 1u);
+
+    // The application quits while a save is being read.
+    fs::last_write_time(project / venuesFile, fs::last_write_time(project / venuesFile) + 1s);
+    ASSERT_TRUE(reads.waitBegun(3));
+    stopping = Clock::now();
+    server.reset();
+    EXPECT_LT(Clock::now() - stopping, wholeRead / 2);
+    EXPECT_EQ(reads.stopped(), 2);
 }
 
 }  // namespace
