@@ -39,17 +39,17 @@ fs::path withoutReplacedSuffix(const fs::path& executable) {
 
 // The process as SoundSwitch when it is the user's, has not ended and its
 // bundle or executable carries SoundSwitch's name. The cheapest facts come
-// first, since nearly every process fails: the owner of its folder (one stat,
-// nothing opened) rules out other users' processes, the executable link (one
-// readlink) the user's other programs, and only a candidate's stat and status
-// are read. The folder's owner is the effective user, so the real user still
-// decides for a candidate.
+// first, since nearly every process fails: the executable link (one readlink,
+// refused for another user's process unless we are root) rules out every
+// program whose path lacks SoundSwitch's name, the owner of its folder (one
+// stat) another user's candidate, and only then are stat and status read. The
+// folder's owner is the effective user, so the real user still decides.
 std::optional<RunningApplication> asApplication(const fs::path& root, uid_t user, pid_t pid) {
-    if (System::readProcessOwner(root, pid) != user) return std::nullopt;
     std::optional<fs::path> executable = System::readProcessExecutable(root, pid);
     if (!executable) return std::nullopt;
     // Both names hold SoundSwitch's: a path without it is no candidate.
     if (executable->native().find(kProcessName) == std::string::npos) return std::nullopt;
+    if (System::readProcessOwner(root, pid) != user) return std::nullopt;
     executable = withoutReplacedSuffix(*executable);
     const std::optional<fs::path> bundle = enclosingBundle(*executable);
     const bool named = (bundle && bundle->filename() == kBundleName) || executable->filename() == kProcessName;
@@ -62,11 +62,17 @@ std::optional<RunningApplication> asApplication(const fs::path& root, uid_t user
 
 // Any user's process whose kernel name is exactly SoundSwitch's and that has
 // not ended; the name comes from the small comm file, stat only for a match.
-bool namedSoundSwitch(const fs::path& root, pid_t pid) {
+// At the first look at a process its stat, read already, answers alone.
+bool namedSoundSwitch(const fs::path& root, pid_t pid, const std::optional<System::ProcessStat>& firstStat) {
+    if (firstStat) return firstStat->name == kProcessName && !firstStat->ended();
     if (System::readProcessName(root, pid) != kProcessName) return false;
     const std::optional<System::ProcessStat> stat = System::readProcessStat(root, pid);
     return stat && !stat->ended() && stat->name == kProcessName;
 }
+
+// The inode numbers /proc gives an entry it could not look up (1) or that a
+// folder without inodes gives (0): they name no process.
+constexpr std::uint64_t kNoInode = 1;
 
 }  // namespace
 
@@ -75,22 +81,46 @@ ProcSoundSwitchProcesses::ProcSoundSwitchProcesses() : ProcSoundSwitchProcesses(
 ProcSoundSwitchProcesses::ProcSoundSwitchProcesses(fs::path procRoot, uid_t user)
     : root_(std::move(procRoot)), user_(user) {}
 
-std::optional<RunningApplication> ProcSoundSwitchProcesses::runningSoundSwitch() const {
-    const std::optional<std::vector<pid_t>> pids = System::listProcesses(root_);
-    if (!pids) return std::nullopt;
-    for (const pid_t pid : *pids) {
-        if (std::optional<RunningApplication> app = asApplication(root_, user_, pid)) return app;
+std::optional<bool> ProcSoundSwitchProcesses::walk(const Look& look) const {
+    const std::optional<std::vector<System::ProcessEntry>> entries = System::listProcessEntries(root_);
+    if (!entries) return std::nullopt;
+    const std::lock_guard lock(mutex_);
+    const std::uint64_t walk = ++walks_;
+    for (const System::ProcessEntry& entry : *entries) {
+        Seen& seen = seen_[entry.pid];
+        std::optional<System::ProcessStat> firstStat;
+        if (seen.walk == 0 || seen.inode != entry.inode) {
+            // A process not seen before: its stat tells whether it can ever be
+            // SoundSwitch. One whose stat cannot be read, or whose entry has
+            // no inode to tell it from a later process, is looked at as usual
+            // and afresh the next time.
+            firstStat = System::readProcessStat(root_, entry.pid);
+            const bool identified = firstStat && entry.inode > kNoInode;
+            seen = Seen{identified ? entry.inode : 0, identified && (firstStat->kernelThread || firstStat->ended()), 0};
+        }
+        seen.walk = walk;
+        if (seen.never) continue;
+        if (look(entry.pid, firstStat)) return true;
     }
-    return std::nullopt;
+    std::erase_if(seen_, [walk](const auto& item) { return item.second.walk != walk; });
+    return false;
+}
+
+std::optional<RunningApplication> ProcSoundSwitchProcesses::runningSoundSwitch() const {
+    std::optional<RunningApplication> app;
+    walk([&](pid_t pid, const std::optional<System::ProcessStat>&) {
+        app = asApplication(root_, user_, pid);
+        return app.has_value();
+    });
+    return app;
 }
 
 bool ProcSoundSwitchProcesses::soundSwitchIsRunning() const {
-    const std::optional<std::vector<pid_t>> pids = System::listProcesses(root_);
-    if (!pids) return true;
     // One pass answers both rules: which process matched first does not matter here.
-    return std::any_of(pids->begin(), pids->end(), [&](pid_t pid) {
-        return namedSoundSwitch(root_, pid) || asApplication(root_, user_, pid).has_value();
-    });
+    return walk([&](pid_t pid, const std::optional<System::ProcessStat>& firstStat) {
+               return namedSoundSwitch(root_, pid, firstStat) || asApplication(root_, user_, pid).has_value();
+           })
+        .value_or(true);
 }
 
 bool ProcSoundSwitchProcesses::terminate(const RunningApplication& app) const {

@@ -7,7 +7,10 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <mutex>
 #include <optional>
+#include <unordered_map>
 
 namespace Platform {
 
@@ -45,6 +48,10 @@ public:
 };
 
 // The process table under /proc (or another folder laid out the same way).
+// It is read afresh on every question, but what a process can never stop
+// being is remembered for as long as that process lives: a kernel thread or
+// an ended process is never SoundSwitch, so after the first look at it only
+// the listing names it. Every other process is looked at on every question.
 class ProcSoundSwitchProcesses final : public SoundSwitchProcesses {
 public:
     ProcSoundSwitchProcesses();  // /proc, the real user id
@@ -56,8 +63,25 @@ public:
     bool hasEnded(const RunningApplication& app) const override;
 
 private:
+    // Whether the process answers the question; true ends the walk. At the
+    // first look at a process its stat comes along.
+    using Look = std::function<bool(pid_t pid, const std::optional<System::ProcessStat>& firstStat)>;
+    // Walks the table in pid order, skipping the processes known never to be
+    // SoundSwitch: whether a look answered true, none when the table cannot
+    // be listed.
+    std::optional<bool> walk(const Look& look) const;
+
     std::filesystem::path root_;
     uid_t user_;
+
+    struct Seen {
+        std::uint64_t inode = 0;  // of the process's entry: another process, another inode
+        bool never = false;       // a kernel thread or an ended process
+        std::uint64_t walk = 0;   // the last walk that listed it
+    };
+    mutable std::mutex mutex_;
+    mutable std::unordered_map<pid_t, Seen> seen_;
+    mutable std::uint64_t walks_ = 0;
 };
 
 }  // namespace Platform

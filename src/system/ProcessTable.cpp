@@ -3,11 +3,13 @@
 #include "system/FileContents.h"
 #include "system/Numbers.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <sstream>
 #include <string_view>
@@ -33,22 +35,34 @@ std::optional<std::string> lineAfter(const fs::path& file, std::string_view key)
 }  // namespace
 
 std::optional<std::vector<pid_t>> listProcesses(const fs::path& root) {
-    std::error_code error;
-    fs::directory_iterator it(root, error);
-    if (error) return std::nullopt;
+    const std::optional<std::vector<ProcessEntry>> entries = listProcessEntries(root);
+    if (!entries) return std::nullopt;
     std::vector<pid_t> pids;
-    for (; it != fs::directory_iterator(); it.increment(error)) {
-        if (const auto pid = parseNumber<pid_t>(it->path().filename().string()); pid && *pid > 0) {
-            pids.push_back(*pid);
-        }
-    }
-    if (error) return std::nullopt;
-    std::sort(pids.begin(), pids.end());
+    pids.reserve(entries->size());
+    for (const ProcessEntry& entry : *entries) pids.push_back(entry.pid);
     return pids;
 }
 
+std::optional<std::vector<ProcessEntry>> listProcessEntries(const fs::path& root) {
+    DIR* folder = ::opendir(root.c_str());
+    if (folder == nullptr) return std::nullopt;
+    std::vector<ProcessEntry> entries;
+    errno = 0;
+    while (const dirent* entry = ::readdir(folder)) {
+        if (const auto pid = parseNumber<pid_t>(std::string_view(entry->d_name)); pid && *pid > 0)
+            entries.push_back({*pid, static_cast<std::uint64_t>(entry->d_ino)});
+        errno = 0;
+    }
+    const bool failed = errno != 0;
+    ::closedir(folder);
+    if (failed) return std::nullopt;
+    std::sort(entries.begin(), entries.end(),
+              [](const ProcessEntry& a, const ProcessEntry& b) { return a.pid < b.pid; });
+    return entries;
+}
+
 // "pid (name) state ppid …": the name may itself hold ") ", so it ends at the
-// last ')'. The start time is the 22nd field.
+// last ')'. The flags are the 9th field, the start time the 22nd.
 std::optional<ProcessStat> readProcessStat(const fs::path& root, pid_t pid) {
     const std::optional<std::string> text = readRegularFile(root / std::to_string(pid) / "stat");
     if (!text) return std::nullopt;
@@ -65,11 +79,15 @@ std::optional<ProcessStat> readProcessStat(const fs::path& root, pid_t pid) {
         fields.push_back(rest.substr(0, end));
         rest.remove_prefix(end);
     }
+    constexpr std::size_t kFlags = 9 - 3;
     constexpr std::size_t kStartTime = 22 - 3;
     if (fields.size() <= kStartTime || fields[0].size() != 1) return std::nullopt;
     const auto start = parseNumber<std::uint64_t>(fields[kStartTime]);
     if (!start) return std::nullopt;
-    return ProcessStat{text->substr(open + 1, close - open - 1), fields[0][0], *start};
+    // PF_KTHREAD; a flags field that does not read as a number marks nothing.
+    constexpr std::uint64_t kKernelThread = 0x00200000;
+    const auto flags = parseNumber<std::uint64_t>(fields[kFlags]).value_or(0);
+    return ProcessStat{text->substr(open + 1, close - open - 1), fields[0][0], *start, (flags & kKernelThread) != 0};
 }
 
 std::optional<std::string> readProcessName(const fs::path& root, pid_t pid) {

@@ -27,6 +27,7 @@ struct ProcessStat {
     std::string name;  // the kernel's process name ("comm")
     char state = '?';
     std::uint64_t startTime = 0;
+    bool kernelThread = false;  // a thread of the kernel itself: never a program's process
 
     // A zombie or a dead process: it has ended, only its entry is left.
     bool ended() const { return state == 'Z' || state == 'X' || state == 'x'; }
@@ -36,6 +37,19 @@ inline const std::filesystem::path procRoot = "/proc";
 
 // Process ids under the root in ascending order; none when it cannot be listed.
 std::optional<std::vector<pid_t>> listProcesses(const std::filesystem::path& root);
+
+// One process as the listing of the root shows it: its pid and the inode
+// number of its entry. The kernel numbers the folder of every new process
+// afresh, so a pid handed on to a later process comes with another inode.
+struct ProcessEntry {
+    pid_t pid = 0;
+    std::uint64_t inode = 0;
+
+    bool operator==(const ProcessEntry&) const = default;
+};
+
+// listProcesses() with each entry's inode, from the listing alone.
+std::optional<std::vector<ProcessEntry>> listProcessEntries(const std::filesystem::path& root);
 
 std::optional<ProcessStat> readProcessStat(const std::filesystem::path& root, pid_t pid);
 

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -146,6 +147,49 @@ TEST_F(SoundSwitchProcessSystemTest, AKilledUnreapedChildIsNotRunning) {
     awaitEnd(pid);
     EXPECT_EQ(probe().runningSoundSwitch(), std::nullopt);
     EXPECT_FALSE(probe().soundSwitchIsRunning());
+}
+
+// One probe asked again and again, as the periodic check asks it: a process
+// it has looked at before is still looked at anew, so one that renames
+// itself, or becomes SoundSwitch by exec under the same pid, is seen.
+TEST_F(SoundSwitchProcessSystemTest, AProbeAskedAgainSeesAProcessThatBecameSoundSwitch) {
+    const fs::path program = dir / "z/SoundSwitch.app/Contents/MacOS/Lights";
+    fs::create_directories(program.parent_path());
+    fs::copy_file("/bin/sleep", program);
+    fs::permissions(program, fs::perms::owner_all);
+    const fs::path script = dir / "bin" / "launcher";
+    fs::create_directories(script.parent_path());
+    std::ofstream(script) << "#!/bin/sh\nread line\nprintf SoundSwitch > /proc/$$/comm\nread line\nexec '"
+                          << program.string() << "' 1000\n";
+    fs::permissions(script, fs::perms::owner_all);
+    const pid_t pid = start(script, {"launcher"});
+    const int input = pipes.back();
+    const auto next = [input] { ASSERT_EQ(::write(input, "\n", 1), 1); };
+    // Waits until the child shows the change (the probe is what is tested).
+    const auto until = [](const std::function<bool()>& shown) {
+        for (int i = 0; i < 500 && !shown(); ++i) ::usleep(10'000);
+        ASSERT_TRUE(shown());
+    };
+    const fs::path own = "/proc/" + std::to_string(pid);
+
+    const ProcSoundSwitchProcesses asked = probe();
+    EXPECT_FALSE(asked.soundSwitchIsRunning());
+    EXPECT_EQ(asked.runningSoundSwitch(), std::nullopt);
+
+    next();
+    until([&] { return System::readProcessName("/proc", pid) == "SoundSwitch"; });
+    EXPECT_TRUE(asked.soundSwitchIsRunning()) << "renamed";
+    EXPECT_EQ(asked.runningSoundSwitch(), std::nullopt) << "still the shell";
+
+    next();
+    until([&] { return fs::read_symlink(own / "exe") == program; });
+    ASSERT_TRUE(asked.runningSoundSwitch().has_value()) << "the same pid after exec";
+    EXPECT_EQ(asked.runningSoundSwitch()->pid, pid);
+
+    ::kill(pid, SIGKILL);
+    awaitEnd(pid);
+    EXPECT_FALSE(asked.soundSwitchIsRunning());
+    EXPECT_EQ(asked.runningSoundSwitch(), std::nullopt);
 }
 
 TEST_F(SoundSwitchProcessSystemTest, TerminateSendsSigtermToThatVeryProcess) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -26,10 +27,12 @@ protected:
         std::ofstream(root_ / relative) << text;
     }
 
-    // A stat line: the fields after the state are padding up to the start time.
-    void writeStat(pid_t pid, const std::string& name, char state, std::uint64_t startTime) const {
+    // A stat line: the fields after the state are padding up to the start
+    // time, but for the flags.
+    void writeStat(pid_t pid, const std::string& name, char state, std::uint64_t startTime,
+                   std::uint64_t flags = 0) const {
         std::string line = std::to_string(pid) + " (" + name + ") " + state;
-        for (int field = 4; field < 22; ++field) line += " 0";
+        for (int field = 4; field < 22; ++field) line += field == 9 ? " " + std::to_string(flags) : " 0";
         write(std::to_string(pid) + "/stat", line + " " + std::to_string(startTime) + " 4096 12\n");
     }
 
@@ -40,6 +43,7 @@ TEST_F(ProcessTableTest, ReadsNameStateAndStartTimeWhateverTheNameHolds) {
     writeStat(10, "plain", 'S', 500);
     writeStat(11, "odd) (name) R", 'R', 600);  // a name may hold ") " and look like fields
     writeStat(12, "", 'Z', 7);
+    writeStat(14, "kworker/0:1", 'I', 8, 0x04208060);  // the kernel's own thread
 
     const auto plain = System::readProcessStat(root_, 10);
     ASSERT_TRUE(plain);
@@ -56,6 +60,8 @@ TEST_F(ProcessTableTest, ReadsNameStateAndStartTimeWhateverTheNameHolds) {
     const auto zombie = System::readProcessStat(root_, 12);
     ASSERT_TRUE(zombie);
     EXPECT_TRUE(zombie->ended());
+    EXPECT_FALSE(zombie->kernelThread);
+    EXPECT_TRUE(System::readProcessStat(root_, 14)->kernelThread);
 
     // The same name from the comm file, and the folder's owner.
     write("11/comm", "odd) (name) R\n");
@@ -79,6 +85,14 @@ TEST_F(ProcessTableTest, RefusesStatLinesItCannotTrust) {
 TEST_F(ProcessTableTest, ListsNumericEntriesInPidOrder) {
     for (const char* entry : {"300/stat", "20/stat", "self/stat", "0/stat", "12a/stat", "4/stat"}) write(entry, "");
     EXPECT_EQ(System::listProcesses(root_), (std::vector<pid_t>{4, 20, 300}));
+    const auto entries = System::listProcessEntries(root_);
+    ASSERT_TRUE(entries);
+    ASSERT_EQ(entries->size(), 3u);
+    for (const System::ProcessEntry& entry : *entries) {
+        struct stat folder {};
+        ASSERT_EQ(::stat((root_ / std::to_string(entry.pid)).c_str(), &folder), 0);
+        EXPECT_EQ(entry.inode, folder.st_ino) << entry.pid;
+    }
     EXPECT_FALSE(System::listProcesses(root_ / "missing"));
 }
 
