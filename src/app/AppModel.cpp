@@ -324,12 +324,12 @@ void AppModel::applyPlan(PlanInputs inputs, PlanOutcome outcome) {
 void AppModel::planOffMainThread(PlanInputs inputs) {
     internal_.planning = inputs;
     QtConcurrent::run([inputs] { return makePlan(inputs); }).then(this, [this](PlanOutcome outcome) {
-        PlanInputs inputs = std::move(*internal_.planning);
+        PlanInputs planned = std::move(*internal_.planning);
         internal_.planning.reset();
         const auto folder = project();
-        if (folder && *folder == inputs.project && state_.devices == inputs.devices &&
-            MappingInstaller::recordableStamp(*folder) == inputs.stamp) {
-            applyPlan(std::move(inputs), std::move(outcome));
+        if (folder && *folder == planned.project && state_.devices == planned.devices &&
+            MappingInstaller::recordableStamp(*folder) == planned.stamp) {
+            applyPlan(std::move(planned), std::move(outcome));
             announceChange();
             pushStatus();
         } else {
@@ -468,9 +468,10 @@ std::optional<std::vector<AppModel::IgnoredDevice>> AppModel::readIgnoredDevices
 }
 
 void AppModel::checkUSB() {
+    std::vector<std::string> iPads = midi_->usbIPads();  // one look at USB for both lists
     const App::USBCheck check = App::checkUSB({
-        .usbIPads = midi_->usbIPads(),
-        .withoutMIDI = midi_->usbIPadsWithoutMIDI(),
+        .usbIPads = iPads,
+        .withoutMIDI = midi_->usbIPadsWithoutMIDI(std::move(iPads)),
         .pending = internal_.usbIPadsPending,
         .notEnabled = state_.usbIPadsNotEnabled,
         .openedAudioMIDISetupFor = internal_.openedAudioMIDISetupFor,

@@ -110,9 +110,11 @@ std::vector<std::string> MIDIWatch::usbIPads() const {
     return names;
 }
 
-std::vector<std::string> MIDIWatch::usbIPadsWithoutMIDI() const {
+std::vector<std::string> MIDIWatch::usbIPadsWithoutMIDI() const { return usbIPadsWithoutMIDI(usbIPads()); }
+
+std::vector<std::string> MIDIWatch::usbIPadsWithoutMIDI(std::vector<std::string> iPads) const {
     std::vector<std::string> waiting;
-    for (std::string& iPad : usbIPads()) {
+    for (std::string& iPad : iPads) {
         const bool hasSource = std::any_of(sources_.begin(), sources_.end(), [&iPad](const Source& source) {
             return !source.connectedPeers && source.matches(iPad);
         });

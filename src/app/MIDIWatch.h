@@ -66,6 +66,8 @@ public:
     std::vector<std::string> usbIPads() const;
     // Those of usbIPads() that no current plain (non-session) source matches.
     std::vector<std::string> usbIPadsWithoutMIDI() const;
+    // The same of a list usbIPads() gave, so that one look at USB serves both.
+    std::vector<std::string> usbIPadsWithoutMIDI(std::vector<std::string> iPads) const;
 
 private:
     Services services_;
