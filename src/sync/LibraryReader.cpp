@@ -54,7 +54,7 @@ Result read(const std::filesystem::path& project, std::optional<int64_t> venueIn
         try {
             std::optional<std::array<uint8_t, 16>> guid;
             if (selected) guid = venues.venues[static_cast<size_t>(workingIndex)].guid;
-            library.looks = readLooks(venues.bytes, guid);
+            library.looks = readLooks(venues.bytes, venues.lookRecords, guid);
             library.lookBanks = readLookBankNames(venues.bytes);
         } catch (const ReadError& e) {
             result.lookError = e.description();
@@ -78,16 +78,13 @@ Result read(const std::filesystem::path& project, std::optional<int64_t> venueIn
             readPalette(paletteBytes ? std::move(*paletteBytes) : RegularFile::read(project / paletteFile, stop));
         library.colorOverrides = palette.colors;
         library.movement = palette.movement;
-        SoundSwitchLibrary::OptionalTexts positions;
-        for (const auto& guid : palette.positionGUIDs) {
-            ReadStop::check(stop);
-            if (guid.empty()) {
-                positions.emplace_back();
-                continue;
-            }
-            auto name = positionName(guid, venues.bytes);
-            if (!name) throw ReadError("position " + guid + " not found in SoundSwitchVenues.bin");
-            positions.push_back(std::move(name));
+        // All nine looked up in one pass; the first GUID without a name is the error.
+        ReadStop::check(stop);
+        SoundSwitchLibrary::OptionalTexts positions = venues.positionNames(palette.positionGUIDs);
+        for (size_t k = 0; k < positions.size(); ++k) {
+            const std::string& guid = palette.positionGUIDs[k];
+            if (!guid.empty() && !positions[k])
+                throw ReadError("position " + guid + " not found in SoundSwitchVenues.bin");
         }
         library.positions = std::move(positions);
     } catch (const ReadError& e) {

@@ -1,10 +1,16 @@
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <optional>
 #include <span>
 #include <string>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // Little-endian access to SoundSwitch's binary project files, shared by the
 // project readers. Offsets are signed 64-bit, as the readers compute them.
@@ -71,46 +77,162 @@ inline int64_t find(std::span<const uint8_t> bytes, int64_t from, std::span<cons
     return -1;
 }
 
-// The offset of the first non-zero byte at or after `from`, or the length.
-inline int64_t nonZero(std::span<const uint8_t> bytes, int64_t from) {
-    const auto size = static_cast<int64_t>(bytes.size());
-    int64_t z = from;
-    for (uint64_t word; z + 8 <= size; z += 8) {
-        std::memcpy(&word, bytes.data() + z, 8);
-        if (word != 0) break;
+// Of the 64 bytes at p, bit k of each mask set when byte k is 0, at most 1,
+// at most 4, or below 0x20. SSE2 compares sixteen bytes at once (elsewhere
+// the loop is left to the compiler); a block of zero bytes, most of a venue
+// file, is told by one test.
+struct ByteBits {
+    uint64_t zero = 0;
+    uint64_t upTo1 = 0;
+    uint64_t upTo4 = 0;
+    uint64_t low = 0;
+};
+
+inline ByteBits byteBits64(const uint8_t* p) {
+    ByteBits bits;
+#if defined(__SSE2__)
+    __m128i chunks[4];
+    __m128i any = _mm_setzero_si128();
+    for (int k = 0; k < 4; ++k) {
+        chunks[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+        any = _mm_or_si128(any, chunks[k]);
     }
-    while (z < size && bytes[static_cast<size_t>(z)] == 0) ++z;
-    return z;
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) == 0xFFFF) return {~0ull, ~0ull, ~0ull, ~0ull};
+    const auto mask = [](__m128i m) { return uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(m))}; };
+    const auto upTo = [&](__m128i chunk, char limit) {
+        return mask(_mm_cmpeq_epi8(_mm_min_epu8(chunk, _mm_set1_epi8(limit)), chunk));
+    };
+    for (int k = 0; k < 4; ++k) {
+        bits.zero |= upTo(chunks[k], 0) << (16 * k);
+        bits.upTo1 |= upTo(chunks[k], 1) << (16 * k);
+        bits.upTo4 |= upTo(chunks[k], 4) << (16 * k);
+        bits.low |= upTo(chunks[k], 0x1F) << (16 * k);
+    }
+#else
+    for (int k = 0; k < 64; ++k) {
+        bits.zero |= uint64_t{p[k] == 0} << k;
+        bits.upTo1 |= uint64_t{p[k] <= 1} << k;
+        bits.upTo4 |= uint64_t{p[k] <= 4} << k;
+        bits.low |= uint64_t{p[k] < 0x20} << k;
+    }
+#endif
+    return bits;
+}
+
+// Calls visit(offset, count) in increasing order for every offset whose u32
+// count may start one of the venue file's names: a string of 1 to 301 units
+// whose first unit is no control unit (or which is empty: count 1, a 0 unit),
+// a look name (1024 units at most, after a u32 1) or a position name (128
+// units at most, after a u32 1). Other offsets may be visited too; the
+// caller checks each exactly. The offsets are found 64 at a time from masks
+// of the bytes, without a branch per byte.
+template <class Visit>
+void forEachNameCount(std::span<const uint8_t> bytes, Visit visit) {
+    const auto size = static_cast<int64_t>(bytes.size());
+    if (size < 4) return;
+    // The last blocks are read from a copy whose bytes past the end are
+    // 0xFF, so no count reaches past the end.
+    uint8_t tail[64];
+    const auto bitsAt = [&](int64_t x) -> ByteBits {
+        const uint8_t* p = bytes.data() + x;
+        if (x >= size) return {};
+        if (x + 64 > size) {
+            std::memset(tail, 0xFF, sizeof tail);
+            std::memcpy(tail, p, static_cast<size_t>(size - x));
+            p = tail;
+        }
+        return byteBits64(p);
+    };
+    // Bit k of the result: bit k + n of the masks' run before, here, next.
+    const auto shifted = [](uint64_t before, uint64_t here, uint64_t next, int n) {
+        if (n == 0) return here;
+        if (n > 0) return (here >> n) | (next << (64 - n));
+        return (here << -n) | (before >> (64 + n));
+    };
+    ByteBits before, here = bitsAt(0);
+    for (int64_t x = 0; x < size - 3; x += 64) {
+        const ByteBits next = bitsAt(x + 64);
+        // A block of zeros holds no count (its last byte's needs the next byte).
+        if (here.zero == ~0ull && (next.zero & 1) != 0) {
+            before = here;
+            here = next;
+            continue;
+        }
+        const auto zero = [&](int n) { return shifted(before.zero, here.zero, next.zero, n); };
+        const auto upTo1 = [&](int n) { return shifted(before.upTo1, here.upTo1, next.upTo1, n); };
+        const auto upTo4 = [&](int n) { return shifted(before.upTo4, here.upTo4, next.upTo4, n); };
+        const auto low = [&](int n) { return shifted(before.low, here.low, next.low, n); };
+
+        // A count of 1 to 1279: bytes a + 2 and a + 3 zero, a + 1 at most 4, a and a + 1 not both zero.
+        const uint64_t count = zero(2) & zero(3) & upTo4(1) & ~(zero(0) & zero(1));
+        const uint64_t countOne = upTo1(0) & ~zero(0) & zero(1);
+        const uint64_t firstUnitNoControl = ~zero(5) | ~low(4);
+        const uint64_t string = upTo1(1) & ((~countOne & firstUnitNoControl) | (countOne & zero(4) & zero(5)));
+        const uint64_t afterOne = upTo1(-4) & ~zero(-4) & zero(-3) & zero(-2) & zero(-1);
+        const uint64_t lookOrPosition = afterOne & (firstUnitNoControl | zero(1));
+        for (uint64_t counts = count & (string | lookOrPosition); counts != 0; counts &= counts - 1) {
+            const int64_t a = x + std::countr_zero(counts);
+            visit(a, u32(bytes.data() + a));
+        }
+        before = here;
+        here = next;
+    }
 }
 
 // UTF-16LE code units as UTF-8; an unpaired surrogate becomes U+FFFD and
 // U+0000 stays in the text.
 std::string utf16(const uint8_t* units, size_t count);
 
-// Finds, for start offsets that only grow, the first UTF-16LE code unit at or
-// after the start (at the start's byte parity) that the test marks. Each unit
-// is looked at once, so checking many overlapping candidate strings for a
-// marked unit stays linear in the file.
-template <class Test>
-class UnitScanner {
-public:
-    UnitScanner(std::span<const uint8_t> bytes, Test test) : bytes(bytes), test(test) {}
+// Below U+0020, or U+007F to U+009F.
+inline bool isControlUnit(uint16_t unit) { return unit < 0x20 || (unit >= 0x7F && unit <= 0x9F); }
 
-    // The offset of the first marked unit at or after start, or the file's
-    // length when none follows. Start offsets of one parity must not go back.
-    int64_t next(int64_t start) {
-        int64_t& found = cached[start & 1];
-        if (found >= start) return found;
-        const auto size = static_cast<int64_t>(bytes.size());
-        int64_t x = start;
-        while (x + 2 <= size && !test(u16(bytes.data() + x))) x += 2;
-        found = x + 2 <= size ? x : size;
-        return found;
+// The offset of the first control unit among the UTF-16LE units from offset
+// x on (at x's byte parity), or the length when none follows. With SSE2
+// eight units are tested at once: a unit is a control unit when subtracting
+// 0x1F, or 0x7F and then 0x20, with saturation leaves zero.
+inline int64_t firstControlUnit(std::span<const uint8_t> bytes, int64_t x) {
+    const auto size = static_cast<int64_t>(bytes.size());
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; x + 16 <= size; x += 16) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + x));
+        const __m128i below20 = _mm_subs_epu16(units, _mm_set1_epi16(0x1F));
+        const __m128i from7FTo9F = _mm_subs_epu16(_mm_sub_epi16(units, _mm_set1_epi16(0x7F)), _mm_set1_epi16(0x20));
+        const auto marked = static_cast<uint32_t>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(below20, zero), _mm_cmpeq_epi16(from7FTo9F, zero))));
+        if (marked != 0) return x + std::countr_zero(marked);
+    }
+#endif
+    for (; x + 2 <= size; x += 2)
+        if (isControlUnit(u16(bytes.data() + x))) return x;
+    return size;
+}
+
+// Tells whether a u32 count n at offset a is followed, inside the bytes, by n
+// UTF-16LE units of which the last is 0 and none of the others a control
+// unit: the names SoundSwitch's venue file holds. The offsets asked at each
+// byte parity must not go back.
+class CleanStrings {
+public:
+    explicit CleanStrings(std::span<const uint8_t> bytes) : bytes(bytes) {}
+
+    bool at(int64_t a, uint32_t count) {
+        const int64_t last = a + 4 + 2 * (int64_t{count} - 1);
+        return count >= 1 && last + 2 <= static_cast<int64_t>(bytes.size()) && u16(bytes.data() + last) == 0 &&
+               nextControl(a + 4) == last;
     }
 
 private:
+    // The first control unit at or after start, found anew only past the last
+    // one found at start's parity: each unit is looked at once, so checking
+    // many overlapping candidate strings stays linear in the file.
+    int64_t nextControl(int64_t start) {
+        int64_t& found = cached[start & 1];
+        if (found < start) found = firstControlUnit(bytes, start);
+        return found;
+    }
+
     std::span<const uint8_t> bytes;
-    Test test;
     int64_t cached[2] = {-1, -1};
 };
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 using LittleEndian::u32Is;
 
@@ -13,36 +14,14 @@ namespace {
 constexpr uint8_t fileMagic[] = {0xAA, 0xAA, 0x09, 0x55};
 constexpr uint8_t lookHeader[] = {0x05, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00};
 
-bool isControlUnit(uint16_t unit) { return unit <= 0x1F || (unit >= 0x7F && unit <= 0x9F); }
-
 // The look records of the file, found once: a walk that fails and an
 // occurrence of the venue's GUID that starts another walk look records up
 // here instead of searching the bytes again.
 class LookRecords {
 public:
-    // Eight bytes a record: a crafted file can hold one every 16 bytes.
-    struct Record {
-        uint32_t offset = 0;  // of the 8 header bytes (files are at most 256 MiB)
-        uint32_t count = 0;   // UTF-16 units of the name, terminator included
+    using Record = LibraryReader::LookRecord;
 
-        int64_t stringEnd() const { return int64_t{offset} + 12 + 2 * int64_t{count}; }
-    };
-
-    explicit LookRecords(std::span<const uint8_t> bytes) : bytes(bytes) {
-        const auto size = static_cast<int64_t>(bytes.size());
-        LittleEndian::UnitScanner controls(bytes, [](uint16_t unit) { return isControlUnit(unit); });
-        for (int64_t r = LittleEndian::find(bytes, 0, lookHeader); r >= 0;
-             r = LittleEndian::find(bytes, r + 1, lookHeader)) {
-            // A record: the header, then a non-empty name string (count 1 to
-            // 1024, terminated) without control characters.
-            const auto count = LittleEndian::u32At(bytes, r + 8);
-            if (!count || *count < 2 || *count > 1024) continue;
-            const int64_t last = r + 12 + 2 * int64_t{*count - 1};
-            if (last + 2 > size || LittleEndian::u16(bytes.data() + last) != 0) continue;
-            if (controls.next(r + 12) != last) continue;
-            records.push_back({static_cast<uint32_t>(r), *count});
-        }
-    }
+    LookRecords(std::span<const uint8_t> bytes, std::span<const Record> records) : bytes(bytes), records(records) {}
 
     // The record at exactly this offset.
     const Record* at(int64_t offset) const {
@@ -90,9 +69,11 @@ public:
         return entries;
     }
 
+    std::span<const Record> all() const { return records; }
+
 private:
     std::span<const uint8_t> bytes;
-    std::vector<Record> records;
+    std::span<const Record> records;
 };
 
 // A look bank name string: count 1 to 256, inside the file, last unit 0.
@@ -108,7 +89,22 @@ std::optional<uint32_t> bankNameCount(std::span<const uint8_t> bytes, int64_t of
 
 namespace LibraryReader {
 
+std::vector<LookRecord> lookRecords(std::span<const uint8_t> venueFile) {
+    std::vector<LookRecord> records;
+    LittleEndian::CleanStrings strings(venueFile);
+    LittleEndian::forEachNameCount(venueFile, [&](int64_t a, uint32_t count) {
+        if (isLookRecordCount(venueFile, a, count) && strings.at(a, count))
+            records.push_back({static_cast<uint32_t>(a - 8), count});
+    });
+    return records;
+}
+
 LookNames readLooks(std::span<const uint8_t> venueFile, const std::optional<std::array<uint8_t, 16>>& venue) {
+    return readLooks(venueFile, lookRecords(venueFile), venue);
+}
+
+LookNames readLooks(std::span<const uint8_t> venueFile, std::span<const LookRecord> found,
+                    const std::optional<std::array<uint8_t, 16>>& venue) {
     const auto size = static_cast<int64_t>(venueFile.size());
     if (size < 65 || !std::equal(std::begin(fileMagic), std::end(fileMagic), venueFile.begin()))
         throw ReadError("not a SoundSwitch file");
@@ -119,11 +115,21 @@ LookNames readLooks(std::span<const uint8_t> venueFile, const std::optional<std:
     else
         std::copy_n(venueFile.begin() + 28, needle.size(), needle.begin());
 
-    const LookRecords records(venueFile);
+    // A needle occurrence heads a list only with a look record 24 (Bank 1) or
+    // 20 (Banks 2–4) bytes after it, so the occurrences worth testing are
+    // found from the records, in increasing order, instead of in the bytes.
+    const LookRecords records(venueFile, found);
+    const auto all = records.all();
     std::optional<std::vector<std::optional<std::string>>> bank1;
     std::optional<std::vector<std::optional<std::string>>> banks2to4;
-    for (int64_t i = LittleEndian::find(venueFile, 0, needle); i >= 0 && i + 32 <= size;
-         i = LittleEndian::find(venueFile, i + 1, needle)) {
+    constexpr int64_t none = std::numeric_limits<int64_t>::max();
+    for (size_t after24 = 0, after20 = 0; after24 < all.size() || after20 < all.size();) {
+        const int64_t from24 = after24 < all.size() ? int64_t{all[after24].offset} - 24 : none;
+        const int64_t from20 = after20 < all.size() ? int64_t{all[after20].offset} - 20 : none;
+        const int64_t i = std::min(from24, from20);
+        if (from24 == i) ++after24;
+        if (from20 == i) ++after20;
+        if (i < 0 || i + 32 > size || !LittleEndian::matches(venueFile, i, needle)) continue;
         if (u32Is(venueFile, i + 16, 1) && u32Is(venueFile, i + 20, 32) && records.at(i + 24)) {
             if (bank1) throw ReadError("two Bank 1 look lists");
             bank1 = records.walk(i + 24, 32, 1);

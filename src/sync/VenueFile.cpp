@@ -17,46 +17,33 @@ namespace {
 // A venue file string holds at most 300 code units, none of them a control character.
 constexpr uint32_t maxStringCount = 301;
 
-bool isControlUnit(uint16_t unit) { return unit < 0x20 || (unit >= 0x7F && unit <= 0x9F); }
+// A position name: u32 1, u32 count 2 to 128, then the units.
+constexpr uint32_t maxPositionCount = 128;
 
-}  // namespace
+// The scan of the venue file's strings, given the candidate counts of the
+// file in order: a string is recorded where its count, its terminator and its
+// first control unit agree, and the scan goes on after it; every other count
+// is passed over. Only offsets that cannot start a string are left out of the
+// candidates, so visiting them finds the same strings as stepping byte by
+// byte would.
+class StringScan {
+public:
+    explicit StringScan(std::span<const uint8_t> data) : strings(data) {}
 
-namespace {
-
-// Calls found(offset, count) for every string of the scan, in file order: a
-// string is recorded where its count, its terminator and its first control
-// unit agree; the scan then goes on after it, else one byte on.
-template <class Found>
-void scanStrings(std::span<const uint8_t> data, Found found) {
-    const auto size = static_cast<int64_t>(data.size());
-    LittleEndian::UnitScanner controls(data, [](uint16_t unit) { return isControlUnit(unit); });
-    int64_t a = 0;
-    while (a + 6 <= size) {
-        const uint32_t count = LittleEndian::u32(data.data() + a);
-        if (count == 0) {
-            // Inside a run of zero bytes no count is valid: go on where the
-            // next non-zero byte can first be part of one.
-            a = std::max(a + 1, LittleEndian::nonZero(data, a + 4) - 3);
-            continue;
-        }
-        if (count > 0xFFFFFF) {
-            // The count's top byte is not zero, so neither a nor a + 1 (whose
-            // count has that byte second from the top) can start a string.
-            a += 2;
-            continue;
-        }
-        if (count <= maxStringCount) {
-            const int64_t last = a + 4 + 2 * int64_t{count - 1};
-            const int64_t end = last + 2;
-            if (end <= size && LittleEndian::u16(data.data() + last) == 0 && controls.next(a + 4) == last) {
-                found(a, count);
-                a = end;
-                continue;
-            }
-        }
-        a += 1;
+    // Whether the count at a starts a string of the scan.
+    bool recorded(int64_t a, uint32_t count) {
+        if (a < resume || count > maxStringCount || !strings.at(a, count)) return false;
+        resume = a + 4 + 2 * int64_t{count};
+        return true;
     }
-}
+
+    // Whether the count at a starts a clean string (for the look records), whatever the scan skipped.
+    bool clean(int64_t a, uint32_t count) { return strings.at(a, count); }
+
+private:
+    LittleEndian::CleanStrings strings;
+    int64_t resume = 0;
+};
 
 // "Fixture " followed by one or more ASCII digits, tested on the units.
 bool isFixtureString(const uint8_t* units, uint32_t length) {
@@ -75,18 +62,30 @@ VenueFile::VenueFile(std::vector<uint8_t> contents) : bytes(std::move(contents))
     const std::span<const uint8_t> data(bytes);
     const auto size = static_cast<int64_t>(bytes.size());
 
-    // Venue names by place first; names are decoded once the count is known.
+    // One pass over the counts of the file serves the strings (venue names
+    // and fixtures), the look records and the position names. Everything is
+    // kept by place; only venue names are decoded, once the count is known.
     struct Name {
         int64_t offset, count;
     };
     std::vector<Name> names;
-    scanStrings(data, [&](int64_t offset, uint32_t count) {
-        const int64_t end = offset + 4 + 2 * int64_t{count};
-        if (offset >= 24 && u32Is(data, offset - 24, 4) && u32Is(data, offset - 4, 1) && u32Is(data, end, 15) &&
-            u32Is(data, end + 4, 2) && u32Is(data, end + 8, 1))
-            names.push_back({offset, count});
-        if (isFixtureString(data.data() + offset + 4, count - 1))
-            fixtures.push_back({static_cast<uint32_t>(offset), static_cast<uint32_t>(end)});
+    StringScan scan(data);
+    LittleEndian::forEachNameCount(data, [&](int64_t a, uint32_t count) {
+        const int64_t end = a + 4 + 2 * int64_t{count};
+        if (scan.recorded(a, count)) {
+            if (a >= 24 && u32Is(data, a - 24, 4) && u32Is(data, a - 4, 1) && u32Is(data, end, 15) &&
+                u32Is(data, end + 4, 2) && u32Is(data, end + 8, 1))
+                names.push_back({a, count});
+            if (isFixtureString(data.data() + a + 4, count - 1))
+                fixtures.push_back({static_cast<uint32_t>(a), static_cast<uint32_t>(end)});
+        }
+        // Look records and position names both have a u32 1 before their count.
+        if (count < 2 || !u32Is(data, a - 4, 1)) return;
+        if (LibraryReader::isLookRecordCount(data, a, count) && scan.clean(a, count))
+            lookRecords.push_back({static_cast<uint32_t>(a - 8), count});
+        // A position name: its last unit 0, then 4 bytes and the GUID.
+        if (count <= maxPositionCount && end + 4 <= size - 16 && LittleEndian::u16(data.data() + end - 2) == 0)
+            positionHeads.push_back(static_cast<uint32_t>(a));
     });
     venues.reserve(names.size());
     for (size_t k = 0; k < names.size(); ++k) {
@@ -98,13 +97,17 @@ VenueFile::VenueFile(std::vector<uint8_t> contents) : bytes(std::move(contents))
         venues.push_back(std::move(venue));
     }
     fixtures.shrink_to_fit();
+    lookRecords.shrink_to_fit();
+    positionHeads.shrink_to_fit();
 }
 
 std::vector<VenueFile::Str> VenueFile::strings(std::span<const uint8_t> contents) {
     std::vector<Str> found;
-    scanStrings(contents, [&](int64_t offset, uint32_t count) {
-        found.push_back(
-            {offset, offset + 4 + 2 * int64_t{count}, LittleEndian::utf16(contents.data() + offset + 4, count - 1)});
+    StringScan scan(contents);
+    LittleEndian::forEachNameCount(contents, [&](int64_t offset, uint32_t count) {
+        if (scan.recorded(offset, count))
+            found.push_back({offset, offset + 4 + 2 * int64_t{count},
+                             LittleEndian::utf16(contents.data() + offset + 4, count - 1)});
     });
     return found;
 }
@@ -159,19 +162,95 @@ std::optional<VenueFile::GroupLights> VenueFile::groupLights(const Venue& venue)
     return result;
 }
 
+namespace {
+
+// The GUID's bytes as the file stores them (the first three groups
+// byte-reversed), or none unless the text holds exactly 32 hex digits.
+std::optional<std::array<uint8_t, 16>> storedGuid(std::string_view text) {
+    const auto digit = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    uint8_t b[16] = {};
+    size_t count = 0;
+    for (char c : text) {
+        const int d = digit(c);
+        if (d < 0) continue;
+        if (count == 32) return std::nullopt;
+        b[count / 2] = static_cast<uint8_t>(b[count / 2] << 4 | d);
+        ++count;
+    }
+    if (count != 32) return std::nullopt;
+    return std::array<uint8_t, 16>{b[3], b[2], b[1],  b[0],  b[5],  b[4],  b[7],  b[6],
+                                   b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]};
+}
+
+// The name of the position name record whose count n is at q, as the byte
+// range of its units trimmed of spaces and tabs (every space separator lies
+// in the BMP); none when a unit is 0 or nothing but blanks remains.
+std::optional<std::pair<int64_t, int64_t>> trimmedName(const uint8_t* data, int64_t q, int64_t n) {
+    const auto isBlank = [](uint16_t unit) { return unit == 0x09 || u_charType(unit) == U_SPACE_SEPARATOR; };
+    const uint8_t* units = data + q + 4;
+    const auto unitAt = [units](int64_t k) { return LittleEndian::u16(units + 2 * k); };
+    int64_t first = 0;
+    int64_t end = n - 1;
+    for (int64_t k = 0; k < end; ++k)
+        if (unitAt(k) == 0) return std::nullopt;
+    while (first < end && isBlank(unitAt(first))) ++first;
+    while (end > first && isBlank(unitAt(end - 1))) --end;
+    if (end == first) return std::nullopt;
+    return std::pair{q + 4 + 2 * first, q + 4 + 2 * end};
+}
+
+std::string decoded(const uint8_t* data, std::pair<int64_t, int64_t> range) {
+    return LittleEndian::utf16(data + range.first, static_cast<size_t>((range.second - range.first) / 2));
+}
+
+}  // namespace
+
+std::vector<std::optional<std::string>> VenueFile::positionNames(std::span<const std::string> guids) const {
+    // Per GUID the name before its first occurrence that has one, and at
+    // that occurrence the shortest: the least (occurrence, length).
+    struct Wanted {
+        std::array<uint8_t, 16> needle;
+        uint64_t head = 0;  // the needle's first eight bytes
+        int64_t p = -1;
+        int64_t n = 0;
+        std::pair<int64_t, int64_t> name;
+    };
+    std::vector<std::optional<Wanted>> wanted;
+    for (const auto& text : guids) {
+        wanted.emplace_back();
+        if (const auto needle = storedGuid(text)) wanted.back() = Wanted{*needle, LittleEndian::u64(needle->data())};
+    }
+    const uint8_t* data = bytes.data();
+    for (const uint32_t q : positionHeads) {
+        const int64_t n = LittleEndian::u32(data + q);
+        const int64_t p = int64_t{q} + 8 + 2 * n;
+        const uint64_t head = LittleEndian::u64(data + p);
+        for (auto& w : wanted) {
+            if (!w || head != w->head || (w->p >= 0 && (p > w->p || (p == w->p && n > w->n)))) continue;
+            if (std::memcmp(data + p, w->needle.data(), 16) != 0) continue;
+            if (const auto name = trimmedName(data, q, n)) {
+                w->p = p;
+                w->n = n;
+                w->name = *name;
+            }
+        }
+    }
+    std::vector<std::optional<std::string>> names;
+    for (const auto& w : wanted) names.push_back(w && w->p >= 0 ? std::optional(decoded(data, w->name)) : std::nullopt);
+    return names;
+}
+
 namespace LibraryReader {
 
 std::optional<std::string> positionName(std::string_view guid, std::span<const uint8_t> venueFile) {
-    std::string hex;
-    for (char c : guid) {
-        if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')) hex.push_back(c);
-    }
-    if (hex.size() != 32) return std::nullopt;
-    uint8_t b[16];
-    for (size_t i = 0; i < 16; ++i) b[i] = static_cast<uint8_t>(std::stoi(hex.substr(2 * i, 2), nullptr, 16));
-    // Stored as a GUID: the first three groups byte-reversed.
-    const uint8_t needle[16] = {b[3], b[2], b[1],  b[0],  b[5],  b[4],  b[7],  b[6],
-                                b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]};
+    const auto stored = storedGuid(guid);
+    if (!stored) return std::nullopt;
+    const uint8_t* needle = stored->data();
 
     const auto size = static_cast<int64_t>(venueFile.size());
     if (size < 32) return std::nullopt;
@@ -183,10 +262,10 @@ std::optional<std::string> positionName(std::string_view guid, std::span<const u
     // q (each tested once) instead of trying every length at every occurrence
     // keeps the search linear, also in a file of nothing but one repeated GUID.
     // The first occurrence with a name wins, and at it the shortest name.
-    const int64_t firstOccurrence = LittleEndian::find(venueFile, 16, needle);
+    const int64_t firstOccurrence = LittleEndian::find(venueFile, 16, std::span(needle, 16));
     if (firstOccurrence < 0) return std::nullopt;
-    const auto isBlank = [](uint16_t unit) { return unit == 0x09 || u_charType(unit) == U_SPACE_SEPARATOR; };
-    int64_t bestP = -1, bestFirst = 0, bestEnd = 0;
+    int64_t bestP = -1;
+    std::pair<int64_t, int64_t> best;
     // A name's header lies at most 8 + 2 * 128 bytes before its occurrence.
     for (int64_t one = std::max<int64_t>(0, firstOccurrence - 8 - 2 * 128 - 4);;) {
         const auto* hit = static_cast<const uint8_t*>(std::memchr(data + one, 1, static_cast<size_t>(size - one)));
@@ -203,24 +282,13 @@ std::optional<std::string> positionName(std::string_view guid, std::span<const u
         // A later place naming the same occurrence holds a shorter name, which goes first.
         if (bestP >= 0 && p > bestP) continue;
         if (data[p - 6] != 0 || data[p - 5] != 0 || std::memcmp(data + p, needle, 16) != 0) continue;
-
-        const uint8_t* units = data + q + 4;
-        const auto unitAt = [units](int64_t k) { return LittleEndian::u16(units + 2 * k); };
-        int64_t first = 0;
-        int64_t end = n - 1;
-        bool hasZero = false;
-        for (int64_t k = 0; k < end && !hasZero; ++k) hasZero = unitAt(k) == 0;
-        if (hasZero) continue;
-        // Spaces and tabs are trimmed (every space separator lies in the BMP).
-        while (first < end && isBlank(unitAt(first))) ++first;
-        while (end > first && isBlank(unitAt(end - 1))) --end;
-        if (end == first) continue;
-        bestP = p;
-        bestFirst = q + 4 + 2 * first;
-        bestEnd = q + 4 + 2 * end;
+        if (const auto name = trimmedName(data, q, n)) {
+            bestP = p;
+            best = *name;
+        }
     }
     if (bestP < 0) return std::nullopt;
-    return LittleEndian::utf16(data + bestFirst, static_cast<size_t>((bestEnd - bestFirst) / 2));
+    return decoded(data, best);
 }
 
 std::vector<std::string> venueNames(const std::filesystem::path& project) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sync/StaticLooks.h"
+
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -27,8 +29,9 @@ struct Venue {
 
 // The venue file, read by pattern: the length-prefixed UTF-16 strings in it,
 // and the venues recognised by the integers around their names. Of the
-// strings only what later steps use is kept (venues, and fixture strings as
-// offsets): a crafted file can hold tens of millions of tiny strings.
+// strings only what later steps use is kept (venues, and fixture strings, look
+// records and position names as offsets): a crafted file can hold tens of
+// millions of tiny strings. One pass over the bytes finds them all.
 struct VenueFile {
     struct Str {
         int64_t offset = 0;  // of the string's u32 count
@@ -50,7 +53,11 @@ struct VenueFile {
 
     std::vector<uint8_t> bytes;
     std::vector<Venue> venues;
-    std::vector<FixtureString> fixtures;  // in file order
+    std::vector<FixtureString> fixtures;                 // in file order
+    std::vector<LibraryReader::LookRecord> lookRecords;  // in file order, for readLooks
+    // The offsets of the counts of every position name record (u32 1, u32
+    // count 2 to 128, the units, the last 0, 4 bytes and a GUID), in file order.
+    std::vector<uint32_t> positionHeads;
 
     // Never fails: an empty or unrecognised file has no venues.
     explicit VenueFile(std::vector<uint8_t> contents);
@@ -63,6 +70,10 @@ struct VenueFile {
 
     // The fixture-group tally of one venue; absent when its fixture layout is broken.
     std::optional<GroupLights> groupLights(const Venue& venue) const;
+
+    // The names of the positions with these GUID texts, in order, each as
+    // LibraryReader::positionName finds it, in one pass over positionHeads.
+    std::vector<std::optional<std::string>> positionNames(std::span<const std::string> guids) const;
 };
 
 namespace LibraryReader {

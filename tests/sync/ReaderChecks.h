@@ -66,6 +66,89 @@ inline std::optional<std::string> positionNameAsWritten(const uint8_t* needle, s
     return std::nullopt;
 }
 
+// The venue file's string scan step by step: at every offset while 6 bytes
+// remain, a string when its count, terminator and units agree, then on after
+// it, else one byte on.
+inline std::vector<VenueFile::Str> stringsAsWritten(std::span<const uint8_t> file) {
+    const auto size = static_cast<int64_t>(file.size());
+    const auto control = [](uint16_t u) { return u < 0x20 || (u >= 0x7F && u <= 0x9F); };
+    std::vector<VenueFile::Str> found;
+    for (int64_t a = 0; a + 6 <= size;) {
+        const int64_t n = LittleEndian::u32(file.data() + a);
+        const uint8_t* units = file.data() + a + 4;
+        bool string = n >= 1 && n <= 301 && a + 4 + 2 * n <= size && LittleEndian::u16(units + 2 * (n - 1)) == 0;
+        for (int64_t k = 0; string && k < n - 1; ++k) string = !control(LittleEndian::u16(units + 2 * k));
+        if (!string) {
+            ++a;
+            continue;
+        }
+        found.push_back({a, a + 4 + 2 * n, LittleEndian::utf16(units, static_cast<size_t>(n - 1))});
+        a += 4 + 2 * n;
+    }
+    return found;
+}
+
+// The static look search step by step: every offset of the needle, every
+// record looked for byte by byte. Its error text, or empty with the looks.
+inline std::string looksAsWritten(std::span<const uint8_t> file, const std::optional<std::array<uint8_t, 16>>& venue,
+                                  LibraryReader::LookNames& looks) {
+    const auto size = static_cast<int64_t>(file.size());
+    const uint8_t* d = file.data();
+    const uint8_t magic[] = {0xAA, 0xAA, 0x09, 0x55};
+    const uint8_t header[] = {5, 0, 0, 0, 1, 0, 0, 0};
+    if (size < 65 || std::memcmp(d, magic, 4) != 0) return "not a SoundSwitch file";
+    std::array<uint8_t, 16> needle{};
+    std::memcpy(needle.data(), venue ? venue->data() : d + 28, 16);
+    const auto control = [](uint16_t u) { return u <= 0x1F || (u >= 0x7F && u <= 0x9F); };
+    const auto u32Is = [&](int64_t x, uint32_t v) { return x >= 0 && x + 4 <= size && LittleEndian::u32(d + x) == v; };
+    // The end of the record's string at r, or -1 when no record is there.
+    const auto record = [&](int64_t r) -> int64_t {
+        if (r < 0 || r + 12 > size || std::memcmp(d + r, header, 8) != 0) return -1;
+        const int64_t n = LittleEndian::u32(d + r + 8);
+        if (n < 1 || n > 1024 || r + 12 + 2 * n > size || LittleEndian::u16(d + r + 12 + 2 * (n - 1)) != 0) return -1;
+        if (n == 1) return -1;  // an empty name
+        for (int64_t k = 0; k < n - 1; ++k)
+            if (control(LittleEndian::u16(d + r + 12 + 2 * k))) return -1;
+        return r + 12 + 2 * n;
+    };
+    const auto walk = [&](int64_t r, int count,
+                          uint32_t first) -> std::optional<std::vector<std::optional<std::string>>> {
+        std::vector<std::optional<std::string>> entries;
+        for (int k = 0; k < count; ++k) {
+            if (k > 0) {
+                int64_t q = r;
+                while (q <= size - 8 && record(q) < 0) ++q;
+                if (q > size - 8) return std::nullopt;
+                r = q;
+            }
+            const int64_t end = record(r);
+            if (end < 0) return std::nullopt;
+            const int64_t n = LittleEndian::u32(d + r + 8);
+            std::string text = LittleEndian::utf16(d + r + 12, static_cast<size_t>(n - 1));
+            bool zeros = end + 12 <= size;
+            for (int64_t b = end; zeros && b < end + 12; ++b) zeros = d[b] == 0;
+            entries.push_back(zeros && text == std::to_string(first + k) ? std::nullopt : std::optional(text));
+            r = end;
+        }
+        return entries;
+    };
+    std::optional<std::vector<std::optional<std::string>>> bank1, banks2to4;
+    for (int64_t i = 0; i + 16 <= size; ++i) {
+        if (std::memcmp(d + i, needle.data(), 16) != 0 || i + 32 > size) continue;
+        if (u32Is(i + 16, 1) && u32Is(i + 20, 32) && record(i + 24) >= 0) {
+            if (bank1) return "two Bank 1 look lists";
+            bank1 = walk(i + 24, 32, 1);
+        } else if (u32Is(i + 16, 2) && record(i + 20) >= 0) {
+            if (banks2to4) return "two Bank 2–4 look lists";
+            banks2to4 = walk(i + 20, 96, 33);
+        }
+    }
+    if (!bank1 || !banks2to4) return "look lists not found";
+    looks = {*bank1};
+    for (size_t b = 0; b < 3; ++b) looks.emplace_back(banks2to4->begin() + 32 * b, banks2to4->begin() + 32 * (b + 1));
+    return {};
+}
+
 inline std::string autoloopFault(std::span<const uint8_t> data) {
     try {
         const AutoloopFile file(data);
@@ -99,28 +182,62 @@ inline std::string venueFault(const Bytes& data, bool compareSearch) {
         }
     }
 
+    if (compareSearch) {
+        const auto strings = VenueFile::strings(data);
+        const auto written = stringsAsWritten(data);
+        if (strings.size() != written.size()) return "string scan differs from its rule in its count";
+        for (size_t k = 0; k < strings.size(); ++k)
+            if (strings[k].offset != written[k].offset || strings[k].end != written[k].end ||
+                strings[k].text != written[k].text)
+                return "string scan differs from its rule at offset " + std::to_string(written[k].offset);
+    }
+
     std::optional<std::array<uint8_t, 16>> guid;
     if (!file.venues.empty()) guid = file.venues.front().guid;
     for (const auto& venue : {std::optional<std::array<uint8_t, 16>>(), guid}) {
+        // The looks from the file's own records and from the one pass of the
+        // venue file must agree, also with the rule read step by step.
+        std::string error;
+        LibraryReader::LookNames looks, fromPass;
         try {
-            const auto looks = LibraryReader::readLooks(data, venue);
+            looks = LibraryReader::readLooks(data, venue);
             if (looks.size() != 4) return "not 4 look banks";
             for (const auto& bank : looks)
                 if (bank.size() != 32) return "a look bank without 32 looks";
-        } catch (const ReadError&) {
+        } catch (const ReadError& e) {
+            error = e.description();
+        }
+        std::string passError;
+        try {
+            fromPass = LibraryReader::readLooks(data, file.lookRecords, venue);
+        } catch (const ReadError& e) {
+            passError = e.description();
+        }
+        if (passError != error || fromPass != looks) return "looks of the venue file's pass differ";
+        if (compareSearch) {
+            LibraryReader::LookNames written;
+            if (looksAsWritten(data, venue, written) != error || written != looks)
+                return "looks differ from their rule";
         }
     }
     if (auto names = LibraryReader::readLookBankNames(data); names && names->size() != 4)
         return "not 4 look bank names";
 
-    // The GUIDs the file holds at a few places, as a palette would name them.
+    // The GUIDs the file holds at a few places, as a palette would name them;
+    // the search of one GUID and the one pass for all of them agree.
+    std::vector<std::string> guids;
+    std::vector<std::optional<std::string>> names;
     for (size_t at : {size_t{28}, data.size() / 2, data.size() >= 16 ? data.size() - 16 : 0}) {
         if (at + 16 > data.size()) continue;
-        const auto found = LibraryReader::positionName(guidText(data.data() + at), data);
-        if (found && found->empty()) return "empty position name";
-        if (compareSearch && found != positionNameAsWritten(data.data() + at, data))
+        guids.push_back(guidText(data.data() + at));
+        names.push_back(LibraryReader::positionName(guids.back(), data));
+        if (names.back() && names.back()->empty()) return "empty position name";
+        if (compareSearch && names.back() != positionNameAsWritten(data.data() + at, data))
             return "position search differs from its rule at GUID offset " + std::to_string(at);
     }
+    guids.emplace_back();
+    names.emplace_back();
+    if (file.positionNames(guids) != names) return "position names of the venue file's pass differ";
     return {};
 }
 

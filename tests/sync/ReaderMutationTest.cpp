@@ -59,6 +59,32 @@ TEST(ReaderMutation, PositionRecordMutants) {
     mutateAndCheck(b.data, 13, 20000, [](const Bytes& d) { return ReaderChecks::venueFault(d, true); });
 }
 
+TEST(ReaderMutation, DenseRandomVenueBytes) {
+    // Bytes drawn from the values the venue records are made of (counts, the
+    // markers, zero fill, text and control units), with venue, look and
+    // position records dropped in: many overlapping candidate strings and
+    // records, on which the one pass over the file must find exactly what
+    // the rules read step by step find.
+    std::mt19937 random(16);
+    const uint8_t alphabet[] = {0, 0, 0, 0, 0, 1, 1, 2, 3, 4, 5, 0x0D, 0x20, 'A', '3', 0x7F, 0x9F, 0xAA, 0xFF};
+    const Fixture::Guid venue = Fixture::guid(3);
+    for (int round = 0; round < 3000; ++round) {
+        Fixture::Bytes b;
+        b.raw({0xAA, 0xAA, 0x09, 0x55}).zeros(24).raw(venue);
+        const size_t length = 64 + random() % 1500;
+        while (b.size() < length) {
+            switch (random() % 12) {
+            case 0: Fixture::look(b, random() % 3 ? u"33" : u"A\x01", random() % 2); break;
+            case 1: Fixture::position(b, random() % 2 ? u" B " : u"C", random() % 2 ? venue : Fixture::guid(4)); break;
+            case 2: b.raw(venue).u32(random() % 3).u32(random() % 2 ? 32 : 1); break;
+            case 3: b.u32(random() % 320); break;
+            default: b.u8(alphabet[random() % std::size(alphabet)]);
+            }
+        }
+        ASSERT_EQ(ReaderChecks::venueFault(b.data, true), "") << "round " << round;
+    }
+}
+
 TEST(ReaderMutation, PaletteAndSettingsFileMutants) {
     Fixture::Palette palette;
     palette.positionGuids[0] = "{00112233-4455-6677-8899-aabbccddeeff}";
