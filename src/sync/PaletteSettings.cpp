@@ -28,10 +28,10 @@ constexpr uint8_t intNine[] = {0x06, 0x03, 0x38, 0x01, 0x09, 0, 0, 0, 0, 0, 0, 0
 // SoundSwitch stores a colour as blue, green, red and a fourth byte.
 std::string colorText(const uint8_t* bgr) {
     constexpr char hex[] = "0123456789ABCDEF";
-    std::string text = "#";
-    for (int i = 2; i >= 0; --i) {
-        text += hex[bgr[i] >> 4];
-        text += hex[bgr[i] & 15];
+    std::string text(7, '#');
+    for (int i = 0; i < 3; ++i) {
+        text[1 + 2 * i] = hex[bgr[2 - i] >> 4];
+        text[2 + 2 * i] = hex[bgr[2 - i] & 15];
     }
     return text;
 }
@@ -174,6 +174,15 @@ ControlSettings readControlSettings(const std::filesystem::path& project,
     std::vector<std::vector<uint8_t>> priorityBytes;
     std::vector<std::pair<std::string_view, bool>> modes;
     bool parsedAny = false;
+    // A file's colours and modes are kept aside until the whole file has
+    // parsed, so that one failing halfway leaves nothing behind; each file is
+    // parsed once.
+    struct Paint {
+        ColorGrid* grid;
+        int n;
+        std::optional<std::string> color;
+    };
+    std::vector<Paint> paints;
     for (const std::string& fileName : files) {
         const bool priority = std::any_of(settingsFiles.begin(), settingsFiles.end(),
                                           [&](std::string_view p) { return fileNameOf(p) == fileName; });
@@ -181,6 +190,9 @@ ControlSettings readControlSettings(const std::filesystem::path& project,
         // the palette, which the project read needs anyway): a project
         // folder can hold anything under a ".dat" name.
         const bool isPalette = fileName == paletteName && palette;
+        const bool takesModes = priority && modesRead;
+        const size_t modesBefore = modes.size();
+        paints.clear();
         std::optional<std::vector<uint8_t>> bytes;
         bool parsed = false;
         try {
@@ -192,7 +204,29 @@ ControlSettings readControlSettings(const std::filesystem::path& project,
                     System::readRegularFileIfWanted(path, settingsFrameHead, settingsFrameTail,
                                                     [](std::span<const uint8_t> b) { return maybeSettingsFile(b); });
             if (bytes && maybeSettingsFile(*bytes)) {
-                SettingsFile::read(*bytes, [](const SettingsFile::EntryView&) {});
+                SettingsFile::read(*bytes, [&](const SettingsFile::EntryView& entry) {
+                    const std::string_view name = entry.control.substr(SoundSwitchName::prefix.size());
+                    const std::optional<int> look = padNumber(name, "StaticOverride");
+                    // A name that had to be repaired is no mode control, so the
+                    // view stays inside the file's bytes.
+                    if (takesModes && (look || modeControls().contains(name)))
+                        modes.emplace_back(name, entry.mode == 1);
+
+                    ColorGrid* grid = nullptr;
+                    std::optional<int> n;
+                    if (look) {
+                        grid = &result.looks;
+                        n = look;
+                    } else if (name.starts_with("AutoLoopsPlayAutoloop")) {
+                        grid = &result.autoloops;
+                        n = padNumber(name, "AutoLoopsPlayAutoloop");
+                    }
+                    if (!grid || !n) return;
+                    const auto& c = entry.rgba;
+                    const bool none = (c[0] == 0xFF && c[1] == 0xFF && c[2] == 0xFF && c[3] == 0xFF) ||
+                                      (c[0] == 0 && c[1] == 0 && c[2] == 0);
+                    paints.push_back({grid, *n, none ? std::nullopt : std::optional(colorText(c.data()))});
+                });
                 parsed = true;
             }
         } catch (const ReadError&) {
@@ -200,39 +234,18 @@ ControlSettings readControlSettings(const std::filesystem::path& project,
         } catch (const System::FileReadError&) {
         }
         if (!parsed) {
+            modes.resize(modesBefore);
             if (priority) modesRead = false;
             if (bytes && isPalette) *palette = std::move(*bytes);
             continue;
         }
         parsedAny = true;
-
-        SettingsFile::read(*bytes, [&](const SettingsFile::EntryView& entry) {
-            const std::string_view name = entry.control.substr(SoundSwitchName::prefix.size());
-            const std::optional<int> look = padNumber(name, "StaticOverride");
-            // A name that had to be repaired is no mode control, so the view
-            // stays inside the file's bytes.
-            if (priority && modesRead && (look || modeControls().contains(name)))
-                modes.emplace_back(name, entry.mode == 1);
-
-            ColorGrid* grid = nullptr;
-            std::optional<int> n;
-            if (look) {
-                grid = &result.looks;
-                n = look;
-            } else if (name.starts_with("AutoLoopsPlayAutoloop")) {
-                grid = &result.autoloops;
-                n = padNumber(name, "AutoLoopsPlayAutoloop");
-            }
-            if (!grid || !n) return;
-            const auto& c = entry.rgba;
-            const bool none =
-                (c[0] == 0xFF && c[1] == 0xFF && c[2] == 0xFF && c[3] == 0xFF) || (c[0] == 0 && c[1] == 0 && c[2] == 0);
-            (*grid)[static_cast<size_t>(*n / 32)][static_cast<size_t>(*n % 32)] =
-                none ? std::nullopt : std::optional(colorText(c.data()));
-        });
+        for (auto& paint : paints)
+            (*paint.grid)[static_cast<size_t>(paint.n / 32)][static_cast<size_t>(paint.n % 32)] =
+                std::move(paint.color);
         if (isPalette)
             *palette = std::move(*bytes);
-        else if (priority && modesRead)
+        else if (takesModes)
             priorityBytes.push_back(std::move(*bytes));
     }
     if (!parsedAny) throw ReadError("no per-control settings file");
