@@ -88,15 +88,29 @@ Bytes readWhole(const std::filesystem::path& path, std::uint64_t maxSize, bool* 
     }
 
     // One spare byte lets the read that finds the end fit without growing.
-    Bytes bytes(static_cast<std::size_t>(info.st_size) + 1, 0);
+    // A read in pieces fills its buffer piece by piece, so that a stop between
+    // pieces need not wait for the whole buffer to be made first.
+    std::size_t capacity = static_cast<std::size_t>(info.st_size) + 1;
+    Bytes bytes;
+    if (betweenPieces)
+        bytes.reserve(capacity);
+    else
+        bytes.resize(capacity);
     std::size_t used = 0;
     for (;;) {
-        if (used == bytes.size()) {
-            if (bytes.size() > maxSize) throw FileReadError(tooLarge);
-            bytes.resize(std::min<std::size_t>(std::max<std::size_t>(bytes.size() * 2, 4096), maxSize + 1));
+        if (used == capacity) {
+            if (capacity > maxSize) throw FileReadError(tooLarge);
+            capacity = std::min<std::size_t>(std::max<std::size_t>(capacity * 2, 4096), maxSize + 1);
+            if (betweenPieces)
+                bytes.reserve(capacity);
+            else
+                bytes.resize(capacity);
         }
-        std::size_t room = bytes.size() - used;
-        if (betweenPieces) room = std::min(room, pieceSize);
+        std::size_t room = capacity - used;
+        if (betweenPieces) {
+            room = std::min(room, pieceSize);
+            bytes.resize(used + room);
+        }
         const ssize_t got = ::read(file.get(), bytes.data() + used, room);
         if (got < 0) {
             if (errno == EINTR) continue;
@@ -108,7 +122,7 @@ Bytes readWhole(const std::filesystem::path& path, std::uint64_t maxSize, bool* 
         // A read that stops short of the room given, with all the bytes the
         // file had when it was opened, has met the end: asking again only to
         // be told so would cost a call per file.
-        if (used < bytes.size() && used == static_cast<std::size_t>(info.st_size)) break;
+        if (used < capacity && used == static_cast<std::size_t>(info.st_size)) break;
     }
     bytes.resize(used);
     if (wanted && !(*wanted->test)(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()))) {
