@@ -65,12 +65,11 @@ File parse(const std::vector<std::uint8_t>& data) {
         const std::int64_t count = number(p);
         device.mappings.reserve(static_cast<std::size_t>(count));
         for (std::int64_t m = 0; m < count; ++m) {
-            Mapping mapping;
+            Mapping& mapping = device.mappings.emplace_back();
             std::memcpy(mapping.address, p + 4, 3);
             p += 7;
             mapping.control = text(p);
             mapping.flag = *p++;
-            device.mappings.push_back(std::move(mapping));
         }
         device.last = number(p);
         file.devices.push_back(std::move(device));
@@ -161,12 +160,35 @@ void parseAndSerialise(benchmark::State& state) {
 // Parse and serialise beside the hand-written limit, in one run.
 void parseAndSerialiseBesideLimit(benchmark::State& state) {
     const auto data = largeFile();
+    if (Plain::serialise(Plain::parse(data), data.size()) != data) {
+        state.SkipWithError("the hand-written loop does not reproduce the file");
+        return;
+    }
     Bench::sideBySide(
         state, [&] { benchmark::DoNotOptimize(MappingFile(data).serialized() == data); },
         [&] { benchmark::DoNotOptimize(Plain::serialise(Plain::parse(data), data.size()) == data); });
 }
 
+// Each half alone beside its hand-written counterpart, to tell where time goes.
+void parseBesideLimit(benchmark::State& state) {
+    const auto data = largeFile();
+    Bench::sideBySide(
+        state, [&] { benchmark::DoNotOptimize(MappingFile(data)); },
+        [&] { benchmark::DoNotOptimize(Plain::parse(data)); });
+}
+
+void serialiseBesideLimit(benchmark::State& state) {
+    const auto data = largeFile();
+    const MappingFile file(data);
+    const Plain::File plain = Plain::parse(data);
+    Bench::sideBySide(
+        state, [&] { benchmark::DoNotOptimize(file.serialized()); },
+        [&] { benchmark::DoNotOptimize(Plain::serialise(plain, data.size())); });
+}
+
 BENCHMARK(parseAndSerialiseBesideLimit)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(parseBesideLimit)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(serialiseBesideLimit)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(parse)->Unit(benchmark::kMicrosecond);
 BENCHMARK(serialise)->Unit(benchmark::kMicrosecond);
 BENCHMARK(parseAndSerialise)->Unit(benchmark::kMicrosecond);

@@ -65,14 +65,17 @@ public:
     bool isAtEnd() const noexcept { return position_ == bytes_.size(); }
 
     // An error at the current position (returned, not thrown).
-    FormatError fail(std::string message) const;
+    FormatError fail(std::string message) const { return FormatError(std::move(message), position_); }
+    // Throws the error at `offset`: a call that does not see the reader (see
+    // failAtEnd below), for the checks on the paths read most.
+    [[noreturn]] static void failAt(std::size_t offset, const char* message);
 
     std::vector<std::uint8_t> raw(std::size_t count);
     // raw(N) into a fixed-size array, for the fields whose size the layout fixes.
     template <std::size_t N>
     std::array<std::uint8_t, N> raw() {
         if (bytes_.size() - position_ < N) [[unlikely]]
-            failAtEnd();
+            failAtEnd(position_);
         std::array<std::uint8_t, N> data;
         std::memcpy(data.data(), bytes_.data() + position_, N);
         position_ += N;
@@ -81,25 +84,43 @@ public:
     // raw(1) as a single byte.
     std::uint8_t byte() {
         if (isAtEnd()) [[unlikely]]
-            failAtEnd();
+            failAtEnd(position_);
         return bytes_[position_++];
     }
     // Reads as many bytes as `expected` holds; "expected <what>" when they differ.
-    void expect(std::span<const std::uint8_t> expected, std::string_view what);
+    void expect(std::span<const std::uint8_t> expected, std::string_view what) {
+        if (bytes_.size() - position_ < expected.size()) [[unlikely]]
+            failAtEnd(position_);
+        const bool same = std::memcmp(expected.data(), bytes_.data() + position_, expected.size()) == 0;
+        position_ += expected.size();
+        if (!same) [[unlikely]]
+            failExpected(position_, what);
+    }
     // Whether a tag of this type starts at the current position.
     bool peek(ValueType type) const noexcept {
         if (bytes_.size() - position_ < 4) return false;
-        const std::uint8_t* at = bytes_.data() + position_;
-        return at[0] == static_cast<std::uint8_t>(type) && at[1] == valueTag[0] && at[2] == valueTag[1] &&
-               at[3] == valueTag[2];
+        // The four tag bytes compared as one word.
+        const std::uint8_t tag[4] = {static_cast<std::uint8_t>(type), valueTag[0], valueTag[1], valueTag[2]};
+        std::uint32_t expected, found;
+        std::memcpy(&expected, tag, 4);
+        std::memcpy(&found, bytes_.data() + position_, 4);
+        return found == expected;
     }
 
     // Text as UTF-8; each invalid sequence becomes U+FFFD.
-    std::string string();
+    std::string string() {
+        const std::string_view text = rawString();
+        return isAscii(text) ? std::string(text) : repairedText(text);
+    }
     // The same text without a copy where none is needed: a view of the file's
     // own bytes when they are valid ASCII, else of the repaired text, which is
     // kept in `repaired`. The view lasts as long as both.
-    std::string_view string(std::string& repaired);
+    std::string_view string(std::string& repaired) {
+        const std::string_view text = rawString();
+        if (isAscii(text)) return text;
+        repaired = repairedText(text);
+        return repaired;
+    }
     std::int64_t integer() {
         tag(ValueType::integer);
         return littleEndian();
@@ -118,92 +139,133 @@ private:
     // stay inline and only the failures are calls.
     void tag(ValueType type) {
         if (!peek(type)) [[unlikely]]
-            failTag(type);
+            failTag(position_, type);
         position_ += 4;
     }
     std::int64_t littleEndian() {
         if (bytes_.size() - position_ < 8) [[unlikely]]
-            failAtEnd();
+            failAtEnd(position_);
         std::uint64_t value = 0;
         for (int i = 7; i >= 0; --i) value = (value << 8) | bytes_[position_ + static_cast<std::size_t>(i)];
         position_ += 8;
         return static_cast<std::int64_t>(value);
     }
     // A string value's bytes as stored, without its terminator.
-    std::string_view rawString();
-    [[noreturn]] void failAtEnd() const;
-    [[noreturn]] void failTag(ValueType type) const;
+    std::string_view rawString() {
+        tag(ValueType::string);
+        const std::uint8_t* begin = bytes_.data() + position_;
+        const auto* end = static_cast<const std::uint8_t*>(std::memchr(begin, 0, bytes_.size() - position_));
+        if (end == nullptr) [[unlikely]]
+            failUnterminated(position_);
+        const std::string_view text(reinterpret_cast<const char*>(begin), static_cast<std::size_t>(end - begin));
+        position_ += text.size() + 1;
+        return text;
+    }
+    // Names are nearly always ASCII, which needs no repair: checked eight bytes
+    // at a time, as names are read by the thousand.
+    static bool isAscii(std::string_view text) noexcept {
+        const char* at = text.data();
+        const std::size_t size = text.size();
+        std::uint64_t high = 0, word;
+        if (size >= 8) {
+            // Whole words, the last one overlapping the one before.
+            for (std::size_t i = 0; i + 8 < size; i += 8) {
+                std::memcpy(&word, at + i, 8);
+                high |= word;
+            }
+            std::memcpy(&word, at + size - 8, 8);
+            high |= word;
+        } else {
+            for (std::size_t i = 0; i < size; ++i) high |= static_cast<unsigned char>(at[i]);
+        }
+        return (high & 0x8080808080808080ull) == 0;
+    }
+    static std::string repairedText(std::string_view text);
+    // The failures are calls that see the offset alone, not the reader, so
+    // that its position can stay in a register while a file is read.
+    [[noreturn]] static void failAtEnd(std::size_t offset);
+    [[noreturn]] static void failUnterminated(std::size_t offset);
+    [[noreturn]] static void failTag(std::size_t offset, ValueType type);
+    [[noreturn]] static void failExpected(std::size_t offset, std::string_view what);
 
     std::span<const std::uint8_t> bytes_;
     std::size_t position_ = 0;
 };
 
-// Appends tagged and raw values; cannot fail. Every value written reads back,
-// with the reader operation of the same type, as the same value.
+// Appends tagged and raw values to a buffer whose size the caller fixes up
+// front: the files' layouts give their exact size, so no write reallocates and
+// each value costs one bounds check and its copy. Writing more than that size
+// is a fault in the caller and throws std::length_error. Every value written
+// reads back, with the reader operation of the same type, as the same value.
 class ByteWriter {
 public:
-    ByteWriter() = default;
-    // Room for `capacity` bytes up front, for a caller that knows the size:
-    // then no append reallocates.
-    explicit ByteWriter(std::size_t capacity) : bytes_(capacity) {}
+    explicit ByteWriter(std::size_t capacity) : bytes_(capacity), at_(bytes_.data()), end_(at_ + capacity) {}
+    // The write position points into the buffer.
+    ByteWriter(const ByteWriter&) = delete;
+    ByteWriter& operator=(const ByteWriter&) = delete;
 
-    std::span<const std::uint8_t> bytes() const& noexcept { return {bytes_.data(), size_}; }
+    std::size_t size() const noexcept { return static_cast<std::size_t>(at_ - bytes_.data()); }
+    std::span<const std::uint8_t> bytes() const& noexcept { return {bytes_.data(), size()}; }
     std::vector<std::uint8_t> bytes() && {
-        bytes_.resize(size_);
+        bytes_.resize(size());
         return std::move(bytes_);
     }
 
-    void raw(std::span<const std::uint8_t> data) { append(data.data(), data.size()); }
-    void byte(std::uint8_t value) { append(&value, 1); }
+    void raw(std::span<const std::uint8_t> data) { copy(room(data.size()), data.data(), data.size()); }
+    void byte(std::uint8_t value) { *room(1) = value; }
     void string(std::string_view text) {  // written unchanged, a 0x00 inside included
-        tag(ValueType::string);
-        append(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-        byte(0x00);
+        std::uint8_t* at = tag(room(4 + text.size() + 1), ValueType::string);
+        copy(at, text.data(), text.size());
+        at[text.size()] = 0x00;
     }
-    void integer(std::int64_t value) {
-        tag(ValueType::integer);
-        littleEndian(value);
-    }
-    void count(std::int64_t value) {
-        tag(ValueType::count);
-        littleEndian(value);
-    }
+    void integer(std::int64_t value) { littleEndian(tag(room(12), ValueType::integer), value); }
+    void count(std::int64_t value) { littleEndian(tag(room(12), ValueType::count), value); }
     void address(std::span<const std::uint8_t> data) {  // whatever its length
-        tag(ValueType::address);
-        raw(data);
+        copy(tag(room(4 + data.size()), ValueType::address), data.data(), data.size());
     }
 
 private:
-    void tag(ValueType type) {
-        const std::uint8_t tag[4] = {static_cast<std::uint8_t>(type), valueTag[0], valueTag[1], valueTag[2]};
-        append(tag, sizeof tag);
+    // The next `count` bytes, claimed. The positions are plain members and the
+    // failure a call that does not see them, so that they stay in registers
+    // while a file is written.
+    std::uint8_t* room(std::size_t count) {
+        if (static_cast<std::size_t>(end_ - at_) < count) [[unlikely]]
+            overflow();
+        std::uint8_t* claimed = at_;
+        at_ += count;
+        return claimed;
     }
-    void littleEndian(std::int64_t value) {
-        std::uint8_t le[8];
+    static std::uint8_t* tag(std::uint8_t* at, ValueType type) noexcept {
+        at[0] = static_cast<std::uint8_t>(type);
+        std::memcpy(at + 1, valueTag.data(), valueTag.size());
+        return at + 4;
+    }
+    static void littleEndian(std::uint8_t* at, std::int64_t value) noexcept {
         auto bits = static_cast<std::uint64_t>(value);
-        for (auto& b : le) {
-            b = static_cast<std::uint8_t>(bits & 0xFF);
-            bits >>= 8;
-        }
-        append(le, sizeof le);
+        for (int i = 0; i < 8; ++i, bits >>= 8) at[i] = static_cast<std::uint8_t>(bits & 0xFF);
     }
-    void grow(std::size_t count);
-
-    // Values are a few bytes each: one bounds check and a copy, the buffer's
-    // slack kept as spare room until bytes() hands it over.
-    void append(const std::uint8_t* data, std::size_t count) {
-        if (bytes_.size() - size_ < count) grow(count);
-        if (count != 0) std::memcpy(bytes_.data() + size_, data, count);
-        size_ += count;
+    static void copy(std::uint8_t* at, const void* data, std::size_t count) noexcept {
+        if (count != 0) std::memcpy(at, data, count);
     }
+    [[noreturn]] static void overflow();
 
     std::vector<std::uint8_t> bytes_;
-    std::size_t size_ = 0;
+    std::uint8_t* at_;
+    std::uint8_t* end_;
 };
 
 // The 0 to 8 raw bytes between a file's signature and its first count: read
 // up to the first count tag within the next nine positions, leaving the tag.
-std::vector<std::uint8_t> readHeader(ByteReader& reader);
+inline std::vector<std::uint8_t> readHeader(ByteReader& reader) {
+    constexpr std::size_t maximum = 8;
+    std::vector<std::uint8_t> header;
+    while (!reader.peek(ValueType::count)) {
+        if (header.size() == maximum) throw reader.fail("no count after the header");
+        if (reader.isAtEnd()) throw reader.fail("unexpected end of file");
+        header.push_back(reader.byte());
+    }
+    return header;
+}
 
 // The four bytes that open and close every mappings and settings file.
 inline constexpr std::array<std::uint8_t, 4> fileSignature{0xEF, 0xBE, 0xAD, 0xDE};

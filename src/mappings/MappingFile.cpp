@@ -21,12 +21,13 @@ MappingFile::Device readDevice(ByteReader& reader) {
     device.reserved = reader.raw<4>();
     const auto count = TaggedFile::readPlausible(reader, &ByteReader::integer, maximumMappings, "mapping count");
     device.mappings.reserve(static_cast<std::size_t>(count));
+    std::string repaired;
     for (std::int64_t i = 0; i < count; ++i) {
-        MappingFile::Mapping mapping;
+        // Filled in place: the name is copied once, from the file's bytes.
+        MappingFile::Mapping& mapping = device.mappings.emplace_back();
         mapping.address = reader.address();
-        mapping.control = TaggedFile::readControlName(reader);
+        mapping.control = std::string(TaggedFile::readControlName(reader, repaired));
         mapping.flag = reader.byte();
-        device.mappings.push_back(std::move(mapping));
     }
     device.last = reader.integer();
     return device;

@@ -23,16 +23,11 @@ std::int64_t readPlausible(ByteReader& reader, Read read, std::int64_t maximum, 
     return n;
 }
 
-inline std::string readControlName(ByteReader& reader) {
-    std::string name = reader.string();
-    if (!name.starts_with(SoundSwitchName::prefix)) throw reader.fail("unexpected control name");
-    return name;
-}
-
-// The same without a copy (see ByteReader::string(std::string&)).
+// A control name, checked where it is stored (see ByteReader::string(std::string&)).
 inline std::string_view readControlName(ByteReader& reader, std::string& repaired) {
     const std::string_view name = reader.string(repaired);
-    if (!name.starts_with(SoundSwitchName::prefix)) throw reader.fail("unexpected control name");
+    if (!name.starts_with(SoundSwitchName::prefix)) [[unlikely]]
+        ByteReader::failAt(reader.position(), "unexpected control name");
     return name;
 }
 

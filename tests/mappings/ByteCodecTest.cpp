@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <limits>
+#include <stdexcept>
 
 namespace {
 
@@ -121,7 +122,7 @@ TEST(ByteReader, PeekNeedsTheWholeTag) {
 }
 
 TEST(ByteWriter, EveryValueReadsBackAsWritten) {
-    ByteWriter writer;
+    ByteWriter writer(256);
     const std::int64_t numbers[] = {0,
                                     -1,
                                     1,
@@ -148,7 +149,7 @@ TEST(ByteWriter, EveryValueReadsBackAsWritten) {
 }
 
 TEST(ByteWriter, WritesTheTaggedLayout) {
-    ByteWriter writer;
+    ByteWriter writer(20);
     writer.integer(-2);
     writer.string(std::string("a\0b", 3));  // unchanged; a reader stops at the zero
     EXPECT_EQ(Bytes(writer.bytes().begin(), writer.bytes().end()),
@@ -157,6 +158,16 @@ TEST(ByteWriter, WritesTheTaggedLayout) {
     ByteReader reader(writer.bytes());
     reader.integer();
     EXPECT_EQ(reader.string(), "a");
+}
+
+TEST(ByteWriter, RefusesToWritePastItsSize) {
+    ByteWriter writer(15);
+    writer.integer(1);
+    EXPECT_THROW(writer.string("abc"), std::length_error);  // 8 bytes, 3 left
+    EXPECT_EQ(writer.size(), 12u);
+    writer.raw(Bytes{1, 2, 3});
+    EXPECT_THROW(writer.byte(0), std::length_error);
+    EXPECT_EQ(std::move(writer).bytes().size(), 15u);
 }
 
 TEST(ReadHeader, CollectsUpToEightBytesBeforeTheCount) {
