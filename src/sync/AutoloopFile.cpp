@@ -32,8 +32,19 @@ AutoloopFile::AutoloopFile(std::span<const uint8_t> contents) {
         const uint32_t id = reader.u32();
         reader.u32();
         reader.expect(1, "autoloop name marker");
-        names.insert_or_assign(id, reader.string());
+        names.push_back({id, reader.string()});
         reader.u32();
+    }
+    // By id, the last record of each id kept (SoundSwitch writes them in id
+    // order, so mostly there is nothing to do).
+    const auto byId = [](const Named& x, const Named& y) { return x.id < y.id; };
+    if (std::adjacent_find(names.begin(), names.end(), [](const Named& x, const Named& y) { return x.id >= y.id; }) !=
+        names.end()) {
+        std::stable_sort(names.begin(), names.end(), byId);
+        std::vector<Named> last;
+        for (size_t k = 0; k < names.size(); ++k)
+            if (k + 1 == names.size() || names[k + 1].id != names[k].id) last.push_back(std::move(names[k]));
+        names = std::move(last);
     }
 
     const auto end = static_cast<int64_t>(contents.size());
@@ -49,16 +60,21 @@ AutoloopFile::AutoloopFile(std::span<const uint8_t> contents) {
     if (reader.position != end) throw ReadError("unexpected data at the end", reader.position);
 }
 
+const std::string* AutoloopFile::name(uint32_t id) const {
+    const auto named =
+        std::lower_bound(names.begin(), names.end(), id, [](const Named& n, uint32_t value) { return n.id < value; });
+    return named != names.end() && named->id == id ? &named->name : nullptr;
+}
+
 namespace LibraryReader {
 
 Autoloops autoloops(const AutoloopFile& main, const std::optional<AutoloopFile>& extended) {
     // The extended file's name wins for an id in both files.
     const auto nameOf = [&](uint32_t id) -> const std::string* {
         if (extended) {
-            if (const auto named = extended->names.find(id); named != extended->names.end()) return &named->second;
+            if (const std::string* named = extended->name(id)) return named;
         }
-        const auto named = main.names.find(id);
-        return named != main.names.end() ? &named->second : nullptr;
+        return main.name(id);
     };
     const AutoloopFile& layout = extended ? *extended : main;
     if (layout.bankNames.size() != 4 || layout.slots.size() != 4) throw ReadError("expected 4 autoloop banks");

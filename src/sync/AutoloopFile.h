@@ -4,18 +4,25 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 // One of SoundSwitch's autoloop files ("SoundSwitchAutoLoops.bin" or
 // "SoundSwitchAutoLoopsEx.bin"), parsed strictly: every count, every marker
 // and the exact end are checked, and anything else throws a ReadError.
 struct AutoloopFile {
-    std::vector<std::string> bankNames;               // 1 to 16, file order
-    std::unordered_map<uint32_t, std::string> names;  // autoloop id -> name
-    std::vector<std::vector<uint32_t>> slots;         // per bank, autoloop ids in slot order
+    struct Named {
+        uint32_t id;
+        std::string name;
+    };
+
+    std::vector<std::string> bankNames;        // 1 to 16, file order
+    std::vector<Named> names;                  // by id, one per id (a later record replaced an earlier one)
+    std::vector<std::vector<uint32_t>> slots;  // per bank, autoloop ids in slot order
 
     explicit AutoloopFile(std::span<const uint8_t> contents);
+
+    // The name the file gives the autoloop id, or none.
+    const std::string* name(uint32_t id) const;
 };
 
 namespace LibraryReader {

@@ -168,8 +168,8 @@ ControlSettings readControlSettings(const std::filesystem::path& project,
 
     ControlSettings result{emptyGrid(), emptyGrid(), std::nullopt};
     // Modes are gathered as views into the priority files' bytes, kept until
-    // the map is built once at the end, sorted, with the last value of each
-    // control winning as a later entry and a later file do.
+    // the map is built once at the end, with the last value of each control
+    // winning as a later entry and a later file do.
     bool modesRead = true;
     std::vector<std::vector<uint8_t>> priorityBytes;
     std::vector<std::pair<std::string_view, bool>> modes;
@@ -206,20 +206,19 @@ ControlSettings readControlSettings(const std::filesystem::path& project,
             if (bytes && maybeSettingsFile(*bytes)) {
                 SettingsFile::read(*bytes, [&](const SettingsFile::EntryView& entry) {
                     const std::string_view name = entry.control.substr(SoundSwitchName::prefix.size());
-                    const std::optional<int> look = padNumber(name, "StaticOverride");
-                    // A name that had to be repaired is no mode control, so the
-                    // view stays inside the file's bytes.
-                    if (takesModes && (look || modeControls().contains(name)))
-                        modes.emplace_back(name, entry.mode == 1);
-
                     ColorGrid* grid = nullptr;
                     std::optional<int> n;
-                    if (look) {
-                        grid = &result.looks;
-                        n = look;
-                    } else if (name.starts_with("AutoLoopsPlayAutoloop")) {
+                    if (name.starts_with("AutoLoopsPlayAutoloop")) {
+                        // An autoloop pad: a colour, never a mode.
                         grid = &result.autoloops;
                         n = padNumber(name, "AutoLoopsPlayAutoloop");
+                    } else {
+                        n = padNumber(name, "StaticOverride");
+                        if (n) grid = &result.looks;
+                        // A name that had to be repaired is no mode control, so
+                        // the view stays inside the file's bytes.
+                        if (takesModes && (n || modeControls().contains(name)))
+                            modes.emplace_back(name, entry.mode == 1);
                     }
                     if (!grid || !n) return;
                     const auto& c = entry.rgba;
@@ -251,13 +250,10 @@ ControlSettings readControlSettings(const std::filesystem::path& project,
     if (!parsedAny) throw ReadError("no per-control settings file");
 
     if (modesRead) {
-        std::stable_sort(modes.begin(), modes.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        // The last value of each control wins: taken from the end, the first one kept.
         auto& map = result.modes.emplace();
-        for (size_t k = 0; k < modes.size(); ++k) {
-            if (k + 1 < modes.size() && modes[k + 1].first == modes[k].first) continue;
-            map.emplace_hint(map.end(), std::string(modes[k].first),
-                             std::string(rawValue(modes[k].second ? ButtonMode::toggle : ButtonMode::press)));
-        }
+        for (auto mode = modes.rbegin(); mode != modes.rend(); ++mode)
+            map.try_emplace(std::string(mode->first), rawValue(mode->second ? ButtonMode::toggle : ButtonMode::press));
     }
     return result;
 }

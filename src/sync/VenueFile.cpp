@@ -47,11 +47,12 @@ private:
 
 // "Fixture " followed by one or more ASCII digits, tested on the units.
 bool isFixtureString(const uint8_t* units, uint32_t length) {
-    constexpr std::string_view head = "Fixture ";
-    if (length <= head.size()) return false;
-    for (uint32_t k = 0; k < length; ++k) {
+    constexpr uint8_t head[] = {'F', 0, 'i', 0, 'x', 0, 't', 0, 'u', 0, 'r', 0, 'e', 0, ' ', 0};
+    constexpr uint32_t headUnits = sizeof head / 2;
+    if (length <= headUnits || std::memcmp(units, head, sizeof head) != 0) return false;
+    for (uint32_t k = headUnits; k < length; ++k) {
         const uint16_t unit = LittleEndian::u16(units + 2 * k);
-        if (k < head.size() ? unit != static_cast<uint8_t>(head[k]) : (unit < '0' || unit > '9')) return false;
+        if (unit < '0' || unit > '9') return false;
     }
     return true;
 }

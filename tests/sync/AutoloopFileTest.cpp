@@ -110,8 +110,11 @@ TEST(AutoloopFile, ReadsBanksNamesAndSlots) {
     ASSERT_EQ(file.bankNames.size(), 16u);
     EXPECT_EQ(file.bankNames[0], "Bank 1 : Warm Up");
     EXPECT_EQ(file.bankNames[1], "Café 🎵");
-    EXPECT_EQ(file.bankNames[2], "");        // a count of 1 is the empty text
-    EXPECT_EQ(file.names.at(5), "Intro 2");  // the later record with the same id wins
+    EXPECT_EQ(file.bankNames[2], "");  // a count of 1 is the empty text
+    ASSERT_NE(file.name(5), nullptr);
+    EXPECT_EQ(*file.name(5), "Intro 2");  // the later record with the same id wins
+    EXPECT_EQ(*file.name(6), "Drop");
+    EXPECT_EQ(file.name(7), nullptr);
     EXPECT_EQ(file.slots[0], (std::vector<uint32_t>{5, 6}));
 }
 
