@@ -244,8 +244,19 @@ private:
         auto bits = static_cast<std::uint64_t>(value);
         for (int i = 0; i < 8; ++i, bits >>= 8) at[i] = static_cast<std::uint8_t>(bits & 0xFF);
     }
+    // Names are 16 to 64 bytes long, nearly all: copied as two overlapping
+    // pieces of a fixed size, which need no call.
     static void copy(std::uint8_t* at, const void* data, std::size_t count) noexcept {
-        if (count != 0) std::memcpy(at, data, count);
+        const auto* from = static_cast<const std::uint8_t*>(data);
+        if (count >= 16 && count <= 32) {
+            std::memcpy(at, from, 16);
+            std::memcpy(at + count - 16, from + count - 16, 16);
+        } else if (count > 32 && count <= 64) {
+            std::memcpy(at, from, 32);
+            std::memcpy(at + count - 32, from + count - 32, 32);
+        } else if (count != 0) {
+            std::memcpy(at, from, count);
+        }
     }
     [[noreturn]] static void overflow();
 

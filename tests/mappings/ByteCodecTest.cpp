@@ -160,6 +160,21 @@ TEST(ByteWriter, WritesTheTaggedLayout) {
     EXPECT_EQ(reader.string(), "a");
 }
 
+TEST(ByteWriter, StringsOfEveryLengthReadBack) {
+    // Short, long and the lengths at which the writer copies differently.
+    for (std::size_t length = 0; length <= 100; ++length) {
+        std::string text;
+        for (std::size_t i = 0; i < length; ++i) text += static_cast<char>('A' + i % 26);
+        ByteWriter writer(4 + length + 1 + 1);
+        writer.string(text);
+        writer.byte(0x7F);
+        ByteReader reader(writer.bytes());
+        EXPECT_EQ(reader.string(), text) << length;
+        EXPECT_EQ(reader.byte(), 0x7F) << length;
+        EXPECT_TRUE(reader.isAtEnd()) << length;
+    }
+}
+
 TEST(ByteWriter, RefusesToWritePastItsSize) {
     ByteWriter writer(15);
     writer.integer(1);
