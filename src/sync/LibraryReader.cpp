@@ -55,7 +55,7 @@ Result read(const std::filesystem::path& project, std::optional<int64_t> venueIn
             std::optional<std::array<uint8_t, 16>> guid;
             if (selected) guid = venues.venues[static_cast<size_t>(workingIndex)].guid;
             library.looks = readLooks(venues.bytes, venues.lookRecords, guid);
-            library.lookBanks = readLookBankNames(venues.bytes);
+            library.lookBanks = readLookBankNames(venues.bytes, venues.bankAnchorCounts);
         } catch (const ReadError& e) {
             result.lookError = e.description();
         }

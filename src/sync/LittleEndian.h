@@ -93,6 +93,7 @@ inline ByteBits byteBits64(const uint8_t* p) {
 #if defined(__SSE2__)
     __m128i chunks[4];
     __m128i any = _mm_setzero_si128();
+#pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) {
         chunks[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
         any = _mm_or_si128(any, chunks[k]);
@@ -102,6 +103,7 @@ inline ByteBits byteBits64(const uint8_t* p) {
     const auto upTo = [&](__m128i chunk, char limit) {
         return mask(_mm_cmpeq_epi8(_mm_min_epu8(chunk, _mm_set1_epi8(limit)), chunk));
     };
+#pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) {
         bits.zero |= upTo(chunks[k], 0) << (16 * k);
         bits.upTo1 |= upTo(chunks[k], 1) << (16 * k);
@@ -121,9 +123,10 @@ inline ByteBits byteBits64(const uint8_t* p) {
 
 // Calls visit(offset, count) in increasing order for every offset whose u32
 // count may start one of the venue file's names: a string of 1 to 301 units
-// whose first unit is no control unit (or which is empty: count 1, a 0 unit),
-// a look name (1024 units at most, after a u32 1) or a position name (128
-// units at most, after a u32 1). Other offsets may be visited too; the
+// whose first two units are no control units (or which is empty: count 1, a 0
+// unit), a look name (1024 units at most, after a u32 1), or a position name
+// or the first look name after the look bank names (256 units at most, after a
+// u32 1). Other offsets may be visited too; the
 // caller checks each exactly. The offsets are found 64 at a time from masks
 // of the bytes, without a branch per byte.
 template <class Visit>
@@ -166,10 +169,13 @@ void forEachNameCount(std::span<const uint8_t> bytes, Visit visit) {
         // A count of 1 to 1279: bytes a + 2 and a + 3 zero, a + 1 at most 4, a and a + 1 not both zero.
         const uint64_t count = zero(2) & zero(3) & upTo4(1) & ~(zero(0) & zero(1));
         const uint64_t countOne = upTo1(0) & ~zero(0) & zero(1);
-        const uint64_t firstUnitNoControl = ~zero(5) | ~low(4);
-        const uint64_t string = upTo1(1) & ((~countOne & firstUnitNoControl) | (countOne & zero(4) & zero(5)));
+        // A name of two units or more: its first unit is no control unit, and
+        // its second one neither, or the terminator of a name of one character.
+        const uint64_t countTwoToFour = upTo4(0) & ~upTo1(0) & zero(1);
+        const uint64_t name = (~zero(5) | ~low(4)) & (~zero(7) | ~low(6) | (countTwoToFour & zero(6) & zero(7)));
+        const uint64_t string = upTo1(1) & ((~countOne & name) | (countOne & zero(4) & zero(5)));
         const uint64_t afterOne = upTo1(-4) & ~zero(-4) & zero(-3) & zero(-2) & zero(-1);
-        const uint64_t lookOrPosition = afterOne & (firstUnitNoControl | zero(1));
+        const uint64_t lookOrPosition = afterOne & (name | upTo1(1));
         for (uint64_t counts = count & (string | lookOrPosition); counts != 0; counts &= counts - 1) {
             const int64_t a = x + std::countr_zero(counts);
             visit(a, u32(bytes.data() + a));

@@ -145,30 +145,52 @@ LookNames readLooks(std::span<const uint8_t> venueFile, std::span<const LookReco
     return looks;
 }
 
-std::optional<std::vector<std::string>> readLookBankNames(std::span<const uint8_t> venueFile) {
-    const auto size = static_cast<int64_t>(venueFile.size());
-    if (size <= 100) return std::nullopt;
-    const uint8_t* data = venueFile.data();
-    const std::span<const uint8_t> anchorNeedle = venueFile.subspan(28, 16);
+namespace {
 
-    // The anchor: the first Banks 2–4 look list whose first look is "33" or
-    // which belongs to the venue at bytes 28 to 43, after a u32 2 to 256.
-    int64_t anchor = -1;
-    for (int64_t h = LittleEndian::find(venueFile, 64 + 20, lookHeader); h >= 0 && h - 20 < size - 36;
+// Whether a Banks 2–4 look list at i is the anchor of the look bank names:
+// its first look is "33" or it belongs to the venue at bytes 28 to 43, and a
+// u32 2 to 256 stands before it (its header at i + 20 already found).
+bool isBankNamesAnchor(std::span<const uint8_t> venueFile, int64_t i) {
+    const auto size = static_cast<int64_t>(venueFile.size());
+    const uint8_t* data = venueFile.data();
+    if (i < 64 || i >= size - 36 || !u32Is(venueFile, i + 16, 2)) return false;
+    const auto count = bankNameCount(venueFile, i + 28);
+    if (!count) return false;
+    const bool named33 =
+        *count == 3 && LittleEndian::u16(data + i + 32) == '3' && LittleEndian::u16(data + i + 34) == '3';
+    if (!named33 && !LittleEndian::matches(venueFile, i, venueFile.subspan(28, 16))) return false;
+    const uint32_t before = LittleEndian::u32(data + i - 4);
+    return before >= 2 && before <= 256;
+}
+
+std::optional<std::vector<std::string>> bankNamesBefore(std::span<const uint8_t> venueFile, int64_t anchor);
+
+}  // namespace
+
+std::optional<std::vector<std::string>> readLookBankNames(std::span<const uint8_t> venueFile) {
+    if (venueFile.size() <= 100) return std::nullopt;
+    // Only the first anchor is used.
+    for (int64_t h = LittleEndian::find(venueFile, 64 + 20, lookHeader); h >= 0;
          h = LittleEndian::find(venueFile, h + 1, lookHeader)) {
-        const int64_t i = h - 20;
-        if (!u32Is(venueFile, i + 16, 2)) continue;
-        const auto count = bankNameCount(venueFile, i + 28);
-        if (!count) continue;
-        const bool named33 =
-            *count == 3 && LittleEndian::u16(data + i + 32) == '3' && LittleEndian::u16(data + i + 34) == '3';
-        if (!named33 && !LittleEndian::matches(venueFile, i, anchorNeedle)) continue;
-        const uint32_t before = LittleEndian::u32(data + i - 4);
-        if (before < 2 || before > 256) continue;
-        anchor = i;
-        break;
+        if (h - 20 >= static_cast<int64_t>(venueFile.size()) - 36) break;
+        if (isBankNamesAnchor(venueFile, h - 20)) return bankNamesBefore(venueFile, h - 20);
     }
-    if (anchor < 0) return std::nullopt;
+    return std::nullopt;
+}
+
+std::optional<std::vector<std::string>> readLookBankNames(std::span<const uint8_t> venueFile,
+                                                          std::span<const uint32_t> anchorCounts) {
+    if (venueFile.size() <= 100) return std::nullopt;
+    for (const uint32_t a : anchorCounts)
+        if (isBankNamesAnchor(venueFile, int64_t{a} - 28)) return bankNamesBefore(venueFile, int64_t{a} - 28);
+    return std::nullopt;
+}
+
+namespace {
+
+// The look bank names before the anchor at i.
+std::optional<std::vector<std::string>> bankNamesBefore(std::span<const uint8_t> venueFile, int64_t anchor) {
+    const uint8_t* data = venueFile.data();
 
     // Candidates: a byte b (0 to 4), then b (u32 1, string) records ending
     // exactly at f. Each start is tried once; the one with most names wins,
@@ -204,5 +226,7 @@ std::optional<std::vector<std::string>> readLookBankNames(std::span<const uint8_
     names.resize(4);
     return names;
 }
+
+}  // namespace
 
 }  // namespace LibraryReader

@@ -47,5 +47,17 @@ LookNames readLooks(std::span<const uint8_t> venueFile, std::span<const LookReco
 // The four look bank names (missing ones empty), found just before the first
 // Banks 2–4 look list; absent when they cannot be found.
 std::optional<std::vector<std::string>> readLookBankNames(std::span<const uint8_t> venueFile);
+// The same with the places already found where a Banks 2–4 list may stand:
+// the offsets, in file order, of every string count of 1 to 256 after a look
+// record's header (see isBankAnchorCount).
+std::optional<std::vector<std::string>> readLookBankNames(std::span<const uint8_t> venueFile,
+                                                          std::span<const uint32_t> anchorCounts);
+
+// Whether a look record's header stands before the string count at offset a
+// and the count is one the first look after the look bank names may have.
+inline bool isBankAnchorCount(std::span<const uint8_t> venueFile, int64_t a, uint32_t count) {
+    return count >= 1 && count <= 256 && LittleEndian::u32Is(venueFile, a - 8, 5) &&
+           LittleEndian::u32Is(venueFile, a - 4, 1);
+}
 
 }  // namespace LibraryReader

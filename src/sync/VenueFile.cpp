@@ -80,8 +80,11 @@ VenueFile::VenueFile(std::vector<uint8_t> contents) : bytes(std::move(contents))
             if (isFixtureString(data.data() + a + 4, count - 1))
                 fixtures.push_back({static_cast<uint32_t>(a), static_cast<uint32_t>(end)});
         }
-        // Look records and position names both have a u32 1 before their count.
-        if (count < 2 || !u32Is(data, a - 4, 1)) return;
+        // Look records, the look list after the look bank names and position
+        // names all have a u32 1 before their count.
+        if (a < 4 || LittleEndian::u32(data.data() + a - 4) != 1) return;
+        if (LibraryReader::isBankAnchorCount(data, a, count)) bankAnchorCounts.push_back(static_cast<uint32_t>(a));
+        if (count < 2) return;
         if (LibraryReader::isLookRecordCount(data, a, count) && scan.clean(a, count))
             lookRecords.push_back({static_cast<uint32_t>(a - 8), count});
         // A position name: its last unit 0, then 4 bytes and the GUID.
@@ -99,6 +102,7 @@ VenueFile::VenueFile(std::vector<uint8_t> contents) : bytes(std::move(contents))
     }
     fixtures.shrink_to_fit();
     lookRecords.shrink_to_fit();
+    bankAnchorCounts.shrink_to_fit();
     positionHeads.shrink_to_fit();
 }
 

@@ -55,6 +55,7 @@ struct VenueFile {
     std::vector<Venue> venues;
     std::vector<FixtureString> fixtures;                 // in file order
     std::vector<LibraryReader::LookRecord> lookRecords;  // in file order, for readLooks
+    std::vector<uint32_t> bankAnchorCounts;              // in file order, for readLookBankNames
     // The offsets of the counts of every position name record (u32 1, u32
     // count 2 to 128, the units, the last 0, 4 bytes and a GUID), in file order.
     std::vector<uint32_t> positionHeads;

@@ -220,8 +220,10 @@ inline std::string venueFault(const Bytes& data, bool compareSearch) {
                 return "looks differ from their rule";
         }
     }
-    if (auto names = LibraryReader::readLookBankNames(data); names && names->size() != 4)
-        return "not 4 look bank names";
+    const auto bankNames = LibraryReader::readLookBankNames(data);
+    if (bankNames && bankNames->size() != 4) return "not 4 look bank names";
+    if (LibraryReader::readLookBankNames(data, file.bankAnchorCounts) != bankNames)
+        return "look bank names of the venue file's pass differ";
 
     // The GUIDs the file holds at a few places, as a palette would name them;
     // the search of one GUID and the one pass for all of them agree.
