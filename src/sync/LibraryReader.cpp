@@ -41,8 +41,7 @@ Result read(const std::filesystem::path& project, std::optional<int64_t> venueIn
     } catch (const ReadError&) {
         venueFileMissing = true;
     }
-    const VenueFile venues(std::move(venueBytes));
-    ReadStop::check(stop);
+    const VenueFile venues(std::move(venueBytes), stop);
     const bool venuesFound = venues.venuesFound();
     const auto venueCount = static_cast<int64_t>(venues.venues.size());
     const bool selected = venueIndex && venuesFound && *venueIndex >= 0 && *venueIndex < venueCount;
@@ -67,7 +66,7 @@ Result read(const std::filesystem::path& project, std::optional<int64_t> venueIn
     std::optional<std::vector<uint8_t>> paletteBytes;
     std::optional<ControlSettings> settings;
     try {
-        settings = readControlSettings(project, &paletteBytes);
+        settings = readControlSettings(project, &paletteBytes, stop);
     } catch (const ReadError&) {
     }
     ReadStop::check(stop);
@@ -75,7 +74,7 @@ Result read(const std::filesystem::path& project, std::optional<int64_t> venueIn
     // Palette: colour overrides, movement, and the positions' names by GUID.
     try {
         const Palette palette =
-            readPalette(paletteBytes ? std::move(*paletteBytes) : RegularFile::read(project / paletteFile, stop));
+            readPalette(paletteBytes ? std::move(*paletteBytes) : RegularFile::read(project / paletteFile, stop), stop);
         library.colorOverrides = palette.colors;
         library.movement = palette.movement;
         // All nine looked up in one pass; the first GUID without a name is the error.

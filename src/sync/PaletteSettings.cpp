@@ -7,6 +7,7 @@
 #include "platform/Text.h"
 #include "sync/LittleEndian.h"
 #include "sync/ReadError.h"
+#include "sync/ReadStop.h"
 #include "sync/RegularFile.h"
 #include "system/FileContents.h"
 #include "system/FolderEntries.h"
@@ -118,7 +119,7 @@ bool maybeSettingsFile(std::span<const uint8_t> bytes) {
            LittleEndian::matches(bytes, p + 16, {reinterpret_cast<const uint8_t*>(prefix.data()), prefix.size()});
 }
 
-Palette readPalette(std::span<const uint8_t> contents) {
+Palette readPalette(std::span<const uint8_t> contents, const std::stop_token& stop) {
     if (!LittleEndian::matches(contents, 0, signature)) throw ReadError("not a SoundSwitch settings file");
 
     // The nine colours stand in order; each search starts after the previous colour.
@@ -145,6 +146,7 @@ Palette readPalette(std::span<const uint8_t> contents) {
     // by at most nine values: the search stays linear in the file.
     for (int64_t x = LittleEndian::find(contents, from, intNine); x >= 0;
          x = LittleEndian::find(contents, x + 1, intNine)) {
+        ReadStop::check(stop);
         auto texts = positionTexts(contents, x + static_cast<int64_t>(sizeof intNine));
         if (texts.size() == 9) {
             palette.positionGUIDs = std::move(texts);
@@ -154,8 +156,8 @@ Palette readPalette(std::span<const uint8_t> contents) {
     throw ReadError("position overrides not found");
 }
 
-ControlSettings readControlSettings(const std::filesystem::path& project,
-                                    std::optional<std::vector<uint8_t>>* palette) {
+ControlSettings readControlSettings(const std::filesystem::path& project, std::optional<std::vector<uint8_t>>* palette,
+                                    const std::stop_token& stop) {
     const std::filesystem::path folder = project / "recordable";
     std::error_code error;
     std::vector<std::string> files = System::folderEntryNames(folder, error);
@@ -184,6 +186,7 @@ ControlSettings readControlSettings(const std::filesystem::path& project,
     };
     std::vector<Paint> paints;
     for (const std::string& fileName : files) {
+        ReadStop::check(stop);
         const bool priority = std::any_of(settingsFiles.begin(), settingsFiles.end(),
                                           [&](std::string_view p) { return fileNameOf(p) == fileName; });
         // Only a file whose frame may be a settings file is read whole (and
@@ -198,11 +201,12 @@ ControlSettings readControlSettings(const std::filesystem::path& project,
         try {
             const std::filesystem::path path = folder / fileName;
             if (isPalette)
-                bytes = RegularFile::read(path);
+                bytes = RegularFile::read(path, stop);
             else
-                bytes =
-                    System::readRegularFileIfWanted(path, settingsFrameHead, settingsFrameTail,
-                                                    [](std::span<const uint8_t> b) { return maybeSettingsFile(b); });
+                bytes = System::readRegularFileIfWanted(
+                    path, settingsFrameHead, settingsFrameTail,
+                    [](std::span<const uint8_t> b) { return maybeSettingsFile(b); }, RegularFile::maxSize,
+                    RegularFile::stopBetweenPieces(stop));
             if (bytes && maybeSettingsFile(*bytes)) {
                 SettingsFile::read(*bytes, [&](const SettingsFile::EntryView& entry) {
                     const std::string_view name = entry.control.substr(SoundSwitchName::prefix.size());

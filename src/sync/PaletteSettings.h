@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,7 +34,8 @@ struct Palette {
 
 // Reads the palette file by byte pattern. Throws ReadError: "not a SoundSwitch
 // settings file", "color override <n> not found", "position overrides not found".
-Palette readPalette(std::span<const uint8_t> contents);
+// Once `stop` is asked for, the search ends with ReadStopped.
+Palette readPalette(std::span<const uint8_t> contents, const std::stop_token& stop = {});
 
 // Whether the bytes may be a per-control settings file, judged from its
 // frame and first entry without parsing: true for every file that parses.
@@ -54,8 +56,10 @@ struct ControlSettings {
 // ReadError when the folder cannot be listed or no file parses. The palette
 // file is one of the files read: when `palette` is given, the palette file's
 // bytes are handed over there (left empty when it was not read), so that the
-// project read reads it once.
+// project read reads it once. Once `stop` is asked for, the read ends with
+// ReadStopped (between files, and between the pieces of a large one).
 ControlSettings readControlSettings(const std::filesystem::path& project,
-                                    std::optional<std::vector<uint8_t>>* palette = nullptr);
+                                    std::optional<std::vector<uint8_t>>* palette = nullptr,
+                                    const std::stop_token& stop = {});
 
 }  // namespace LibraryReader

@@ -5,19 +5,14 @@
 
 namespace RegularFile {
 
-namespace {
-
-// A read that can never stop goes in one piece.
-std::function<void()> betweenPieces(const std::stop_token& stop) {
+std::function<void()> stopBetweenPieces(std::stop_token stop) {
     if (!stop.stop_possible()) return {};
-    return [&stop] { ReadStop::check(stop); };
+    return [stop = std::move(stop)] { ReadStop::check(stop); };
 }
-
-}  // namespace
 
 std::vector<uint8_t> read(const std::filesystem::path& path, const std::stop_token& stop) {
     try {
-        return System::readRegularFileBytes(path, maxSize, betweenPieces(stop));
+        return System::readRegularFileBytes(path, maxSize, stopBetweenPieces(stop));
     } catch (const System::FileReadError& error) {
         throw ReadError(path.filename().string() + " not readable: " + error.what());
     }
@@ -25,7 +20,7 @@ std::vector<uint8_t> read(const std::filesystem::path& path, const std::stop_tok
 
 std::optional<std::vector<uint8_t>> readIfPresent(const std::filesystem::path& path, const std::stop_token& stop) {
     try {
-        return System::readRegularFileBytesIfPresent(path, maxSize, betweenPieces(stop));
+        return System::readRegularFileBytesIfPresent(path, maxSize, stopBetweenPieces(stop));
     } catch (const System::FileReadError& error) {
         throw ReadError(path.filename().string() + " not readable: " + error.what());
     }

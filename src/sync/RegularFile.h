@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stop_token>
 #include <vector>
@@ -18,6 +19,11 @@ inline constexpr uint64_t maxSize = System::maxFileSize;
 // stop token, a large file is read a few MiB at a time and the read ends
 // (ReadStopped) between two pieces once the stop is asked for.
 std::vector<uint8_t> read(const std::filesystem::path& path, const std::stop_token& stop = {});
+
+// For a read in pieces (System::readRegularFileBytes and the like): ends the
+// read with ReadStopped between two pieces once `stop` is asked for; nothing,
+// so that the file is read in one piece, for a token that can never stop.
+std::function<void()> stopBetweenPieces(std::stop_token stop);
 
 // The same, with none when no file is at that path.
 std::optional<std::vector<uint8_t>> readIfPresent(const std::filesystem::path& path, const std::stop_token& stop = {});

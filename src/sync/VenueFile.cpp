@@ -2,6 +2,7 @@
 
 #include "sync/LittleEndian.h"
 #include "sync/ReadError.h"
+#include "sync/ReadStop.h"
 #include "sync/RegularFile.h"
 
 #include <unicode/uchar.h>
@@ -59,7 +60,7 @@ bool isFixtureString(const uint8_t* units, uint32_t length) {
 
 }  // namespace
 
-VenueFile::VenueFile(std::vector<uint8_t> contents) : bytes(std::move(contents)) {
+VenueFile::VenueFile(std::vector<uint8_t> contents, const std::stop_token& stop) : bytes(std::move(contents)) {
     const std::span<const uint8_t> data(bytes);
     const auto size = static_cast<int64_t>(bytes.size());
 
@@ -72,6 +73,7 @@ VenueFile::VenueFile(std::vector<uint8_t> contents) : bytes(std::move(contents))
     std::vector<Name> names;
     StringScan scan(data);
     LittleEndian::forEachNameCount(data, [&](int64_t a, uint32_t count) {
+        ReadStop::check(stop);
         const int64_t end = a + 4 + 2 * int64_t{count};
         if (scan.recorded(a, count)) {
             if (a >= 24 && u32Is(data, a - 24, 4) && u32Is(data, a - 4, 1) && u32Is(data, end, 15) &&

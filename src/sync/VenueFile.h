@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,8 +61,9 @@ struct VenueFile {
     // count 2 to 128, the units, the last 0, 4 bytes and a GUID), in file order.
     std::vector<uint32_t> positionHeads;
 
-    // Never fails: an empty or unrecognised file has no venues.
-    explicit VenueFile(std::vector<uint8_t> contents);
+    // Never fails: an empty or unrecognised file has no venues. Once `stop`
+    // is asked for, the scan ends with ReadStopped.
+    explicit VenueFile(std::vector<uint8_t> contents, const std::stop_token& stop = {});
 
     // Every string the scan finds, decoded, in file order (for inspection).
     static std::vector<Str> strings(std::span<const uint8_t> contents);
