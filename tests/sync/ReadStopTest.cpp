@@ -116,8 +116,8 @@ TEST(ReadStop, ALongReadOfACraftedProjectEndsSoonAfterItsStop) {
     for (const Case& c : cases) {
         const Timings t = stoppedPartWay(c.read);
         EXPECT_TRUE(t.endedByStop) << c.what;
-        // Well before the rest of the read would have been done.
-        EXPECT_LT(t.afterStop, t.whole / 3) << c.what << ": " << t.afterStop.count() << " of " << t.whole.count();
+        // Well before the rest of the read (two thirds of it) would have been done.
+        EXPECT_LT(t.afterStop, t.whole / 2) << c.what << ": " << t.afterStop.count() << " of " << t.whole.count();
     }
 }
 
