@@ -73,9 +73,9 @@ Result read(const std::filesystem::path& project, std::optional<int64_t> venueIn
 
     // Palette: colour overrides, movement, and the positions' names by GUID.
     try {
-        const Palette palette =
+        Palette palette =
             readPalette(paletteBytes ? std::move(*paletteBytes) : RegularFile::read(project / paletteFile, stop), stop);
-        library.colorOverrides = palette.colors;
+        library.colorOverrides = std::move(palette.colors);
         library.movement = palette.movement;
         // All nine looked up in one pass; the first GUID without a name is the error.
         ReadStop::check(stop);

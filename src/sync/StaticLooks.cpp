@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <limits>
 
 using LittleEndian::u32Is;
@@ -57,6 +58,7 @@ public:
     // record is missing.
     std::optional<std::vector<std::optional<std::string>>> walk(int64_t start, size_t n, uint32_t first) const {
         std::vector<const Record*> taken;
+        taken.reserve(n);
         const Record* record = at(start);
         while (record) {
             taken.push_back(record);
@@ -65,6 +67,7 @@ public:
         }
         if (taken.size() != n) return std::nullopt;
         std::vector<std::optional<std::string>> entries;
+        entries.reserve(n);
         for (size_t k = 0; k < n; ++k) entries.push_back(entry(*taken[k], first + static_cast<uint32_t>(k)));
         return entries;
     }
@@ -140,8 +143,12 @@ LookNames readLooks(std::span<const uint8_t> venueFile, std::span<const LookReco
     }
     if (!bank1 || !banks2to4) throw ReadError("look lists not found");
 
-    LookNames looks{std::move(*bank1)};
-    for (size_t b = 0; b < 3; ++b) looks.emplace_back(banks2to4->begin() + 32 * b, banks2to4->begin() + 32 * (b + 1));
+    LookNames looks;
+    looks.reserve(4);
+    looks.push_back(std::move(*bank1));
+    for (size_t b = 0; b < 3; ++b)
+        looks.emplace_back(std::make_move_iterator(banks2to4->begin() + 32 * b),
+                           std::make_move_iterator(banks2to4->begin() + 32 * (b + 1)));
     return looks;
 }
 

@@ -228,15 +228,20 @@ std::vector<std::optional<std::string>> VenueFile::positionNames(std::span<const
         std::pair<int64_t, int64_t> name;
     };
     std::vector<std::optional<Wanted>> wanted;
+    std::vector<uint64_t> heads;  // of the needles, to pass over most records at once
     for (const auto& text : guids) {
         wanted.emplace_back();
-        if (const auto needle = storedGuid(text)) wanted.back() = Wanted{*needle, LittleEndian::u64(needle->data())};
+        if (const auto needle = storedGuid(text)) {
+            wanted.back() = Wanted{*needle, LittleEndian::u64(needle->data())};
+            heads.push_back(wanted.back()->head);
+        }
     }
     const uint8_t* data = bytes.data();
     for (const uint32_t q : positionHeads) {
         const int64_t n = LittleEndian::u32(data + q);
         const int64_t p = int64_t{q} + 8 + 2 * n;
         const uint64_t head = LittleEndian::u64(data + p);
+        if (std::find(heads.begin(), heads.end(), head) == heads.end()) continue;
         for (auto& w : wanted) {
             if (!w || head != w->head || (w->p >= 0 && (p > w->p || (p == w->p && n > w->n)))) continue;
             if (std::memcmp(data + p, w->needle.data(), 16) != 0) continue;
