@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDBusConnection>
 #include <QMenu>
 #include <QScreen>
 #include <QSystemTrayIcon>
@@ -74,7 +75,7 @@ OstrelBridgeApp::OstrelBridgeApp(std::unique_ptr<AppModelInterface> model, Setup
     });
     connect(model_.get(), &AppModelInterface::changed, this, &OstrelBridgeApp::followAttention);
 
-    // A desktop panel may start after the application (both from autostart).
+    // For a tray probe set by the caller; see watchForTray().
     trayWatch_ = new QTimer(this);
     trayWatch_->setInterval(1000);
     connect(trayWatch_, &QTimer::timeout, this, &OstrelBridgeApp::followTray);
@@ -87,7 +88,10 @@ OstrelBridgeApp::~OstrelBridgeApp() {
     setup_.reset();
 }
 
-void OstrelBridgeApp::setTrayProbe(std::function<bool()> trayAvailable) { trayAvailable_ = std::move(trayAvailable); }
+void OstrelBridgeApp::setTrayProbe(std::function<bool()> trayAvailable) {
+    trayAvailable_ = std::move(trayAvailable);
+    trayProbeSet_ = true;
+}
 
 void OstrelBridgeApp::start() {
     popup_ = trayAvailable_();
@@ -98,9 +102,36 @@ void OstrelBridgeApp::start() {
         panel_->setWindowFlags(Qt::Popup);
     } else {
         showPanel();
-        trayWatch_->start();
+        watchForTray();
     }
     if (!model_->setupDone()) openSetup();
+}
+
+// A desktop panel may start after the application (both from autostart).
+// Qt settles at start whether a StatusNotifier watcher is on the session bus;
+// after that its answer changes only when an X11 tray window appears, which
+// the X11 platform announces, or when a StatusNotifier host registers with
+// that watcher, which the watcher announces on the bus. So the system is
+// asked again on those announcements alone, and the application wakes for
+// nothing while no tray comes (elsewhere no tray can come). A probe that a
+// caller set may change its answer at any moment: it is asked every second.
+void OstrelBridgeApp::watchForTray() {
+    if (trayProbeSet_) {
+        trayWatch_->start();
+        return;
+    }
+    // The platform's native interface is a QObject (its only base) whose
+    // class Qt does not publish; its X11 form has the signal. Qt's own tray
+    // icon connects to it by name the same way.
+    auto* platform = static_cast<QObject*>(static_cast<void*>(QGuiApplication::platformNativeInterface()));
+    if (platform && platform->metaObject()->indexOfSignal("systemTrayWindowChanged(QScreen*)") >= 0)
+        connect(platform, SIGNAL(systemTrayWindowChanged(QScreen*)), this, SLOT(followTray()));
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected()) {
+        const QString watcher = QStringLiteral("org.kde.StatusNotifierWatcher");
+        bus.connect(watcher, QStringLiteral("/StatusNotifierWatcher"), watcher,
+                    QStringLiteral("StatusNotifierHostRegistered"), this, SLOT(followTray()));
+    }
 }
 
 void OstrelBridgeApp::present() {
@@ -112,7 +143,7 @@ void OstrelBridgeApp::present() {
 }
 
 void OstrelBridgeApp::followTray() {
-    if (!trayAvailable_()) return;
+    if (popup_ || !trayAvailable_()) return;
     trayWatch_->stop();
     popup_ = true;
     // A panel the user is looking at stays a window until it is closed;

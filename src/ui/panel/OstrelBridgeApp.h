@@ -33,7 +33,9 @@ public:
     ~OstrelBridgeApp() override;
 
     // Where to ask whether the desktop has a tray; the system unless set.
-    // Set before start().
+    // Set before start(). A probe set here is asked again every second
+    // while there is no tray; the system is asked again only when the
+    // desktop announces a tray.
     void setTrayProbe(std::function<bool()> trayAvailable);
 
     // Shows the tray icon (or, where the desktop has no tray, the panel as a
@@ -61,9 +63,12 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
-    void followAttention();
+private Q_SLOTS:
     void followTray();
+
+private:
+    void watchForTray();
+    void followAttention();
     // The tray icon and its tooltip for the current attention state.
     void showAttention();
     void bringForward(QWidget& window);
@@ -71,6 +76,7 @@ private:
 
     std::unique_ptr<AppModelInterface> model_;
     std::function<bool()> trayAvailable_;
+    bool trayProbeSet_ = false;
     bool popup_ = false;
     QTimer* trayWatch_;
     std::unique_ptr<PanelView> panel_;
