@@ -44,17 +44,18 @@ fs::path withoutReplacedSuffix(const fs::path& executable) {
 // program whose path lacks SoundSwitch's name, the owner of its folder (one
 // stat) another user's candidate, and only then are stat and status read. The
 // folder's owner is the effective user, so the real user still decides.
-std::optional<RunningApplication> asApplication(const fs::path& root, uid_t user, pid_t pid) {
-    std::optional<fs::path> executable = System::readProcessExecutable(root, pid);
+std::optional<RunningApplication> asApplication(const System::ProcessFolder& folder, const fs::path& root, uid_t user,
+                                                pid_t pid) {
+    std::optional<fs::path> executable = System::readProcessExecutable(folder, pid);
     if (!executable) return std::nullopt;
     // Both names hold SoundSwitch's: a path without it is no candidate.
     if (executable->native().find(kProcessName) == std::string::npos) return std::nullopt;
-    if (System::readProcessOwner(root, pid) != user) return std::nullopt;
+    if (System::readProcessOwner(folder, pid) != user) return std::nullopt;
     executable = withoutReplacedSuffix(*executable);
     const std::optional<fs::path> bundle = enclosingBundle(*executable);
     const bool named = (bundle && bundle->filename() == kBundleName) || executable->filename() == kProcessName;
     if (!named) return std::nullopt;
-    const std::optional<System::ProcessStat> stat = System::readProcessStat(root, pid);
+    const std::optional<System::ProcessStat> stat = System::readProcessStat(folder, pid);
     if (!stat || stat->ended() || System::readProcessUser(root, pid) != user) return std::nullopt;
     return RunningApplication{
         {pid, stat->startTime}, bundle, executable, System::processStartDate(root, stat->startTime)};
@@ -63,10 +64,11 @@ std::optional<RunningApplication> asApplication(const fs::path& root, uid_t user
 // Any user's process whose kernel name is exactly SoundSwitch's and that has
 // not ended; the name comes from the small comm file, stat only for a match.
 // At the first look at a process its stat, read already, answers alone.
-bool namedSoundSwitch(const fs::path& root, pid_t pid, const std::optional<System::ProcessStat>& firstStat) {
+bool namedSoundSwitch(const System::ProcessFolder& folder, pid_t pid,
+                      const std::optional<System::ProcessStat>& firstStat) {
     if (firstStat) return firstStat->name == kProcessName && !firstStat->ended();
-    if (System::readProcessName(root, pid) != kProcessName) return false;
-    const std::optional<System::ProcessStat> stat = System::readProcessStat(root, pid);
+    if (System::readProcessName(folder, pid) != kProcessName) return false;
+    const std::optional<System::ProcessStat> stat = System::readProcessStat(folder, pid);
     return stat && !stat->ended() && stat->name == kProcessName;
 }
 
@@ -82,7 +84,9 @@ ProcSoundSwitchProcesses::ProcSoundSwitchProcesses(fs::path procRoot, uid_t user
     : root_(std::move(procRoot)), user_(user) {}
 
 std::optional<bool> ProcSoundSwitchProcesses::walk(const Look& look) const {
-    const std::optional<std::vector<System::ProcessEntry>> entries = System::listProcessEntries(root_);
+    // Every process's files are found from the folder, opened once per walk.
+    const System::ProcessFolder folder(root_);
+    const std::optional<std::vector<System::ProcessEntry>> entries = System::listProcessEntries(folder);
     if (!entries) return std::nullopt;
     const std::lock_guard lock(mutex_);
     const std::uint64_t walk = ++walks_;
@@ -94,13 +98,13 @@ std::optional<bool> ProcSoundSwitchProcesses::walk(const Look& look) const {
             // SoundSwitch. One whose stat cannot be read, or whose entry has
             // no inode to tell it from a later process, is looked at as usual
             // and afresh the next time.
-            firstStat = System::readProcessStat(root_, entry.pid);
+            firstStat = System::readProcessStat(folder, entry.pid);
             const bool identified = firstStat && entry.inode > kNoInode;
             seen = Seen{identified ? entry.inode : 0, identified && (firstStat->kernelThread || firstStat->ended()), 0};
         }
         seen.walk = walk;
         if (seen.never) continue;
-        if (look(entry.pid, firstStat)) return true;
+        if (look(folder, entry.pid, firstStat)) return true;
     }
     std::erase_if(seen_, [walk](const auto& item) { return item.second.walk != walk; });
     return false;
@@ -108,8 +112,8 @@ std::optional<bool> ProcSoundSwitchProcesses::walk(const Look& look) const {
 
 std::optional<RunningApplication> ProcSoundSwitchProcesses::runningSoundSwitch() const {
     std::optional<RunningApplication> app;
-    walk([&](pid_t pid, const std::optional<System::ProcessStat>&) {
-        app = asApplication(root_, user_, pid);
+    walk([&](const System::ProcessFolder& folder, pid_t pid, const std::optional<System::ProcessStat>&) {
+        app = asApplication(folder, root_, user_, pid);
         return app.has_value();
     });
     return app;
@@ -117,8 +121,9 @@ std::optional<RunningApplication> ProcSoundSwitchProcesses::runningSoundSwitch()
 
 bool ProcSoundSwitchProcesses::soundSwitchIsRunning() const {
     // One pass answers both rules: which process matched first does not matter here.
-    return walk([&](pid_t pid, const std::optional<System::ProcessStat>& firstStat) {
-               return namedSoundSwitch(root_, pid, firstStat) || asApplication(root_, user_, pid).has_value();
+    return walk([&](const System::ProcessFolder& folder, pid_t pid,
+                    const std::optional<System::ProcessStat>& firstStat) {
+               return namedSoundSwitch(folder, pid, firstStat) || asApplication(folder, root_, user_, pid).has_value();
            })
         .value_or(true);
 }

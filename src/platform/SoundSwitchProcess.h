@@ -65,7 +65,8 @@ public:
 private:
     // Whether the process answers the question; true ends the walk. At the
     // first look at a process its stat comes along.
-    using Look = std::function<bool(pid_t pid, const std::optional<System::ProcessStat>& firstStat)>;
+    using Look = std::function<bool(const System::ProcessFolder& folder, pid_t pid,
+                                    const std::optional<System::ProcessStat>& firstStat)>;
     // Walks the table in pid order, skipping the processes known never to be
     // SoundSwitch: whether a look answered true, none when the table cannot
     // be listed.

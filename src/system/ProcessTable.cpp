@@ -3,14 +3,17 @@
 #include "system/FileContents.h"
 #include "system/Numbers.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sys/syscall.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <climits>
+#include <cstring>
 #include <sstream>
 #include <string_view>
 #include <system_error>
@@ -44,33 +47,76 @@ std::optional<std::vector<pid_t>> listProcesses(const fs::path& root) {
 }
 
 std::optional<std::vector<ProcessEntry>> listProcessEntries(const fs::path& root) {
-    DIR* folder = ::opendir(root.c_str());
-    if (folder == nullptr) return std::nullopt;
+    return listProcessEntries(ProcessFolder(root));
+}
+
+ProcessFolder::ProcessFolder(const fs::path& root) : fd_(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+
+std::optional<std::vector<ProcessEntry>> listProcessEntries(const ProcessFolder& folder) {
+    if (!folder.isOpen() || ::lseek(folder.fd(), 0, SEEK_SET) != 0) return std::nullopt;
     std::vector<ProcessEntry> entries;
-    errno = 0;
-    while (const dirent* entry = ::readdir(folder)) {
-        if (const auto pid = parseNumber<pid_t>(std::string_view(entry->d_name)); pid && *pid > 0)
-            entries.push_back({*pid, static_cast<std::uint64_t>(entry->d_ino)});
-        errno = 0;
+    // The kernel's records (getdents64): inode (8 bytes), next offset (8),
+    // length (2), type (1), then the name.
+    alignas(8) char buffer[32 * 1024];
+    for (;;) {
+        const long got = ::syscall(SYS_getdents64, folder.fd(), buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return std::nullopt;
+        if (got == 0) break;
+        for (long at = 0; at < got;) {
+            std::uint64_t inode = 0;
+            unsigned short length = 0;
+            std::memcpy(&inode, buffer + at, sizeof inode);
+            std::memcpy(&length, buffer + at + 16, sizeof length);
+            const std::string_view name(buffer + at + 19);
+            if (const auto pid = parseNumber<pid_t>(name); pid && *pid > 0) entries.push_back({*pid, inode});
+            at += length;
+        }
     }
-    const bool failed = errno != 0;
-    ::closedir(folder);
-    if (failed) return std::nullopt;
     std::sort(entries.begin(), entries.end(),
               [](const ProcessEntry& a, const ProcessEntry& b) { return a.pid < b.pid; });
     return entries;
 }
 
+namespace {
+
+// "<pid>/<name>", the path of a process's file inside the table's folder.
+struct ProcessFile {
+    ProcessFile(pid_t pid, std::string_view name) {
+        const auto end = std::to_chars(path, path + 16, pid).ptr;
+        *end = '/';
+        std::memcpy(end + 1, name.data(), name.size());
+        end[1 + name.size()] = '\0';
+    }
+    char path[40];
+};
+
+// The whole of a small file of the table. Opened non-blocking, so that a
+// pipe planted in a stand-in table cannot block; a file larger than any the
+// kernel writes there is refused.
+std::optional<std::string> readSmallFile(const ProcessFolder& folder, pid_t pid, std::string_view name) {
+    const FileDescriptor fd(::openat(folder.fd(), ProcessFile(pid, name).path, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!fd) return std::nullopt;
+    std::string text;
+    char chunk[4096];
+    for (;;) {
+        const ssize_t got = ::read(fd.get(), chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return std::nullopt;
+        if (got == 0) return text;
+        text.append(chunk, static_cast<std::size_t>(got));
+        if (text.size() > 64 * 1024) return std::nullopt;
+    }
+}
+
 // "pid (name) state ppid …": the name may itself hold ") ", so it ends at the
 // last ')'. The flags are the 9th field, the start time the 22nd.
-std::optional<ProcessStat> readProcessStat(const fs::path& root, pid_t pid) {
-    const std::optional<std::string> text = readRegularFile(root / std::to_string(pid) / "stat");
-    if (!text) return std::nullopt;
-    const auto open = text->find('(');
-    const auto close = text->rfind(')');
+std::optional<ProcessStat> parseStat(const std::string& text) {
+    const auto open = text.find('(');
+    const auto close = text.rfind(')');
     if (open == std::string::npos || close == std::string::npos || close < open) return std::nullopt;
     std::vector<std::string_view> fields;  // from field 3 (the state) on
-    std::string_view rest = std::string_view(*text).substr(close + 1);
+    std::string_view rest = std::string_view(text).substr(close + 1);
     while (fields.size() < 20) {
         const auto begin = rest.find_first_not_of(" \n");
         if (begin == std::string_view::npos) break;
@@ -87,25 +133,45 @@ std::optional<ProcessStat> readProcessStat(const fs::path& root, pid_t pid) {
     // PF_KTHREAD; a flags field that does not read as a number marks nothing.
     constexpr std::uint64_t kKernelThread = 0x00200000;
     const auto flags = parseNumber<std::uint64_t>(fields[kFlags]).value_or(0);
-    return ProcessStat{text->substr(open + 1, close - open - 1), fields[0][0], *start, (flags & kKernelThread) != 0};
+    return ProcessStat{text.substr(open + 1, close - open - 1), fields[0][0], *start, (flags & kKernelThread) != 0};
 }
 
-std::optional<std::string> readProcessName(const fs::path& root, pid_t pid) {
-    // Opened non-blocking, so that a pipe planted in a stand-in table cannot
-    // block; the name is at most 15 bytes and a newline.
-    const int fd = ::open((root / std::to_string(pid) / "comm").c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return std::nullopt;
+}  // namespace
+
+std::optional<ProcessStat> readProcessStat(const ProcessFolder& folder, pid_t pid) {
+    const std::optional<std::string> text = readSmallFile(folder, pid, "stat");
+    if (!text) return std::nullopt;
+    return parseStat(*text);
+}
+
+std::optional<ProcessStat> readProcessStat(const fs::path& root, pid_t pid) {
+    return readProcessStat(ProcessFolder(root), pid);
+}
+
+std::optional<std::string> readProcessName(const ProcessFolder& folder, pid_t pid) {
+    // The name is at most 15 bytes and a newline.
+    const FileDescriptor fd(::openat(folder.fd(), ProcessFile(pid, "comm").path, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!fd) return std::nullopt;
     char text[64];
-    const ssize_t length = ::read(fd, text, sizeof text);
-    ::close(fd);
+    const ssize_t length = ::read(fd.get(), text, sizeof text);
     if (length <= 0 || text[length - 1] != '\n') return std::nullopt;
     return std::string(text, static_cast<std::size_t>(length - 1));
 }
 
-std::optional<uid_t> readProcessOwner(const fs::path& root, pid_t pid) {
+std::optional<std::string> readProcessName(const fs::path& root, pid_t pid) {
+    return readProcessName(ProcessFolder(root), pid);
+}
+
+std::optional<uid_t> readProcessOwner(const ProcessFolder& folder, pid_t pid) {
     struct stat info {};
-    if (::stat((root / std::to_string(pid)).c_str(), &info) != 0) return std::nullopt;
+    char name[16];
+    *std::to_chars(name, name + 15, pid).ptr = '\0';
+    if (::fstatat(folder.fd(), name, &info, 0) != 0) return std::nullopt;
     return info.st_uid;
+}
+
+std::optional<uid_t> readProcessOwner(const fs::path& root, pid_t pid) {
+    return readProcessOwner(ProcessFolder(root), pid);
 }
 
 std::optional<uid_t> readProcessUser(const fs::path& root, pid_t pid) {
@@ -117,11 +183,15 @@ std::optional<uid_t> readProcessUser(const fs::path& root, pid_t pid) {
     return parseNumber<uid_t>(real);
 }
 
-std::optional<fs::path> readProcessExecutable(const fs::path& root, pid_t pid) {
+std::optional<fs::path> readProcessExecutable(const ProcessFolder& folder, pid_t pid) {
     char target[PATH_MAX];
-    const ssize_t length = ::readlink((root / std::to_string(pid) / "exe").c_str(), target, sizeof target);
+    const ssize_t length = ::readlinkat(folder.fd(), ProcessFile(pid, "exe").path, target, sizeof target);
     if (length <= 0 || static_cast<std::size_t>(length) >= sizeof target) return std::nullopt;
     return fs::path(std::string(target, static_cast<std::size_t>(length)));
+}
+
+std::optional<fs::path> readProcessExecutable(const fs::path& root, pid_t pid) {
+    return readProcessExecutable(ProcessFolder(root), pid);
 }
 
 std::optional<std::chrono::system_clock::time_point> processStartDate(const fs::path& root, std::uint64_t startTicks) {

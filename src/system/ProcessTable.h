@@ -1,5 +1,7 @@
 #pragma once
 
+#include "system/FileDescriptor.h"
+
 #include <sys/types.h>
 
 #include <chrono>
@@ -50,6 +52,26 @@ struct ProcessEntry {
 
 // listProcesses() with each entry's inode, from the listing alone.
 std::optional<std::vector<ProcessEntry>> listProcessEntries(const std::filesystem::path& root);
+
+// The table's folder held open, for reading many processes' files in a row:
+// each is then found from it ("<pid>/comm") rather than from the root of the
+// file system. The readers below take either the folder or its path.
+class ProcessFolder {
+public:
+    explicit ProcessFolder(const std::filesystem::path& root);
+    // False when the folder could not be opened: every read then fails.
+    bool isOpen() const { return static_cast<bool>(fd_); }
+    int fd() const { return fd_.get(); }
+
+private:
+    FileDescriptor fd_;
+};
+
+std::optional<std::vector<ProcessEntry>> listProcessEntries(const ProcessFolder& folder);
+std::optional<ProcessStat> readProcessStat(const ProcessFolder& folder, pid_t pid);
+std::optional<std::string> readProcessName(const ProcessFolder& folder, pid_t pid);
+std::optional<uid_t> readProcessOwner(const ProcessFolder& folder, pid_t pid);
+std::optional<std::filesystem::path> readProcessExecutable(const ProcessFolder& folder, pid_t pid);
 
 std::optional<ProcessStat> readProcessStat(const std::filesystem::path& root, pid_t pid);
 
