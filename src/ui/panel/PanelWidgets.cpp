@@ -55,7 +55,10 @@ void paintRoundedBox(QWidget& widget, const QColor& fill, std::optional<QColor> 
 class StatusHeader::Dot : public QWidget {
 public:
     Dot(int lineHeight, QWidget* parent) : QWidget(parent) { setFixedSize(8, std::max(8, lineHeight)); }
+    // Repaints only for another colour: the panel applies the model's state
+    // on every check, mostly unchanged.
     void setColor(const QColor& color) {
+        if (color == color_) return;
         color_ = color;
         update();
     }

@@ -125,6 +125,7 @@ QString OutcomeLine::text() const { return isVisibleTo(parentWidget()) ? text_->
 Dot::Dot(int side, QWidget* parent) : QWidget(parent) { setFixedSize(side, side); }
 
 void Dot::setColor(const QColor& color) {
+    if (color == color_) return;  // the same state applied again paints nothing
     color_ = color;
     update();
 }
