@@ -35,7 +35,7 @@ Result read(const std::filesystem::path& project, std::optional<int64_t> venueIn
 
     // Venue file: a missing one reads as empty.
     bool venueFileMissing = false;
-    std::vector<uint8_t> venueBytes;
+    RegularFile::Bytes venueBytes;
     try {
         venueBytes = RegularFile::read(project / watchedFiles[2], stop);
     } catch (const ReadError&) {
@@ -73,8 +73,9 @@ Result read(const std::filesystem::path& project, std::optional<int64_t> venueIn
 
     // Palette: colour overrides, movement, and the positions' names by GUID.
     try {
-        Palette palette =
-            readPalette(paletteBytes ? std::move(*paletteBytes) : RegularFile::read(project / paletteFile, stop), stop);
+        RegularFile::Bytes readAgain;
+        if (!paletteBytes) readAgain = RegularFile::read(project / paletteFile, stop);
+        Palette palette = readPalette(paletteBytes ? std::span<const uint8_t>(*paletteBytes) : readAgain, stop);
         library.colorOverrides = std::move(palette.colors);
         library.movement = palette.movement;
         // All nine looked up in one pass; the first GUID without a name is the error.

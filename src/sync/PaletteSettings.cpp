@@ -201,7 +201,7 @@ ControlSettings readControlSettings(const std::filesystem::path& project, std::o
         try {
             const std::filesystem::path path = folder / fileName;
             if (isPalette)
-                bytes = RegularFile::read(path, stop);
+                bytes = System::readRegularFileBytes(path, RegularFile::maxSize, RegularFile::stopBetweenPieces(stop));
             else
                 bytes = System::readRegularFileIfWanted(
                     path, settingsFrameHead, settingsFrameTail,

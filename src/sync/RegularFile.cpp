@@ -10,17 +10,17 @@ std::function<void()> stopBetweenPieces(std::stop_token stop) {
     return [stop = std::move(stop)] { ReadStop::check(stop); };
 }
 
-std::vector<uint8_t> read(const std::filesystem::path& path, const std::stop_token& stop) {
+Bytes read(const std::filesystem::path& path, const std::stop_token& stop) {
     try {
-        return System::readRegularFileBytes(path, maxSize, stopBetweenPieces(stop));
+        return System::readRegularFileBuffer(path, maxSize, stopBetweenPieces(stop));
     } catch (const System::FileReadError& error) {
         throw ReadError(path.filename().string() + " not readable: " + error.what());
     }
 }
 
-std::optional<std::vector<uint8_t>> readIfPresent(const std::filesystem::path& path, const std::stop_token& stop) {
+std::optional<Bytes> readIfPresent(const std::filesystem::path& path, const std::stop_token& stop) {
     try {
-        return System::readRegularFileBytesIfPresent(path, maxSize, stopBetweenPieces(stop));
+        return System::readRegularFileBufferIfPresent(path, maxSize, stopBetweenPieces(stop));
     } catch (const System::FileReadError& error) {
         throw ReadError(path.filename().string() + " not readable: " + error.what());
     }

@@ -14,11 +14,13 @@ namespace RegularFile {
 // Project files are read whole; nothing SoundSwitch writes comes near this.
 inline constexpr uint64_t maxSize = System::maxFileSize;
 
-// The whole contents of a regular project file (System::readRegularFileBytes).
+using Bytes = System::FileBytes;
+
+// The whole contents of a regular project file (System::readRegularFileBuffer).
 // Throws ReadError naming the file ("<name> not readable: <reason>"). With a
 // stop token, a large file is read a few MiB at a time and the read ends
 // (ReadStopped) between two pieces once the stop is asked for.
-std::vector<uint8_t> read(const std::filesystem::path& path, const std::stop_token& stop = {});
+Bytes read(const std::filesystem::path& path, const std::stop_token& stop = {});
 
 // For a read in pieces (System::readRegularFileBytes and the like): ends the
 // read with ReadStopped between two pieces once `stop` is asked for; nothing,
@@ -26,6 +28,6 @@ std::vector<uint8_t> read(const std::filesystem::path& path, const std::stop_tok
 std::function<void()> stopBetweenPieces(std::stop_token stop);
 
 // The same, with none when no file is at that path.
-std::optional<std::vector<uint8_t>> readIfPresent(const std::filesystem::path& path, const std::stop_token& stop = {});
+std::optional<Bytes> readIfPresent(const std::filesystem::path& path, const std::stop_token& stop = {});
 
 }  // namespace RegularFile

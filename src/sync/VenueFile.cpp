@@ -60,7 +60,10 @@ bool isFixtureString(const uint8_t* units, uint32_t length) {
 
 }  // namespace
 
-VenueFile::VenueFile(std::vector<uint8_t> contents, const std::stop_token& stop) : bytes(std::move(contents)) {
+VenueFile::VenueFile(std::span<const uint8_t> contents, const std::stop_token& stop)
+    : VenueFile(System::FileBytes(contents.begin(), contents.end()), stop) {}
+
+VenueFile::VenueFile(System::FileBytes contents, const std::stop_token& stop) : bytes(std::move(contents)) {
     const std::span<const uint8_t> data(bytes);
     const auto size = static_cast<int64_t>(bytes.size());
 
@@ -304,7 +307,7 @@ std::optional<std::string> positionName(std::string_view guid, std::span<const u
 }
 
 std::vector<std::string> venueNames(const std::filesystem::path& project) {
-    std::vector<uint8_t> contents;
+    RegularFile::Bytes contents;
     try {
         contents = RegularFile::read(project / "SoundSwitchVenues.bin");
     } catch (const ReadError&) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sync/StaticLooks.h"
+#include "system/FileContents.h"
 
 #include <array>
 #include <cstdint>
@@ -52,7 +53,7 @@ struct VenueFile {
         std::array<std::vector<int64_t>, 4> groups;
     };
 
-    std::vector<uint8_t> bytes;
+    System::FileBytes bytes;
     std::vector<Venue> venues;
     std::vector<FixtureString> fixtures;                 // in file order
     std::vector<LibraryReader::LookRecord> lookRecords;  // in file order, for readLooks
@@ -63,7 +64,9 @@ struct VenueFile {
 
     // Never fails: an empty or unrecognised file has no venues. Once `stop`
     // is asked for, the scan ends with ReadStopped.
-    explicit VenueFile(std::vector<uint8_t> contents, const std::stop_token& stop = {});
+    explicit VenueFile(System::FileBytes contents, const std::stop_token& stop = {});
+    // The same from a copy of the bytes.
+    explicit VenueFile(std::span<const uint8_t> contents, const std::stop_token& stop = {});
 
     // Every string the scan finds, decoded, in file order (for inspection).
     static std::vector<Str> strings(std::span<const uint8_t> contents);

@@ -176,6 +176,19 @@ std::vector<std::uint8_t> readRegularFileBytes(const std::filesystem::path& file
     return readWhole<std::vector<std::uint8_t>>(file, maxSize, nullptr, nullptr, betweenPieces);
 }
 
+FileBytes readRegularFileBuffer(const std::filesystem::path& file, std::uint64_t maxSize,
+                                const std::function<void()>& betweenPieces) {
+    return readWhole<FileBytes>(file, maxSize, nullptr, nullptr, betweenPieces);
+}
+
+std::optional<FileBytes> readRegularFileBufferIfPresent(const std::filesystem::path& file, std::uint64_t maxSize,
+                                                        const std::function<void()>& betweenPieces) {
+    bool missing = false;
+    auto bytes = readWhole<FileBytes>(file, maxSize, &missing, nullptr, betweenPieces);
+    if (missing) return std::nullopt;
+    return bytes;
+}
+
 std::optional<std::vector<std::uint8_t>> readRegularFileBytesIfPresent(const std::filesystem::path& file,
                                                                        std::uint64_t maxSize,
                                                                        const std::function<void()>& betweenPieces) {

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <new>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -21,6 +23,32 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// std::allocator, except that growing a vector leaves the new elements
+// uninitialised: a buffer that a read is about to fill need not be zeroed
+// first, which for a file of a hundred KiB costs as much as parsing it.
+template <typename T>
+struct FillLaterAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = FillLaterAllocator<U>;
+    };
+    FillLaterAllocator() = default;
+    template <typename U>
+    FillLaterAllocator(const FillLaterAllocator<U>&) noexcept {}
+    template <typename U>
+    void construct(U* at) noexcept(std::is_nothrow_default_constructible_v<U>) {
+        ::new (static_cast<void*>(at)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* at, Args&&... args) {
+        ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+    }
+};
+
+// A file's bytes as the readers keep them: a vector whose bytes are written
+// once, by the read.
+using FileBytes = std::vector<std::uint8_t, FillLaterAllocator<std::uint8_t>>;
+
 // The whole content of a regular file (following links) of at most maxSize
 // bytes. The file is opened non-blocking and checked with fstat on the open
 // descriptor, so a pipe or device planted under a file's name can neither
@@ -32,6 +60,10 @@ public:
 std::string readRegularFileOrThrow(const std::filesystem::path& file, std::uint64_t maxSize = maxFileSize);
 std::vector<std::uint8_t> readRegularFileBytes(const std::filesystem::path& file, std::uint64_t maxSize = maxFileSize,
                                                const std::function<void()>& betweenPieces = {});
+
+// The same into a buffer that is not zeroed before the read fills it.
+FileBytes readRegularFileBuffer(const std::filesystem::path& file, std::uint64_t maxSize = maxFileSize,
+                                const std::function<void()>& betweenPieces = {});
 
 // The first `head` and the last `tail` bytes of a regular file, one after
 // the other (the whole file when it is not longer than both), with the same
@@ -53,6 +85,11 @@ std::optional<std::vector<std::uint8_t>> readRegularFileIfWanted(
 std::optional<std::vector<std::uint8_t>> readRegularFileBytesIfPresent(const std::filesystem::path& file,
                                                                        std::uint64_t maxSize = maxFileSize,
                                                                        const std::function<void()>& betweenPieces = {});
+
+// The same into a buffer that is not zeroed before the read fills it.
+std::optional<FileBytes> readRegularFileBufferIfPresent(const std::filesystem::path& file,
+                                                        std::uint64_t maxSize = maxFileSize,
+                                                        const std::function<void()>& betweenPieces = {});
 
 // The same, with none for any failure.
 std::optional<std::string> readRegularFile(const std::filesystem::path& file);

@@ -35,9 +35,8 @@ TEST(HostileVenueFile, AllZeroGuidInAFileOfZeros) {
 }
 
 // The peak memory a reading of these bytes adds (made before measuring).
-int64_t peakAdded(const std::function<std::vector<uint8_t>()>& make,
-                  const std::function<void(std::vector<uint8_t>)>& read) {
-    std::vector<uint8_t> bytes;
+int64_t peakAdded(const std::function<System::FileBytes()>& make, const std::function<void(System::FileBytes)>& read) {
+    System::FileBytes bytes;
     return TestSupport::peakAddedInChild([&] { bytes = make(); }, [&] { read(std::move(bytes)); });
 }
 
@@ -45,26 +44,28 @@ TEST(HostileVenueFile, MemoryStaysInProportionToTheFile) {
     constexpr size_t size = 32 * MiB;
     struct Case {
         const char* what;
-        std::function<std::vector<uint8_t>()> make;
+        std::function<System::FileBytes()> make;
     } cases[] = {
         // An empty string every 6 bytes: tens of millions of strings.
         {"dense strings",
          [] {
-             std::vector<uint8_t> bytes(size);
+             System::FileBytes bytes(size, 0);
              for (size_t i = 0; i + 6 <= size; i += 6) bytes[i] = 1;
              return bytes;
          }},
-        // A look record every 16 bytes, behind a venue file's magic.
+        // A look record every 16 bytes (u32 5, u32 1, count 2, "A", 0),
+        // behind a venue file's magic.
         {"dense look records",
          [] {
-             Bytes b;
-             b.raw({0xAA, 0xAA, 0x09, 0x55}).zeros(60);
-             while (b.data.size() + 16 <= size) b.raw({5, 0, 0, 0, 1, 0, 0, 0}).u32(2).u16('A').u16(0);
-             return b.data;
+             System::FileBytes bytes{0xAA, 0xAA, 0x09, 0x55};
+             bytes.resize(64, 0);
+             constexpr uint8_t record[] = {5, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 'A', 0, 0, 0};
+             while (bytes.size() + 16 <= size) bytes.insert(bytes.end(), std::begin(record), std::end(record));
+             return bytes;
          }},
     };
     for (const auto& c : cases) {
-        const int64_t added = peakAdded(c.make, [](std::vector<uint8_t> bytes) {
+        const int64_t added = peakAdded(c.make, [](System::FileBytes bytes) {
             const VenueFile file(std::move(bytes));
             try {
                 LibraryReader::readLooks(file.bytes, std::nullopt);

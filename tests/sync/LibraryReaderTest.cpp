@@ -199,7 +199,7 @@ TEST(RegularFile, ReadsOnlyRegularFilesUpToTheLimit) {
     EXPECT_EQ(error(big), "big.bin not readable: larger than 256 MiB");
 
     fs::resize_file(big, 3);
-    EXPECT_EQ(RegularFile::read(big), (std::vector<uint8_t>{1, 0, 0}));
+    EXPECT_EQ(RegularFile::read(big), (RegularFile::Bytes{1, 0, 0}));
 }
 
 TEST(LibraryReaderFiles, WatchedFilesInOrder) {

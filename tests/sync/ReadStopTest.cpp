@@ -101,13 +101,13 @@ TEST(ReadStop, ALongReadOfACraftedProjectEndsSoonAfterItsStop) {
     settings.insert(settings.end() - 4, size, 0x5A);
     Fixture::write(project / "recordable/a.dat", settings);
 
-    std::vector<uint8_t> venueFile;
+    System::FileBytes venueFile;
     const struct Case {
         const char* what;
         Read read;
     } cases[] = {
         {"venue scan",
-         {[&] { venueFile = looks.data; },
+         {[&] { venueFile.assign(looks.data.begin(), looks.data.end()); },
           [&](const std::stop_token& stop) { VenueFile file(std::move(venueFile), stop); }}},
         {"palette search", {{}, [&](const std::stop_token& stop) { LibraryReader::readPalette(palette, stop); }}},
         {"settings files",

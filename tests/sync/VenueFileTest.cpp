@@ -73,7 +73,7 @@ TEST(VenueFile, FindsVenuesAndTheirRanges) {
     const VenueFile other(shifted.data);
     EXPECT_EQ(other.venues.size(), 1u);
     EXPECT_FALSE(other.venuesFound());
-    EXPECT_FALSE(VenueFile({}).venuesFound());
+    EXPECT_FALSE(VenueFile(System::FileBytes{}).venuesFound());
 }
 
 TEST(VenueFile, VenueNamesOfAProjectFolder) {
