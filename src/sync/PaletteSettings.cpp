@@ -185,6 +185,7 @@ ControlSettings readControlSettings(const std::filesystem::path& project, std::o
         std::optional<std::string> color;
     };
     std::vector<Paint> paints;
+    paints.reserve(256);
     for (const std::string& fileName : files) {
         ReadStop::check(stop);
         const bool priority = std::any_of(settingsFiles.begin(), settingsFiles.end(),
@@ -255,9 +256,13 @@ ControlSettings readControlSettings(const std::filesystem::path& project, std::o
 
     if (modesRead) {
         // The last value of each control wins: taken from the end, the first one kept.
+        // A file lists its controls in runs of neighbouring names, so each is
+        // looked for first beside the one before it.
         auto& map = result.modes.emplace();
+        auto near = map.end();
         for (auto mode = modes.rbegin(); mode != modes.rend(); ++mode)
-            map.try_emplace(std::string(mode->first), rawValue(mode->second ? ButtonMode::toggle : ButtonMode::press));
+            near = map.try_emplace(near, std::string(mode->first),
+                                   rawValue(mode->second ? ButtonMode::toggle : ButtonMode::press));
     }
     return result;
 }
