@@ -68,7 +68,17 @@ std::vector<std::string> positionTexts(std::span<const uint8_t> bytes, int64_t p
 // The control number after `head`, when it is 0 to 127.
 std::optional<int> padNumber(std::string_view name, std::string_view head) {
     if (!name.starts_with(head)) return std::nullopt;
-    const auto n = System::parseSignedNumber<int64_t>(name.substr(head.size()));
+    const std::string_view digits = name.substr(head.size());
+    // One to three plain digits, as every control name has them, read
+    // directly; anything else (a sign, more digits) by the general reading.
+    if (!digits.empty() && digits.size() <= 3 &&
+        std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        int value = 0;
+        for (const char c : digits) value = value * 10 + (c - '0');
+        if (value > 127) return std::nullopt;
+        return value;
+    }
+    const auto n = System::parseSignedNumber<int64_t>(digits);
     if (!n || *n < 0 || *n > 127) return std::nullopt;
     return static_cast<int>(*n);
 }
