@@ -74,6 +74,12 @@ VenueFile::VenueFile(System::FileBytes contents, const std::stop_token& stop) : 
         int64_t offset, count;
     };
     std::vector<Name> names;
+    // A venue of a few hundred fixtures and looks fills these without growing
+    // them one step at a time.
+    names.reserve(16);
+    fixtures.reserve(512);
+    lookRecords.reserve(512);
+    positionHeads.reserve(512);
     StringScan scan(data);
     LittleEndian::forEachNameCount(data, [&](int64_t a, uint32_t count) {
         ReadStop::check(stop);
@@ -105,10 +111,15 @@ VenueFile::VenueFile(System::FileBytes contents, const std::stop_token& stop) : 
         venue.range = {o - 24, k + 1 < names.size() ? names[k + 1].offset - 24 : size};
         venues.push_back(std::move(venue));
     }
-    fixtures.shrink_to_fit();
-    lookRecords.shrink_to_fit();
-    bankAnchorCounts.shrink_to_fit();
-    positionHeads.shrink_to_fit();
+    // Lists that grew on a large file give back their spare room; a few KiB
+    // are not worth a copy.
+    const auto trim = [](auto& list) {
+        if ((list.capacity() - list.size()) * sizeof(list[0]) > 64 * 1024) list.shrink_to_fit();
+    };
+    trim(fixtures);
+    trim(lookRecords);
+    trim(bankAnchorCounts);
+    trim(positionHeads);
 }
 
 std::vector<VenueFile::Str> VenueFile::strings(std::span<const uint8_t> contents) {
