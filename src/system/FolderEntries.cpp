@@ -20,32 +20,39 @@ constexpr std::size_t nameOffset = 19;    // after the length (2) and the type (
 
 }  // namespace
 
+std::error_code visitFolderEntries(int fd,
+                                   const std::function<void(std::string_view name, std::uint64_t inode)>& visit) {
+    alignas(8) char buffer[32 * 1024];
+    for (;;) {
+        const long got = ::syscall(SYS_getdents64, fd, buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return std::error_code(errno, std::generic_category());
+        }
+        if (got == 0) return {};
+        for (long at = 0; at < got;) {
+            std::uint64_t inode = 0;
+            unsigned short length = 0;
+            std::memcpy(&inode, buffer + at, sizeof inode);
+            std::memcpy(&length, buffer + at + lengthOffset, sizeof length);
+            visit(buffer + at + nameOffset, inode);
+            at += length;
+        }
+    }
+}
+
 std::vector<std::string> folderEntryNames(const std::filesystem::path& folder, std::error_code& error) {
-    error.clear();
     std::vector<std::string> names;
     const FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!fd) {
         error = std::error_code(errno, std::generic_category());
         return names;
     }
-    alignas(8) char buffer[32 * 1024];
-    for (;;) {
-        const long got = ::syscall(SYS_getdents64, fd.get(), buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            error = std::error_code(errno, std::generic_category());
-            names.clear();
-            return names;
-        }
-        if (got == 0) return names;
-        for (long at = 0; at < got;) {
-            unsigned short length = 0;
-            std::memcpy(&length, buffer + at + lengthOffset, sizeof length);
-            const char* name = buffer + at + nameOffset;
-            if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0) names.emplace_back(name);
-            at += length;
-        }
-    }
+    error = visitFolderEntries(fd.get(), [&names](std::string_view name, std::uint64_t) {
+        if (name != "." && name != "..") names.emplace_back(name);
+    });
+    if (error) names.clear();
+    return names;
 }
 
 }  // namespace System

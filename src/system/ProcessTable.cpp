@@ -1,13 +1,12 @@
 #include "system/ProcessTable.h"
 
 #include "system/FileContents.h"
+#include "system/FolderEntries.h"
 #include "system/Numbers.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <sys/syscall.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -55,24 +54,11 @@ ProcessFolder::ProcessFolder(const fs::path& root) : fd_(::open(root.c_str(), O_
 std::optional<std::vector<ProcessEntry>> listProcessEntries(const ProcessFolder& folder) {
     if (!folder.isOpen() || ::lseek(folder.fd(), 0, SEEK_SET) != 0) return std::nullopt;
     std::vector<ProcessEntry> entries;
-    // The kernel's records (getdents64): inode (8 bytes), next offset (8),
-    // length (2), type (1), then the name.
-    alignas(8) char buffer[32 * 1024];
-    for (;;) {
-        const long got = ::syscall(SYS_getdents64, folder.fd(), buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return std::nullopt;
-        if (got == 0) break;
-        for (long at = 0; at < got;) {
-            std::uint64_t inode = 0;
-            unsigned short length = 0;
-            std::memcpy(&inode, buffer + at, sizeof inode);
-            std::memcpy(&length, buffer + at + 16, sizeof length);
-            const std::string_view name(buffer + at + 19);
+    const std::error_code error =
+        visitFolderEntries(folder.fd(), [&entries](std::string_view name, std::uint64_t inode) {
             if (const auto pid = parseNumber<pid_t>(name); pid && *pid > 0) entries.push_back({*pid, inode});
-            at += length;
-        }
-    }
+        });
+    if (error) return std::nullopt;
     std::sort(entries.begin(), entries.end(),
               [](const ProcessEntry& a, const ProcessEntry& b) { return a.pid < b.pid; });
     return entries;
