@@ -10,10 +10,14 @@
 #include "sync/ReadStop.h"
 #include "sync/RegularFile.h"
 #include "system/FileContents.h"
+#include "system/FileDescriptor.h"
 #include "system/FolderEntries.h"
 #include "system/Numbers.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <functional>
 #include <set>
@@ -169,10 +173,15 @@ Palette readPalette(std::span<const uint8_t> contents, const std::stop_token& st
 ControlSettings readControlSettings(const std::filesystem::path& project, std::optional<std::vector<uint8_t>>* palette,
                                     const std::stop_token& stop) {
     const std::filesystem::path folder = project / "recordable";
-    std::error_code error;
-    std::vector<std::string> files = System::folderEntryNames(folder, error);
+    // The folder stays open while its files are read, each opened inside it.
+    const System::FileDescriptor folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folderFd)
+        throw ReadError("recordable not readable: " + std::error_code(errno, std::generic_category()).message());
+    std::vector<std::string> files;
+    const std::error_code error = System::visitFolderEntries(folderFd.get(), [&files](std::string_view name, uint64_t) {
+        if (hasDatExtension(name)) files.emplace_back(name);
+    });
     if (error) throw ReadError("recordable not readable: " + error.message());
-    std::erase_if(files, [](const std::string& name) { return !hasDatExtension(name); });
     std::sort(files.begin(), files.end());
 
     const auto fileNameOf = [](std::string_view relative) { return relative.substr(relative.rfind('/') + 1); };
@@ -210,12 +219,12 @@ ControlSettings readControlSettings(const std::filesystem::path& project, std::o
         std::optional<std::vector<uint8_t>> bytes;
         bool parsed = false;
         try {
-            const std::filesystem::path path = folder / fileName;
             if (isPalette)
-                bytes = System::readRegularFileBytes(path, RegularFile::maxSize, RegularFile::stopBetweenPieces(stop));
+                bytes = System::readRegularFileBytes(folderFd.get(), fileName, RegularFile::maxSize,
+                                                     RegularFile::stopBetweenPieces(stop));
             else
                 bytes = System::readRegularFileIfWanted(
-                    path, settingsFrameHead, settingsFrameTail,
+                    folderFd.get(), fileName, settingsFrameHead, settingsFrameTail,
                     [](std::span<const uint8_t> b) { return maybeSettingsFile(b); }, RegularFile::maxSize,
                     RegularFile::stopBetweenPieces(stop));
             if (bytes && maybeSettingsFile(*bytes)) {

@@ -55,10 +55,11 @@ constexpr std::size_t pieceSize = 4 * 1024 * 1024;
 // With `missing` given, a file that is not there sets it instead of failing.
 // With `wanted` given, a file its test refuses sets `refused` and gives nothing.
 // With `betweenPieces` set, the file is read in pieces and it is called after each.
+// With `folder` given, a relative path is taken inside that open folder.
 template <typename Bytes>
 Bytes readWhole(const std::filesystem::path& path, std::uint64_t maxSize, bool* missing = nullptr,
-                Wanted* wanted = nullptr, const std::function<void()>& betweenPieces = {}) {
-    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+                Wanted* wanted = nullptr, const std::function<void()>& betweenPieces = {}, int folder = AT_FDCWD) {
+    const FileDescriptor file(::openat(folder, path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (file.get() < 0) {
         if (missing && (errno == ENOENT || errno == ENOTDIR)) {
             *missing = true;
@@ -165,6 +166,21 @@ std::optional<std::vector<std::uint8_t>> readRegularFileIfWanted(
     auto bytes = readWhole<std::vector<std::uint8_t>>(file, maxSize, nullptr, &wanted, betweenPieces);
     if (wanted.refused) return std::nullopt;
     return bytes;
+}
+
+std::optional<std::vector<std::uint8_t>> readRegularFileIfWanted(
+    int folder, const std::filesystem::path& name, std::size_t head, std::size_t tail,
+    const std::function<bool(std::span<const std::uint8_t>)>& test, std::uint64_t maxSize,
+    const std::function<void()>& betweenPieces) {
+    Wanted wanted{head, tail, &test};
+    auto bytes = readWhole<std::vector<std::uint8_t>>(name, maxSize, nullptr, &wanted, betweenPieces, folder);
+    if (wanted.refused) return std::nullopt;
+    return bytes;
+}
+
+std::vector<std::uint8_t> readRegularFileBytes(int folder, const std::filesystem::path& name, std::uint64_t maxSize,
+                                               const std::function<void()>& betweenPieces) {
+    return readWhole<std::vector<std::uint8_t>>(name, maxSize, nullptr, nullptr, betweenPieces, folder);
 }
 
 std::string readRegularFileOrThrow(const std::filesystem::path& file, std::uint64_t maxSize) {

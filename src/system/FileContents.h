@@ -80,6 +80,16 @@ std::optional<std::vector<std::uint8_t>> readRegularFileIfWanted(
     const std::function<bool(std::span<const std::uint8_t>)>& test, std::uint64_t maxSize = maxFileSize,
     const std::function<void()>& betweenPieces = {});
 
+// The same for a file named inside an open folder (openat): a folder's
+// files read one after another spare the system a walk of its path each.
+std::optional<std::vector<std::uint8_t>> readRegularFileIfWanted(
+    int folder, const std::filesystem::path& name, std::size_t head, std::size_t tail,
+    const std::function<bool(std::span<const std::uint8_t>)>& test, std::uint64_t maxSize = maxFileSize,
+    const std::function<void()>& betweenPieces = {});
+std::vector<std::uint8_t> readRegularFileBytes(int folder, const std::filesystem::path& name,
+                                               std::uint64_t maxSize = maxFileSize,
+                                               const std::function<void()>& betweenPieces = {});
+
 // The same, with none when nothing is at that path (a file asked for only
 // when it exists, without a separate look that a rename could race).
 std::optional<std::vector<std::uint8_t>> readRegularFileBytesIfPresent(const std::filesystem::path& file,
