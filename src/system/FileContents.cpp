@@ -159,16 +159,6 @@ std::vector<std::uint8_t> readRegularFileEdges(const std::filesystem::path& path
 }
 
 std::optional<std::vector<std::uint8_t>> readRegularFileIfWanted(
-    const std::filesystem::path& file, std::size_t head, std::size_t tail,
-    const std::function<bool(std::span<const std::uint8_t>)>& test, std::uint64_t maxSize,
-    const std::function<void()>& betweenPieces) {
-    Wanted wanted{head, tail, &test};
-    auto bytes = readWhole<std::vector<std::uint8_t>>(file, maxSize, nullptr, &wanted, betweenPieces);
-    if (wanted.refused) return std::nullopt;
-    return bytes;
-}
-
-std::optional<std::vector<std::uint8_t>> readRegularFileIfWanted(
     int folder, const std::filesystem::path& name, std::size_t head, std::size_t tail,
     const std::function<bool(std::span<const std::uint8_t>)>& test, std::uint64_t maxSize,
     const std::function<void()>& betweenPieces) {
@@ -187,9 +177,8 @@ std::string readRegularFileOrThrow(const std::filesystem::path& file, std::uint6
     return readWhole<std::string>(file, maxSize);
 }
 
-std::vector<std::uint8_t> readRegularFileBytes(const std::filesystem::path& file, std::uint64_t maxSize,
-                                               const std::function<void()>& betweenPieces) {
-    return readWhole<std::vector<std::uint8_t>>(file, maxSize, nullptr, nullptr, betweenPieces);
+std::vector<std::uint8_t> readRegularFileBytes(const std::filesystem::path& file, std::uint64_t maxSize) {
+    return readWhole<std::vector<std::uint8_t>>(file, maxSize);
 }
 
 FileBytes readRegularFileBuffer(const std::filesystem::path& file, std::uint64_t maxSize,
@@ -201,15 +190,6 @@ std::optional<FileBytes> readRegularFileBufferIfPresent(const std::filesystem::p
                                                         const std::function<void()>& betweenPieces) {
     bool missing = false;
     auto bytes = readWhole<FileBytes>(file, maxSize, &missing, nullptr, betweenPieces);
-    if (missing) return std::nullopt;
-    return bytes;
-}
-
-std::optional<std::vector<std::uint8_t>> readRegularFileBytesIfPresent(const std::filesystem::path& file,
-                                                                       std::uint64_t maxSize,
-                                                                       const std::function<void()>& betweenPieces) {
-    bool missing = false;
-    auto bytes = readWhole<std::vector<std::uint8_t>>(file, maxSize, &missing, nullptr, betweenPieces);
     if (missing) return std::nullopt;
     return bytes;
 }

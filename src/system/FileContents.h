@@ -58,8 +58,7 @@ using FileBytes = std::vector<std::uint8_t, FillLaterAllocator<std::uint8_t>>;
 // called after each piece: whatever it throws ends the read (a read that must
 // be able to end early, and a file that can be hundreds of MiB).
 std::string readRegularFileOrThrow(const std::filesystem::path& file, std::uint64_t maxSize = maxFileSize);
-std::vector<std::uint8_t> readRegularFileBytes(const std::filesystem::path& file, std::uint64_t maxSize = maxFileSize,
-                                               const std::function<void()>& betweenPieces = {});
+std::vector<std::uint8_t> readRegularFileBytes(const std::filesystem::path& file, std::uint64_t maxSize = maxFileSize);
 
 // The same into a buffer that is not zeroed before the read fills it.
 FileBytes readRegularFileBuffer(const std::filesystem::path& file, std::uint64_t maxSize = maxFileSize,
@@ -72,31 +71,22 @@ FileBytes readRegularFileBuffer(const std::filesystem::path& file, std::uint64_t
 std::vector<std::uint8_t> readRegularFileEdges(const std::filesystem::path& file, std::size_t head, std::size_t tail,
                                                std::uint64_t maxSize = maxFileSize);
 
-// The whole file, read only when `test` accepts its edges (as above; a small
-// file is read whole and tested whole). None when the test refuses, so
-// that a folder of large files of another kind costs a few bytes a file.
-std::optional<std::vector<std::uint8_t>> readRegularFileIfWanted(
-    const std::filesystem::path& file, std::size_t head, std::size_t tail,
-    const std::function<bool(std::span<const std::uint8_t>)>& test, std::uint64_t maxSize = maxFileSize,
-    const std::function<void()>& betweenPieces = {});
-
-// The same for a file named inside an open folder (openat): a folder's
-// files read one after another spare the system a walk of its path each.
+// The whole file named inside an open folder (openat: a folder's files read
+// one after another spare the system a walk of its path each), read only
+// when `test` accepts its edges (as above; a small file is read whole and
+// tested whole). None when the test refuses, so that a folder of large files
+// of another kind costs a few bytes a file.
 std::optional<std::vector<std::uint8_t>> readRegularFileIfWanted(
     int folder, const std::filesystem::path& name, std::size_t head, std::size_t tail,
     const std::function<bool(std::span<const std::uint8_t>)>& test, std::uint64_t maxSize = maxFileSize,
     const std::function<void()>& betweenPieces = {});
+// The same, always read whole.
 std::vector<std::uint8_t> readRegularFileBytes(int folder, const std::filesystem::path& name,
                                                std::uint64_t maxSize = maxFileSize,
                                                const std::function<void()>& betweenPieces = {});
 
-// The same, with none when nothing is at that path (a file asked for only
-// when it exists, without a separate look that a rename could race).
-std::optional<std::vector<std::uint8_t>> readRegularFileBytesIfPresent(const std::filesystem::path& file,
-                                                                       std::uint64_t maxSize = maxFileSize,
-                                                                       const std::function<void()>& betweenPieces = {});
-
-// The same into a buffer that is not zeroed before the read fills it.
+// readRegularFileBuffer, with none when nothing is at that path (a file asked
+// for only when it exists, without a separate look that a rename could race).
 std::optional<FileBytes> readRegularFileBufferIfPresent(const std::filesystem::path& file,
                                                         std::uint64_t maxSize = maxFileSize,
                                                         const std::function<void()>& betweenPieces = {});

@@ -4,6 +4,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <fstream>
 
 namespace fs = std::filesystem;
@@ -21,18 +22,19 @@ TEST(FileContents, AReadInPiecesGivesTheWholeFileAndEndsWhereItsCallbackThrows) 
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 
     int pieces = 0;
-    EXPECT_EQ(System::readRegularFileBytes(file, System::maxFileSize, [&] { ++pieces; }), bytes);
+    const System::FileBytes read = System::readRegularFileBuffer(file, System::maxFileSize, [&] { ++pieces; });
+    EXPECT_TRUE(std::equal(read.begin(), read.end(), bytes.begin(), bytes.end()));
     EXPECT_EQ(pieces, 3);
-    EXPECT_EQ(System::readRegularFileBytesIfPresent(folder / "none.bin", System::maxFileSize, [&] { ++pieces; }),
+    EXPECT_EQ(System::readRegularFileBufferIfPresent(folder / "none.bin", System::maxFileSize, [&] { ++pieces; }),
               std::nullopt);
     EXPECT_EQ(pieces, 3);
 
     struct Enough {};
     pieces = 0;
-    EXPECT_THROW(System::readRegularFileBytes(file, System::maxFileSize,
-                                              [&] {
-                                                  if (++pieces == 2) throw Enough{};
-                                              }),
+    EXPECT_THROW(System::readRegularFileBuffer(file, System::maxFileSize,
+                                               [&] {
+                                                   if (++pieces == 2) throw Enough{};
+                                               }),
                  Enough);
     EXPECT_EQ(pieces, 2);
     fs::remove_all(folder);
