@@ -24,12 +24,16 @@ struct LookRecord {
     int64_t stringEnd() const { return int64_t{offset} + 12 + 2 * int64_t{count}; }
 };
 
+// Whether a look record's header (u32 5, u32 1) stands before offset a.
+inline bool followsLookHeader(std::span<const uint8_t> venueFile, int64_t a) {
+    return LittleEndian::u32Is(venueFile, a - 8, 5) && LittleEndian::u32Is(venueFile, a - 4, 1);
+}
+
 // Whether a look record's header stands before the string count at offset a
 // and the count is one a look name may have (the string itself is the
 // caller's to check).
 inline bool isLookRecordCount(std::span<const uint8_t> venueFile, int64_t a, uint32_t count) {
-    return count >= 2 && count <= 1024 && LittleEndian::u32Is(venueFile, a - 8, 5) &&
-           LittleEndian::u32Is(venueFile, a - 4, 1);
+    return count >= 2 && count <= 1024 && followsLookHeader(venueFile, a);
 }
 
 // Every look record of the file, in file order.
@@ -56,8 +60,7 @@ std::optional<std::vector<std::string>> readLookBankNames(std::span<const uint8_
 // Whether a look record's header stands before the string count at offset a
 // and the count is one the first look after the look bank names may have.
 inline bool isBankAnchorCount(std::span<const uint8_t> venueFile, int64_t a, uint32_t count) {
-    return count >= 1 && count <= 256 && LittleEndian::u32Is(venueFile, a - 8, 5) &&
-           LittleEndian::u32Is(venueFile, a - 4, 1);
+    return count >= 1 && count <= 256 && followsLookHeader(venueFile, a);
 }
 
 }  // namespace LibraryReader
