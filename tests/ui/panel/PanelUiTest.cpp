@@ -127,14 +127,13 @@ struct TestApp {
 // checklist are still read before it, and the update banner, placed by the
 // application later, between the two.
 TEST(OstrelBridgeApp, PanelReadsInTheOrderItShows) {
-    testApp<QApplication>();
     FakeUpdater updater;
     updater.updatedFromValue = "1.9";
-    auto* model = new FakeAppModel;
-    model->state.setupDone = true;
+    TestApp test(true, &updater);
+    FakeAppModel* model = test.model;
     model->checklistValue = {{"soundswitch", "SoundSwitch", "not open", std::nullopt, false,
                               CheckItem::Button{"Open", Action::openSoundSwitch}}};
-    OstrelBridgeApp app(std::unique_ptr<AppModelInterface>(model), SetupServices::live(), &updater);
+    OstrelBridgeApp& app = test.app;
     app.setTrayProbe([] { return true; });
     app.start();
     app.showPanel();
@@ -452,8 +451,6 @@ TEST(OstrelBridgeApp, DetailsOpensTheSettingsWindowOnDiagnostics) {
     EXPECT_TRUE(app.app.settingsWindow().isVisible());
 }
 
-}  // namespace
-
 // The update banner stands between the problems and the checklist; the
 // Updates section in the General tab; the offer asks about the Pads the
 // model's server has connected.
@@ -461,6 +458,7 @@ TEST(OstrelBridgeApp, PlacesTheUpdateViewsAndTheirOfferReadsTheModelsPads) {
     testApp<QApplication>();
     FakeUpdater updater;
     updater.updatedFromValue = "1.9";
+    // The model holds its problem before the panel is made from it.
     auto* model = new FakeAppModel;
     model->state.setupDone = true;
     model->problemsValue = {problem(Action::details)};
@@ -490,3 +488,5 @@ TEST(OstrelBridgeApp, PlacesTheUpdateViewsAndTheirOfferReadsTheModelsPads) {
     EXPECT_EQ(updater.calls, std::vector<std::string>{"update:4"});
     panel.hide();
 }
+
+}  // namespace
