@@ -34,8 +34,10 @@ struct Read {
 };
 
 // Runs the read to its end (twice, the faster counts), then again with its
-// stop asked for a third of that time in. A stop that comes only after the
-// read has ended (a loaded machine woke the stopping thread late) is tried again.
+// stop asked for a third of that time in. A loaded machine can wake the
+// stopping thread late, after the read's last check or even its end: an
+// attempt whose stop was asked more than half the read's time in, and that
+// ran to its end, is tried again, as it says nothing about the read.
 Timings stoppedPartWay(const Read& read) {
     const auto reading = [&](const std::stop_token& stop) {
         try {
@@ -43,14 +45,17 @@ Timings stoppedPartWay(const Read& read) {
         } catch (const ReadError&) {
         }
     };
+    // Timed with a token that could stop but never does, so that the read
+    // takes the same path (in pieces) as the one that is stopped.
+    const std::stop_source never;
     Timings timings{Clock::duration::max()};
     for (int run = 0; run < 2; ++run) {
         if (read.prepare) read.prepare();
         const Clock::time_point begun = Clock::now();
-        reading({});
+        reading(never.get_token());
         timings.whole = std::min(timings.whole, Clock::now() - begun);
     }
-    for (int attempt = 0; attempt < 5; ++attempt) {
+    for (int attempt = 0; attempt < 10; ++attempt) {
         if (read.prepare) read.prepare();
         std::stop_source source;
         Clock::time_point asked;
@@ -60,6 +65,7 @@ Timings stoppedPartWay(const Read& read) {
             source.request_stop();
         });
         bool stopped = false;
+        const Clock::time_point begun = Clock::now();
         try {
             reading(source.get_token());
         } catch (const ReadStopped&) {
@@ -67,7 +73,7 @@ Timings stoppedPartWay(const Read& read) {
         }
         const Clock::time_point ended = Clock::now();
         stopper.join();
-        if (!stopped && ended < asked) continue;
+        if (!stopped && (ended < asked || asked - begun > timings.whole / 2)) continue;
         timings.endedByStop = stopped;
         timings.afterStop = ended - asked;
         break;
