@@ -28,7 +28,10 @@ Services Services::live() {
 }
 
 std::optional<fs::path> activeProject(const Platform::SoundSwitchPreferences& preferences) {
-    const std::optional<std::string> recorded = preferences.soundSwitchPath();
+    return projectFolder(preferences.soundSwitchPath());
+}
+
+std::optional<fs::path> projectFolder(const std::optional<std::string>& recorded) {
     if (!recorded) return std::nullopt;
     // An empty or relative path would name a folder relative to wherever this
     // process happens to run: treated as no project at all.

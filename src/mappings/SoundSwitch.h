@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 
 // What this application asks of SoundSwitch, which it only ever reads: the
 // project it has open, its venue and ignored MIDI devices (its preferences),
@@ -24,5 +25,7 @@ struct Services {
 // tilde expanded). Absent when SoundSwitch records none, or records an empty
 // or relative path.
 std::optional<std::filesystem::path> activeProject(const Platform::SoundSwitchPreferences& preferences);
+// The same rule for a "SoundSwitchPath" value read already.
+std::optional<std::filesystem::path> projectFolder(const std::optional<std::string>& soundSwitchPath);
 
 }  // namespace SoundSwitch

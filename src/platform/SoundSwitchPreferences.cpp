@@ -89,7 +89,7 @@ std::optional<std::vector<std::string>> ignoredList(plist_t dict) {
 // The file is read and parsed again only when what stat says of it changed
 // (SoundSwitch replaces it on every save), so the once-a-second follower and
 // the three-second check cost a stat each while nothing changes.
-PlistSoundSwitchPreferences::Values PlistSoundSwitchPreferences::values() const {
+std::shared_ptr<const PlistSoundSwitchPreferences::Values> PlistSoundSwitchPreferences::values() const {
     Stamp stamp;
     struct stat info {};
     if (::stat(file_.c_str(), &info) == 0) {
@@ -111,13 +111,13 @@ PlistSoundSwitchPreferences::Values PlistSoundSwitchPreferences::values() const 
     const bool settled = std::max(stamp.modified, stamp.changed) < nowNanos - 1000000000;
     const std::lock_guard lock(cacheLock_);
     if (cache_ && cache_->first == stamp) return cache_->second;
-    Values values;
-    values.missing = !stamp.present && (stamp.error == ENOENT || stamp.error == ENOTDIR);
+    auto values = std::make_shared<Values>();
+    values->missing = !stamp.present && (stamp.error == ENOENT || stamp.error == ENOTDIR);
     if (const PlistPtr dict = readDictionary(file_)) {
-        values.readable = true;
-        values.path = stringValue(plist_dict_get_item(dict.get(), "SoundSwitchPath"));
-        values.sceneIndex = sceneIndex(dict.get());
-        values.ignored = ignoredList(dict.get());
+        values->readable = true;
+        values->path = stringValue(plist_dict_get_item(dict.get(), "SoundSwitchPath"));
+        values->sceneIndex = sceneIndex(dict.get());
+        values->ignored = ignoredList(dict.get());
     }
     if (settled)
         cache_.emplace(stamp, values);
@@ -126,19 +126,24 @@ PlistSoundSwitchPreferences::Values PlistSoundSwitchPreferences::values() const 
     return values;
 }
 
-std::optional<std::string> PlistSoundSwitchPreferences::soundSwitchPath() const { return values().path; }
+std::optional<std::string> PlistSoundSwitchPreferences::soundSwitchPath() const { return values()->path; }
 
-std::optional<std::int64_t> PlistSoundSwitchPreferences::performanceSceneIndex() const { return values().sceneIndex; }
+std::optional<std::int64_t> PlistSoundSwitchPreferences::performanceSceneIndex() const { return values()->sceneIndex; }
+
+SoundSwitchPreferences::ProjectAndVenue PlistSoundSwitchPreferences::projectAndVenue() const {
+    const std::shared_ptr<const Values> read = values();
+    return {read->path, read->sceneIndex};
+}
 
 std::optional<std::vector<std::string>> PlistSoundSwitchPreferences::ignoredMIDIDeviceList() const {
-    return values().ignored;
+    return values()->ignored;
 }
 
 std::optional<std::vector<std::string>> PlistSoundSwitchPreferences::ignoredMIDIDevicesIfReadable() const {
-    Values read = values();
-    if (read.missing) return std::vector<std::string>{};
-    if (!read.readable) return std::nullopt;
-    return std::move(read.ignored).value_or(std::vector<std::string>{});
+    const std::shared_ptr<const Values> read = values();
+    if (read->missing) return std::vector<std::string>{};
+    if (!read->readable) return std::nullopt;
+    return read->ignored.value_or(std::vector<std::string>{});
 }
 
 }  // namespace Platform

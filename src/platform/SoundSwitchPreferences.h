@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -22,6 +23,14 @@ public:
 
     // "PerformanceSceneIndex": the current venue.
     virtual std::optional<std::int64_t> performanceSceneIndex() const = 0;
+
+    // Both values above as one reading of the preferences, for a caller that
+    // needs the project and its venue at the same moment.
+    struct ProjectAndVenue {
+        std::optional<std::string> path;
+        std::optional<std::int64_t> sceneIndex;
+    };
+    virtual ProjectAndVenue projectAndVenue() const { return {soundSwitchPath(), performanceSceneIndex()}; }
 
     // "IgnoredMIDIDeviceList": the entries, in NFC, when the value is a list of texts.
     virtual std::optional<std::vector<std::string>> ignoredMIDIDeviceList() const = 0;
@@ -48,6 +57,7 @@ public:
     std::optional<std::int64_t> performanceSceneIndex() const override;
     std::optional<std::vector<std::string>> ignoredMIDIDeviceList() const override;
     std::optional<std::vector<std::string>> ignoredMIDIDevicesIfReadable() const override;
+    ProjectAndVenue projectAndVenue() const override;
 
 private:
     struct Stamp {
@@ -64,13 +74,14 @@ private:
         std::optional<std::int64_t> sceneIndex;
         std::optional<std::vector<std::string>> ignored;
     };
-    Values values() const;
+    // Shared, not copied: most questions want one value of it.
+    std::shared_ptr<const Values> values() const;
 
     std::filesystem::path file_;
     // The values of the file as it was at the stamp; shared by the threads
     // that ask.
     mutable std::mutex cacheLock_;
-    mutable std::optional<std::pair<Stamp, Values>> cache_;
+    mutable std::optional<std::pair<Stamp, std::shared_ptr<const Values>>> cache_;
 };
 
 // <generic config>/com.soundswitch.SoundSwitch.plist

@@ -55,18 +55,32 @@ fs::path ProjectFollower::normalised(const fs::path& folder) {
 }
 
 std::optional<fs::path> ProjectFollower::soundSwitchProject(const Preferences& preferences) {
-    // The same rule as the model's, so that both always agree on which folder
-    // it is (an empty or relative path is none).
-    const std::optional<fs::path> project = SoundSwitch::activeProject(*preferences);
+    return openProject(preferences->soundSwitchPath());
+}
+
+// The same rule as the model's, so that both always agree on which folder it
+// is (an empty or relative path is none).
+std::optional<fs::path> ProjectFollower::openProject(const std::optional<std::string>& soundSwitchPath) {
+    const std::optional<fs::path> project = SoundSwitch::projectFolder(soundSwitchPath);
     if (!project) return std::nullopt;
     return normalised(*project);
 }
 
 std::optional<std::int64_t> ProjectFollower::soundSwitchVenueIndex(const Preferences& preferences,
                                                                    const fs::path& project) {
-    const std::optional<fs::path> open = soundSwitchProject(preferences);
-    if (!open || resolved(*open).native() != resolved(project).native()) return std::nullopt;
-    return preferences->performanceSceneIndex();
+    const Platform::SoundSwitchPreferences::ProjectAndVenue recorded = preferences->projectAndVenue();
+    return venueIndex(openProject(recorded.path), recorded.sceneIndex, project);
+}
+
+std::optional<std::int64_t> ProjectFollower::venueIndex(const std::optional<fs::path>& open,
+                                                        std::optional<std::int64_t> sceneIndex,
+                                                        const fs::path& project) {
+    if (!open) return std::nullopt;
+    // The same text names the same folder: links need resolving only when
+    // the two are written differently (a fixed project).
+    if (open->native() != normalised(project).native() && resolved(*open).native() != resolved(project).native())
+        return std::nullopt;
+    return sceneIndex;
 }
 
 std::optional<fs::path> ProjectFollower::activeProject() const {
@@ -77,7 +91,10 @@ std::optional<fs::path> ProjectFollower::activeProject() const {
 ProjectFollower::Actions ProjectFollower::refresh(ServerSnapshot& snapshot, std::size_t padCount,
                                                   const std::stop_token& stop) {
     Actions actions;
-    const std::optional<fs::path> project = activeProject();
+    // One look at SoundSwitch's preferences gives both the project and its venue.
+    const Platform::SoundSwitchPreferences::ProjectAndVenue recorded = services_.preferences->projectAndVenue();
+    const std::optional<fs::path> open = openProject(recorded.path);
+    const std::optional<fs::path> project = fixedProject_ ? fixedProject_ : open;
     if (!project) {
         if (!loggedNoProject_) {
             loggedNoProject_ = true;
@@ -95,7 +112,7 @@ ProjectFollower::Actions ProjectFollower::refresh(ServerSnapshot& snapshot, std:
     std::vector<Stamp> stamps;
     stamps.reserve(LibraryReader::watchedFiles.size());
     for (const auto file : LibraryReader::watchedFiles) stamps.push_back(services_.fileStamp(*project / file));
-    const std::optional<std::int64_t> venue = soundSwitchVenueIndex(services_.preferences, *project);
+    const std::optional<std::int64_t> venue = venueIndex(open, recorded.sceneIndex, *project);
 
     const bool sameProject = snapshot.project == project;
     const bool sameVenue = venue == readVenue_;

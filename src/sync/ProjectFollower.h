@@ -48,6 +48,11 @@ public:
     // SoundSwitch's current venue when `project` is the folder it has open, else none.
     static std::optional<std::int64_t> soundSwitchVenueIndex(const Preferences& preferences,
                                                              const std::filesystem::path& project);
+    // SoundSwitch's current venue `sceneIndex` when `project` is `open`, the
+    // folder SoundSwitch has open, else none.
+    static std::optional<std::int64_t> venueIndex(const std::optional<std::filesystem::path>& open,
+                                                  std::optional<std::int64_t> sceneIndex,
+                                                  const std::filesystem::path& project);
     // The file's modification time (links followed); none when it cannot be examined.
     static Stamp modificationStamp(const std::filesystem::path& file);
     // Absolute, without "." or ".." and without a trailing separator, links
@@ -55,6 +60,7 @@ public:
     static std::filesystem::path normalised(const std::filesystem::path& folder);
 
 private:
+    static std::optional<std::filesystem::path> openProject(const std::optional<std::string>& soundSwitchPath);
     void readFailed(const std::string& error, const std::filesystem::path& project, bool sameProject, bool sameVenue,
                     ServerSnapshot& snapshot, Actions& actions);
 
