@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <system_error>
+#include <utility>
 
 using namespace std::chrono_literals;
 namespace Texts = AppTexts;
@@ -173,8 +174,10 @@ void AppModel::announceChange() {
 }
 
 const ModelState& AppModel::current() const {
-    state_.project = project();
-    state_.soundSwitchInstalled = soundSwitchInstalled();
+    if (!internal_.answersHeld) {
+        state_.project = project();
+        state_.soundSwitchInstalled = soundSwitchInstalled();
+    }
     return state_;
 }
 
@@ -281,8 +284,10 @@ void AppModel::appendLog(const std::string& text) {
 constexpr std::uint64_t largePlanBytes = 4 << 20;
 
 void AppModel::refreshPlan() {
-    state_.soundSwitchRunning = soundSwitch().processes->soundSwitchIsRunning();
-    if (const auto folder = project()) {
+    const bool wasRunning = std::exchange(state_.soundSwitchRunning, soundSwitch().processes->soundSwitchIsRunning());
+    // The windows hear of it only when something they show changed.
+    bool changed = wasRunning != state_.soundSwitchRunning;
+    if (const auto folder = internal_.answersHeld ? state_.project : project()) {
         // Made again only when the files, the project or the names changed:
         // the same inputs give the same plan.
         PlanInputs inputs{*folder, state_.devices, MappingInstaller::recordableStamp(*folder)};
@@ -290,16 +295,18 @@ void AppModel::refreshPlan() {
             if (inputs.stamp.bytes() <= largePlanBytes) {
                 PlanOutcome outcome = makePlan(inputs);
                 applyPlan(std::move(inputs), std::move(outcome));
+                changed = true;
             } else if (!internal_.planning && internal_.plannedFor != inputs) {
                 planOffMainThread(std::move(inputs));
             }
         }
     } else {
+        changed = changed || state_.plan || state_.planError != Texts::noProjectFound;
         state_.plan.reset();
         state_.planError = std::string(Texts::noProjectFound);
         internal_.plannedFor.reset();
     }
-    announceChange();
+    if (changed) announceChange();
     pushStatus();
 }
 
@@ -416,13 +423,26 @@ void AppModel::revealBackups() {
 // ---- The three-second check ---------------------------------------------------
 
 void AppModel::tick() {
+    // Which project is open and whether SoundSwitch is installed are asked
+    // once per check; every derivation of the check reads these answers.
+    const std::optional<std::filesystem::path> projectBefore = state_.project;
+    const bool installedBefore = state_.soundSwitchInstalled;
+    current();
+    internal_.answersHeld = true;
+    const struct Release {
+        bool& held;
+        ~Release() { held = false; }
+    } release{internal_.answersHeld};
+
     midi_->refresh();
     checkUSB();
     checkIgnoredDevices();
     checkAfterSleep();
     refreshPlan();
     checkProject();
-    announceChange();
+    // Each step above announces what it changed; a check that changed nothing
+    // leaves the windows alone.
+    if (state_.project != projectBefore || state_.soundSwitchInstalled != installedBefore) announceChange();
 }
 
 void AppModel::checkIgnoredDevices() {
@@ -454,7 +474,10 @@ void AppModel::checkAfterSleep() {
 void AppModel::checkProject() {
     const App::ProjectCheck check = App::projectCheck(current(), internal_.unreadableChecks);
     internal_.unreadableChecks = check.unreadableChecks;
-    state_.projectUnreadable = check.projectUnreadable;
+    if (state_.projectUnreadable != check.projectUnreadable) {
+        state_.projectUnreadable = check.projectUnreadable;
+        announceChange();
+    }
     if (check.logLine) appendLog(*check.logLine);
 }
 
@@ -477,6 +500,8 @@ void AppModel::checkUSB() {
         .openedAudioMIDISetupFor = internal_.openedAudioMIDISetupFor,
         .autoOpenAudioMIDISetup = state_.autoOpenAudioMIDISetup,
     });
+    const bool shownChanged =
+        state_.pluggedIPads != check.pluggedIPads || state_.usbIPadsNotEnabled != check.notEnabled;
     state_.pluggedIPads = check.pluggedIPads;
     internal_.openedAudioMIDISetupFor = check.openedAudioMIDISetupFor;
     internal_.usbIPadsPending = check.pending;
@@ -488,7 +513,7 @@ void AppModel::checkUSB() {
         internal_.openedAudioMIDISetupFor.insert(check.openFor.begin(), check.openFor.end());
     }
     state_.usbIPadsNotEnabled = check.notEnabled;
-    announceChange();
+    if (shownChanged) announceChange();
 }
 
 // ---- What arrives from outside ------------------------------------------------

@@ -183,6 +183,9 @@ private:
         std::optional<PlanInputs> plannedFor;
         std::optional<PlanInputs> planning;
         bool changePending = false;
+        // During a check: current() reads the project and the installed
+        // answer taken at its start instead of asking again.
+        bool answersHeld = false;
     };
     Internal internal_;
 

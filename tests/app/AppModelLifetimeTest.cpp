@@ -9,7 +9,7 @@ using namespace AppModelTesting;
 
 using Strings = std::vector<std::string>;
 
-TEST_F(AppModelTest, ChangesAreAnnouncedOncePerTurnAndOnEveryCheck) {
+TEST_F(AppModelTest, ChangesAreAnnouncedOncePerTurnAndChecksOnlyWhenSomethingChanged) {
     start();
     int announcements = 0;
     QObject::connect(model.get(), &AppModelInterface::changed, [&] { ++announcements; });
@@ -23,9 +23,23 @@ TEST_F(AppModelTest, ChangesAreAnnouncedOncePerTurnAndOnEveryCheck) {
     runQueuedTasks();
     EXPECT_EQ(announcements, 1);
 
-    tick();  // nothing changed, the windows refresh all the same
+    // A check that finds everything as it was leaves the windows alone.
+    tick();
+    tick();
+    runQueuedTasks();
+    EXPECT_EQ(announcements, 1);
+
+    // One that finds a new answer, even one only asked for derivations, says so.
+    opener->soundSwitchInstalled = false;
+    tick();
     runQueuedTasks();
     EXPECT_EQ(announcements, 2);
+    EXPECT_FALSE(model->soundSwitchInstalled());
+    EXPECT_TRUE(model->needsAttention());
+    midiSystem.endpoints = {FakeMIDISystem::endpoint("1:0", "Ostrel Pad")};
+    tick();
+    runQueuedTasks();
+    EXPECT_EQ(announcements, 3);
 }
 
 TEST_F(AppModelTest, TheLogKeepsTheLast200LinesEachStampedAndOnOneLine) {
