@@ -5,7 +5,49 @@
 #include <array>
 #include <vector>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define OSTREL_BYTE_BITS_AVX512 1
+#endif
+
 namespace LittleEndian {
+
+namespace {
+
+void byteBitsEach(const uint8_t* p, size_t blocks, ByteBits* out) {
+    for (size_t b = 0; b < blocks; ++b) out[b] = byteBits64(p + 64 * b);
+}
+
+#if defined(OSTREL_BYTE_BITS_AVX512)
+// A 64-byte block in one register; each mask is one unsigned compare.
+__attribute__((target("avx512bw"))) void byteBitsAvx512(const uint8_t* p, size_t blocks, ByteBits* out) {
+    const __m512i one = _mm512_set1_epi8(1);
+    const __m512i four = _mm512_set1_epi8(4);
+    const __m512i low = _mm512_set1_epi8(0x1F);
+    for (size_t b = 0; b < blocks; ++b) {
+        const __m512i v = _mm512_loadu_si512(p + 64 * b);
+        out[b] = {_mm512_testn_epi8_mask(v, v), _mm512_cmple_epu8_mask(v, one), _mm512_cmple_epu8_mask(v, four),
+                  _mm512_cmple_epu8_mask(v, low)};
+    }
+}
+#endif
+
+using ByteBitsOfBlocks = void (*)(const uint8_t*, size_t, ByteBits*);
+
+ByteBitsOfBlocks chosenByteBits() {
+#if defined(OSTREL_BYTE_BITS_AVX512)
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512bw")) return byteBitsAvx512;
+#endif
+    return byteBitsEach;
+}
+
+}  // namespace
+
+void byteBitsOfBlocks(const uint8_t* p, size_t blocks, ByteBits* out) {
+    static const ByteBitsOfBlocks chosen = chosenByteBits();
+    chosen(p, blocks, out);
+}
 
 std::string utf16(const uint8_t* units, size_t count) {
     if (count == 0) return {};

@@ -121,6 +121,12 @@ inline ByteBits byteBits64(const uint8_t* p) {
     return bits;
 }
 
+// The masks of `blocks` whole 64-byte blocks from p, one ByteBits each, into
+// out: with one compare per mask where the processor has AVX-512 (chosen
+// once, at the first call), else byteBits64 block by block. Same masks
+// either way.
+void byteBitsOfBlocks(const uint8_t* p, size_t blocks, ByteBits* out);
+
 // Calls visit(offset, count) in increasing order for every offset whose u32
 // count may start one of the venue file's names: a string of 1 to 301 units
 // whose first two units are no control units (or which is empty: count 1, a 0
@@ -133,18 +139,28 @@ template <class Visit>
 void forEachNameCount(std::span<const uint8_t> bytes, Visit visit) {
     const auto size = static_cast<int64_t>(bytes.size());
     if (size < 4) return;
-    // The last blocks are read from a copy whose bytes past the end are
-    // 0xFF, so no count reaches past the end.
+    // Whole blocks get their masks a few KiB at a time. The last, partial
+    // block is read from a copy whose bytes past the end are 0xFF, so no
+    // count reaches past the end.
+    constexpr int64_t chunkBlocks = 64;
+    ByteBits chunk[chunkBlocks];
+    int64_t chunkFirst = 0, chunkEnd = 0;
+    const int64_t wholeBlocks = size / 64;
     uint8_t tail[64];
     const auto bitsAt = [&](int64_t x) -> ByteBits {
-        const uint8_t* p = bytes.data() + x;
         if (x >= size) return {};
-        if (x + 64 > size) {
+        const int64_t block = x / 64;
+        if (block >= wholeBlocks) {
             std::memset(tail, 0xFF, sizeof tail);
-            std::memcpy(tail, p, static_cast<size_t>(size - x));
-            p = tail;
+            std::memcpy(tail, bytes.data() + x, static_cast<size_t>(size - x));
+            return byteBits64(tail);
         }
-        return byteBits64(p);
+        if (block >= chunkEnd) {
+            chunkFirst = block;
+            chunkEnd = std::min(block + chunkBlocks, wholeBlocks);
+            byteBitsOfBlocks(bytes.data() + x, static_cast<size_t>(chunkEnd - chunkFirst), chunk);
+        }
+        return chunk[block - chunkFirst];
     };
     // Bit k of the result: bit k + n of the masks' run before, here, next.
     const auto shifted = [](uint64_t before, uint64_t here, uint64_t next, int n) {
