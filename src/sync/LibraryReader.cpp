@@ -96,7 +96,8 @@ Result read(const std::filesystem::path& project, std::optional<int64_t> venueIn
     if (venuesFound) {
         const Venue& venue = venues.venues[static_cast<size_t>(workingIndex)];
         if (auto groups = venues.groupLights(venue); groups && groups->lights >= 1)
-            library.groupLights = std::vector<std::vector<int64_t>>(groups->groups.begin(), groups->groups.end());
+            library.groupLights = std::vector<std::vector<int64_t>>(std::make_move_iterator(groups->groups.begin()),
+                                                                    std::make_move_iterator(groups->groups.end()));
         if (venueCount >= 2)
             library.venue = venue.name.empty() ? "Venue " + std::to_string(workingIndex + 1) : venue.name;
     }

@@ -57,6 +57,7 @@ std::optional<SoundSwitchLibrary::Movement> movementAt(std::span<const uint8_t> 
 // Nine string values from offset p, or fewer when one is missing.
 std::vector<std::string> positionTexts(std::span<const uint8_t> bytes, int64_t p) {
     std::vector<std::string> texts;
+    texts.reserve(9);
     const auto size = static_cast<int64_t>(bytes.size());
     while (texts.size() < 9 && p + 5 <= size && LittleEndian::matches(bytes, p, stringTag)) {
         const uint8_t* text = bytes.data() + p + 4;
@@ -136,14 +137,19 @@ bool maybeSettingsFile(std::span<const uint8_t> bytes) {
 Palette readPalette(std::span<const uint8_t> contents, const std::stop_token& stop) {
     if (!LittleEndian::matches(contents, 0, signature)) throw ReadError("not a SoundSwitch settings file");
 
-    // The nine colours stand in order; each search starts after the previous colour.
+    // The nine colours stand in order; each search starts after the previous
+    // colour. Their patterns differ only in the digit before the last 0 byte.
+    constexpr std::string_view control = "ColourOverride";
+    std::array<uint8_t, sizeof stringTag + SoundSwitchName::prefix.size() + control.size() + 2> pattern{};
+    uint8_t* end = std::copy(std::begin(stringTag), std::end(stringTag), pattern.data());
+    end = std::copy(SoundSwitchName::prefix.begin(), SoundSwitchName::prefix.end(), end);
+    end = std::copy(control.begin(), control.end(), end);
+    uint8_t& digit = *end;
     Palette palette;
+    palette.colors.reserve(9);
     int64_t from = 0;
     for (int j = 0; j < 9; ++j) {
-        std::vector<uint8_t> pattern(std::begin(stringTag), std::end(stringTag));
-        const std::string control = std::string(SoundSwitchName::prefix) + "ColourOverride" + std::to_string(j);
-        pattern.insert(pattern.end(), control.begin(), control.end());
-        pattern.push_back(0);
+        digit = static_cast<uint8_t>('0' + j);
         const int64_t hit = LittleEndian::find(contents, from, pattern);
         const int64_t q = hit + static_cast<int64_t>(pattern.size());
         if (hit < 0 || !LittleEndian::inside(contents, q, 4))
@@ -194,6 +200,7 @@ ControlSettings readControlSettings(const std::filesystem::path& project, std::o
     bool modesRead = true;
     std::vector<std::vector<uint8_t>> priorityBytes;
     std::vector<std::pair<std::string_view, bool>> modes;
+    modes.reserve(512);
     bool parsedAny = false;
     // A file's colours and modes are kept aside until the whole file has
     // parsed, so that one failing halfway leaves nothing behind; each file is
@@ -201,7 +208,8 @@ ControlSettings readControlSettings(const std::filesystem::path& project, std::o
     struct Paint {
         ColorGrid* grid;
         int n;
-        std::optional<std::string> color;
+        std::array<uint8_t, 4> color;
+        bool none;
     };
     std::vector<Paint> paints;
     paints.reserve(256);
@@ -248,7 +256,7 @@ ControlSettings readControlSettings(const std::filesystem::path& project, std::o
                     const auto& c = entry.rgba;
                     const bool none = (c[0] == 0xFF && c[1] == 0xFF && c[2] == 0xFF && c[3] == 0xFF) ||
                                       (c[0] == 0 && c[1] == 0 && c[2] == 0);
-                    paints.push_back({grid, *n, none ? std::nullopt : std::optional(colorText(c.data()))});
+                    paints.push_back({grid, *n, c, none});
                 });
                 parsed = true;
             }
@@ -263,9 +271,13 @@ ControlSettings readControlSettings(const std::filesystem::path& project, std::o
             continue;
         }
         parsedAny = true;
-        for (auto& paint : paints)
-            (*paint.grid)[static_cast<size_t>(paint.n / 32)][static_cast<size_t>(paint.n % 32)] =
-                std::move(paint.color);
+        for (const auto& paint : paints) {
+            auto& slot = (*paint.grid)[static_cast<size_t>(paint.n / 32)][static_cast<size_t>(paint.n % 32)];
+            if (paint.none)
+                slot.reset();
+            else
+                slot = colorText(paint.color.data());
+        }
         if (isPalette)
             *palette = std::move(*bytes);
         else if (takesModes)

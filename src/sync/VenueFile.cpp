@@ -79,6 +79,7 @@ VenueFile::VenueFile(System::FileBytes contents, const std::stop_token& stop) : 
     names.reserve(16);
     fixtures.reserve(512);
     lookRecords.reserve(512);
+    bankAnchorCounts.reserve(512);
     positionHeads.reserve(512);
     StringScan scan(data);
     LittleEndian::forEachNameCount(data, [&](int64_t a, uint32_t count) {
@@ -144,8 +145,11 @@ std::optional<VenueFile::GroupLights> VenueFile::groupLights(const Venue& venue)
     // The venue's fixture strings: after its name, inside its range.
     const auto first = std::upper_bound(this->fixtures.begin(), this->fixtures.end(), venue.range.lower + 24,
                                         [](int64_t o, const FixtureString& f) { return o < int64_t{f.offset}; });
+    const auto last = std::lower_bound(first, this->fixtures.end(), venue.range.upper,
+                                       [](const FixtureString& f, int64_t o) { return int64_t{f.offset} < o; });
     std::vector<const FixtureString*> fixtures;
-    for (auto it = first; it != this->fixtures.end() && int64_t{it->offset} < venue.range.upper; ++it)
+    fixtures.reserve(static_cast<size_t>(last - first));
+    for (auto it = first; it != last; ++it)
         if (int64_t{it->end} <= venue.range.upper) fixtures.push_back(&*it);
 
     // Fixture k of a head numbered u carries u + k + 1 sixteen bytes before
@@ -159,7 +163,9 @@ std::optional<VenueFile::GroupLights> VenueFile::groupLights(const Venue& venue)
         serial[j] = LittleEndian::u32(data.data() + int64_t{fixtures[j]->offset} - 16) - static_cast<uint32_t>(j);
     for (size_t j = count; j-- > 0;) run[j] = 1 + (j + 1 < count && serial[j + 1] == serial[j] ? run[j + 1] : 0);
 
-    GroupLights result;
+    // Each light's group (0 for none) and category, shared out once all are known.
+    std::vector<std::pair<uint32_t, uint32_t>> lights;
+    lights.reserve(count);
     for (size_t i = 0; i < count; ++i) {
         const int64_t o = fixtures[i]->offset;  // at least 24 bytes into the file
         if (o < 28 || !u32Is(data, o - 28, 7)) continue;
@@ -176,9 +182,16 @@ std::optional<VenueFile::GroupLights> VenueFile::groupLights(const Venue& venue)
         const uint32_t group = *u32At(data, e + 219);
         if (group > 4) return std::nullopt;
 
-        result.lights += 1;
-        if (group > 0) result.groups[group - 1].push_back(category);
+        lights.emplace_back(group, category);
     }
+    GroupLights result;
+    result.lights = static_cast<int64_t>(lights.size());
+    std::array<size_t, 4> sizes{};
+    for (const auto& light : lights)
+        if (light.first > 0) ++sizes[light.first - 1];
+    for (size_t g = 0; g < 4; ++g) result.groups[g].reserve(sizes[g]);
+    for (const auto& light : lights)
+        if (light.first > 0) result.groups[light.first - 1].push_back(light.second);
     for (auto& list : result.groups) std::sort(list.begin(), list.end());
     return result;
 }
@@ -243,6 +256,8 @@ std::vector<std::optional<std::string>> VenueFile::positionNames(std::span<const
     };
     std::vector<std::optional<Wanted>> wanted;
     std::vector<uint64_t> heads;  // of the needles, to pass over most records at once
+    wanted.reserve(guids.size());
+    heads.reserve(guids.size());
     for (const auto& text : guids) {
         wanted.emplace_back();
         if (const auto needle = storedGuid(text)) {
@@ -267,6 +282,7 @@ std::vector<std::optional<std::string>> VenueFile::positionNames(std::span<const
         }
     }
     std::vector<std::optional<std::string>> names;
+    names.reserve(wanted.size());
     for (const auto& w : wanted) names.push_back(w && w->p >= 0 ? std::optional(decoded(data, w->name)) : std::nullopt);
     return names;
 }

@@ -71,8 +71,8 @@ Bytes readWhole(const std::filesystem::path& path, std::uint64_t maxSize, bool* 
     struct stat info {};
     if (::fstat(file.get(), &info) != 0) failErrno(errno);
     if (!S_ISREG(info.st_mode)) throw FileReadError("not a regular file");
-    const std::string tooLarge = "larger than " + std::to_string(maxSize >> 20) + " MiB";
-    if (static_cast<std::uint64_t>(info.st_size) > maxSize) throw FileReadError(tooLarge);
+    const auto tooLarge = [maxSize] { return FileReadError("larger than " + std::to_string(maxSize >> 20) + " MiB"); };
+    if (static_cast<std::uint64_t>(info.st_size) > maxSize) throw tooLarge();
 
     const auto size = static_cast<std::uint64_t>(info.st_size);
     if (wanted && size > std::max<std::uint64_t>(readWholeFirst, wanted->head + wanted->tail)) {
@@ -100,7 +100,7 @@ Bytes readWhole(const std::filesystem::path& path, std::uint64_t maxSize, bool* 
     std::size_t used = 0;
     for (;;) {
         if (used == capacity) {
-            if (capacity > maxSize) throw FileReadError(tooLarge);
+            if (capacity > maxSize) throw tooLarge();
             capacity = std::min<std::size_t>(std::max<std::size_t>(capacity * 2, 4096), maxSize + 1);
             if (betweenPieces)
                 bytes.reserve(capacity);
