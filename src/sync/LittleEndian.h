@@ -121,66 +121,60 @@ inline ByteBits byteBits64(const uint8_t* p) {
     return bits;
 }
 
-// The masks of `blocks` whole 64-byte blocks from p, one ByteBits each, into
-// out: with one compare per mask where the processor has AVX-512 (chosen
-// once, at the first call), else byteBits64 block by block. Same masks
-// either way.
-void byteBitsOfBlocks(const uint8_t* p, size_t blocks, ByteBits* out);
+// The masks of `count` 64-byte windows, the k-th at p + k * step, into out:
+// with one compare per mask where the processor has AVX-512BW (chosen once,
+// at the first call), else byteBits64 window by window. Same masks either way.
+void byteBitsOfWindows(const uint8_t* p, size_t count, size_t step, ByteBits* out);
 
 // Calls visit(offset, count) in increasing order for every offset whose u32
 // count may start one of the venue file's names: a string of 1 to 301 units
 // whose first two units are no control units (or which is empty: count 1, a 0
 // unit), a look name (1024 units at most, after a u32 1), or a position name
 // or the first look name after the look bank names (256 units at most, after a
-// u32 1). Other offsets may be visited too; the
-// caller checks each exactly. The offsets are found 64 at a time from masks
-// of the bytes, without a branch per byte.
+// u32 1). Other offsets may be visited too; the caller checks each exactly.
+// The offsets are found 52 at a time from masks of the bytes, without a
+// branch per byte.
 template <class Visit>
 void forEachNameCount(std::span<const uint8_t> bytes, Visit visit) {
     const auto size = static_cast<int64_t>(bytes.size());
     if (size < 4) return;
-    // Whole blocks get their masks a few KiB at a time. The last, partial
-    // block is read from a copy whose bytes past the end are 0xFF, so no
-    // count reaches past the end.
-    constexpr int64_t chunkBlocks = 64;
-    ByteBits chunk[chunkBlocks];
+    // The tests of a count at a look at bytes a - 4 to a + 7, so the counts at
+    // x to x + 51 are tested together from the masks of the 64 bytes from
+    // x - 4, each byte's test a single shift away. A window that reaches
+    // outside the bytes is read from a copy filled with 0xFF there, a byte no
+    // test accepts, so nothing reaches outside; the windows inside get their
+    // masks a few KiB at a time.
+    constexpr int64_t step = 52;
+    constexpr uint64_t counts52 = (uint64_t{1} << step) - 1;
+    constexpr int64_t chunkWindows = 64;
+    ByteBits chunk[chunkWindows];
     int64_t chunkFirst = 0, chunkEnd = 0;
-    const int64_t wholeBlocks = size / 64;
-    uint8_t tail[64];
-    const auto bitsAt = [&](int64_t x) -> ByteBits {
-        if (x >= size) return {};
-        const int64_t block = x / 64;
-        if (block >= wholeBlocks) {
-            std::memset(tail, 0xFF, sizeof tail);
-            std::memcpy(tail, bytes.data() + x, static_cast<size_t>(size - x));
-            return byteBits64(tail);
+    const int64_t lastInside = (size - 60) / step;  // windows 1 to this one lie inside
+    uint8_t edge[64];
+    const auto masksAt = [&](int64_t w, int64_t x) -> ByteBits {
+        if (w < 1 || w > lastInside) {
+            std::memset(edge, 0xFF, sizeof edge);
+            const int64_t from = std::max<int64_t>(x - 4, 0);
+            const int64_t to = std::min<int64_t>(x + 60, size);
+            if (to > from) std::memcpy(edge + (from - x + 4), bytes.data() + from, static_cast<size_t>(to - from));
+            return byteBits64(edge);
         }
-        if (block >= chunkEnd) {
-            chunkFirst = block;
-            chunkEnd = std::min(block + chunkBlocks, wholeBlocks);
-            byteBitsOfBlocks(bytes.data() + x, static_cast<size_t>(chunkEnd - chunkFirst), chunk);
+        if (w >= chunkEnd) {
+            chunkFirst = w;
+            chunkEnd = std::min(w + chunkWindows, lastInside + 1);
+            byteBitsOfWindows(bytes.data() + x - 4, static_cast<size_t>(chunkEnd - chunkFirst), step, chunk);
         }
-        return chunk[block - chunkFirst];
+        return chunk[w - chunkFirst];
     };
-    // Bit k of the result: bit k + n of the masks' run before, here, next.
-    const auto shifted = [](uint64_t before, uint64_t here, uint64_t next, int n) {
-        if (n == 0) return here;
-        if (n > 0) return (here >> n) | (next << (64 - n));
-        return (here << -n) | (before >> (64 + n));
-    };
-    ByteBits before, here = bitsAt(0);
-    for (int64_t x = 0; x < size - 3; x += 64) {
-        const ByteBits next = bitsAt(x + 64);
-        // A block of zeros holds no count (its last byte's needs the next byte).
-        if (here.zero == ~0ull && (next.zero & 1) != 0) {
-            before = here;
-            here = next;
-            continue;
-        }
-        const auto zero = [&](int n) { return shifted(before.zero, here.zero, next.zero, n); };
-        const auto upTo1 = [&](int n) { return shifted(before.upTo1, here.upTo1, next.upTo1, n); };
-        const auto upTo4 = [&](int n) { return shifted(before.upTo4, here.upTo4, next.upTo4, n); };
-        const auto low = [&](int n) { return shifted(before.low, here.low, next.low, n); };
+    for (int64_t w = 0, x = 0; x < size - 3; ++w, x += step) {
+        const ByteBits m = masksAt(w, x);
+        // Bit i: the test of byte x + i + n, for the count at x + i.
+        const auto zero = [&](int n) { return m.zero >> (4 + n); };
+        const auto upTo1 = [&](int n) { return m.upTo1 >> (4 + n); };
+        const auto upTo4 = [&](int n) { return m.upTo4 >> (4 + n); };
+        const auto low = [&](int n) { return m.low >> (4 + n); };
+        // Zero bytes from x to x + 52 hold no count.
+        if ((~zero(0) & (counts52 << 1 | 1)) == 0) continue;
 
         // A count of 1 to 1279: bytes a + 2 and a + 3 zero, a + 1 at most 4, a and a + 1 not both zero.
         const uint64_t count = zero(2) & zero(3) & upTo4(1) & ~(zero(0) & zero(1));
@@ -192,12 +186,10 @@ void forEachNameCount(std::span<const uint8_t> bytes, Visit visit) {
         const uint64_t string = upTo1(1) & ((~countOne & name) | (countOne & zero(4) & zero(5)));
         const uint64_t afterOne = upTo1(-4) & ~zero(-4) & zero(-3) & zero(-2) & zero(-1);
         const uint64_t lookOrPosition = afterOne & (name | upTo1(1));
-        for (uint64_t counts = count & (string | lookOrPosition); counts != 0; counts &= counts - 1) {
+        for (uint64_t counts = count & (string | lookOrPosition) & counts52; counts != 0; counts &= counts - 1) {
             const int64_t a = x + std::countr_zero(counts);
             visit(a, u32(bytes.data() + a));
         }
-        before = here;
-        here = next;
     }
 }
 

@@ -39,33 +39,34 @@ TEST(VenueFileScan, RecordsValidStringsAndSkipsTheRestByteByByte) {
 }
 
 // The scan's byte masks, however the processor computes them, against the
-// rule byte by byte, on bytes at and around every limit.
+// rule byte by byte, on bytes at and around every limit, in windows that
+// overlap as the scan's do.
 TEST(VenueFileScan, ByteMasksFollowTheRuleForEveryByte) {
     constexpr uint8_t edges[] = {0, 1, 2, 4, 5, 0x1E, 0x1F, 0x20, 0x7F, 0x80, 0xFE, 0xFF};
     std::mt19937 random(24);
     std::vector<uint8_t> bytes(64 * 70);
     for (auto& b : bytes) b = random() % 3 == 0 ? static_cast<uint8_t>(random()) : edges[random() % std::size(edges)];
-    std::fill_n(bytes.begin() + 64 * 3, 64, 0);  // a block of zeros
-
-    std::vector<LittleEndian::ByteBits> masks(bytes.size() / 64);
-    LittleEndian::byteBitsOfBlocks(bytes.data(), masks.size(), masks.data());
-    for (size_t block = 0; block < masks.size(); ++block) {
+    constexpr size_t step = 52;
+    std::fill_n(bytes.begin() + step * 3, 64, 0);  // a window of zeros
+    std::vector<LittleEndian::ByteBits> masks((bytes.size() - 64) / step + 1);
+    LittleEndian::byteBitsOfWindows(bytes.data(), masks.size(), step, masks.data());
+    for (size_t window = 0; window < masks.size(); ++window) {
+        const uint8_t* at = &bytes[step * window];
         LittleEndian::ByteBits expected;
         for (int k = 0; k < 64; ++k) {
-            const uint8_t b = bytes[64 * block + static_cast<size_t>(k)];
-            expected.zero |= uint64_t{b == 0} << k;
-            expected.upTo1 |= uint64_t{b <= 1} << k;
-            expected.upTo4 |= uint64_t{b <= 4} << k;
-            expected.low |= uint64_t{b < 0x20} << k;
+            expected.zero |= uint64_t{at[k] == 0} << k;
+            expected.upTo1 |= uint64_t{at[k] <= 1} << k;
+            expected.upTo4 |= uint64_t{at[k] <= 4} << k;
+            expected.low |= uint64_t{at[k] < 0x20} << k;
         }
         const auto expectRule = [&](const LittleEndian::ByteBits& got, const char* how) {
-            EXPECT_EQ(got.zero, expected.zero) << how << ", block " << block;
-            EXPECT_EQ(got.upTo1, expected.upTo1) << how << ", block " << block;
-            EXPECT_EQ(got.upTo4, expected.upTo4) << how << ", block " << block;
-            EXPECT_EQ(got.low, expected.low) << how << ", block " << block;
+            EXPECT_EQ(got.zero, expected.zero) << how << ", window " << window;
+            EXPECT_EQ(got.upTo1, expected.upTo1) << how << ", window " << window;
+            EXPECT_EQ(got.upTo4, expected.upTo4) << how << ", window " << window;
+            EXPECT_EQ(got.low, expected.low) << how << ", window " << window;
         };
-        expectRule(masks[block], "many blocks");
-        expectRule(LittleEndian::byteBits64(&bytes[64 * block]), "one block");
+        expectRule(masks[window], "many windows");
+        expectRule(LittleEndian::byteBits64(at), "one window");
     }
 }
 
