@@ -18,8 +18,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <functional>
+#include <numeric>
 #include <set>
 #include <system_error>
 
@@ -98,6 +100,28 @@ const std::set<std::string, std::less<>>& modeControls() {
         return names;
     }();
     return controls;
+}
+
+// The look pads' controls are "StaticOverride" and their number: these are
+// the numbers in the order of those names (10 after 1, 2 after 19), the
+// order the modes' map keeps them in.
+constexpr std::string_view lookPad = "StaticOverride";
+constexpr size_t lookPadCount = 128;
+
+const std::array<uint8_t, lookPadCount>& lookPadsInNameOrder() {
+    static const auto order = [] {
+        std::array<uint8_t, lookPadCount> pads{};
+        std::iota(pads.begin(), pads.end(), uint8_t{0});
+        std::sort(pads.begin(), pads.end(), [](uint8_t a, uint8_t b) { return std::to_string(a) < std::to_string(b); });
+        return pads;
+    }();
+    return order;
+}
+
+// Whether the digits are a number's own spelling (no sign, no leading zero).
+bool plainDigits(std::string_view digits) {
+    return !digits.empty() && (digits.size() == 1 || digits[0] != '0') &&
+           std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // maybeSettingsFile looks at no more than a file's first 49 bytes (the
@@ -194,13 +218,17 @@ ControlSettings readControlSettings(const std::filesystem::path& project, std::o
     const std::string_view paletteName = fileNameOf(paletteFile);
 
     ControlSettings result{emptyGrid(), emptyGrid(), std::nullopt};
-    // Modes are gathered as views into the priority files' bytes, kept until
-    // the map is built once at the end, with the last value of each control
-    // winning as a later entry and a later file do.
+    // Modes are gathered until the map is built once at the end, with the
+    // last value of each control winning as a later entry and a later file
+    // do: the look pads' by number (-1 for none yet), the other controls as
+    // views into the priority files' bytes.
     bool modesRead = true;
+    std::array<int8_t, lookPadCount> lookPadModes;
+    lookPadModes.fill(-1);
+    std::array<int8_t, lookPadCount> fileLookPadModes;
     std::vector<std::vector<uint8_t>> priorityBytes;
     std::vector<std::pair<std::string_view, bool>> modes;
-    modes.reserve(512);
+    modes.reserve(64);
     bool parsedAny = false;
     // A file's colours and modes are kept aside until the whole file has
     // parsed, so that one failing halfway leaves nothing behind; each file is
@@ -223,6 +251,7 @@ ControlSettings readControlSettings(const std::filesystem::path& project, std::o
         const bool isPalette = fileName == paletteName && palette;
         const bool takesModes = priority && modesRead;
         const size_t modesBefore = modes.size();
+        fileLookPadModes.fill(-1);
         paints.clear();
         std::optional<std::vector<uint8_t>> bytes;
         bool parsed = false;
@@ -245,11 +274,13 @@ ControlSettings readControlSettings(const std::filesystem::path& project, std::o
                         grid = &result.autoloops;
                         n = padNumber(name, "AutoLoopsPlayAutoloop");
                     } else {
-                        n = padNumber(name, "StaticOverride");
+                        n = padNumber(name, lookPad);
                         if (n) grid = &result.looks;
                         // A name that had to be repaired is no mode control, so
                         // the view stays inside the file's bytes.
-                        if (takesModes && (n || modeControls().contains(name)))
+                        if (takesModes && n && plainDigits(name.substr(lookPad.size())))
+                            fileLookPadModes[static_cast<size_t>(*n)] = entry.mode == 1;
+                        else if (takesModes && (n || modeControls().contains(name)))
                             modes.emplace_back(name, entry.mode == 1);
                     }
                     if (!grid || !n) return;
@@ -271,6 +302,8 @@ ControlSettings readControlSettings(const std::filesystem::path& project, std::o
             continue;
         }
         parsedAny = true;
+        for (size_t n = 0; n < lookPadCount; ++n)
+            if (fileLookPadModes[n] >= 0) lookPadModes[n] = fileLookPadModes[n];
         for (const auto& paint : paints) {
             auto& slot = (*paint.grid)[static_cast<size_t>(paint.n / 32)][static_cast<size_t>(paint.n % 32)];
             if (paint.none)
@@ -286,14 +319,25 @@ ControlSettings readControlSettings(const std::filesystem::path& project, std::o
     if (!parsedAny) throw ReadError("no per-control settings file");
 
     if (modesRead) {
-        // The last value of each control wins: taken from the end, the first one kept.
-        // A file lists its controls in runs of neighbouring names, so each is
-        // looked for first beside the one before it.
+        const auto modeText = [](bool toggle) { return rawValue(toggle ? ButtonMode::toggle : ButtonMode::press); };
         auto& map = result.modes.emplace();
+        // The look pads first, in the map's order: each goes at its end.
+        for (const uint8_t n : lookPadsInNameOrder()) {
+            if (lookPadModes[n] < 0) continue;
+            char name[lookPad.size() + 3];
+            std::copy(lookPad.begin(), lookPad.end(), name);
+            const auto digits = std::to_chars(name + lookPad.size(), std::end(name), n);
+            map.emplace_hint(map.end(), std::piecewise_construct,
+                             std::forward_as_tuple(name, static_cast<size_t>(digits.ptr - name)),
+                             std::forward_as_tuple(modeText(lookPadModes[n] == 1)));
+        }
+        // The other controls, a few: the last value of each control wins,
+        // taken from the end, the first one kept. A file lists its controls in
+        // runs of neighbouring names, so each is looked for first beside the
+        // one before it.
         auto near = map.end();
         for (auto mode = modes.rbegin(); mode != modes.rend(); ++mode)
-            near = map.try_emplace(near, std::string(mode->first),
-                                   rawValue(mode->second ? ButtonMode::toggle : ButtonMode::press));
+            near = map.try_emplace(near, std::string(mode->first), modeText(mode->second));
     }
     return result;
 }

@@ -184,6 +184,24 @@ TEST_F(ControlSettings, ModesOnlyFromThePriorityFiles) {
                                                                 {"StrobeOverride", "press"}}));
 }
 
+TEST_F(ControlSettings, TheLastModeOfEachControlNameWins) {
+    using Fixture::entry;
+    // Look pads in the order of their numbers, spelt more than one way, again later in a file and in the later file.
+    file(first, {entry("StaticOverride5", {}, 1), entry("StaticOverride05", {}, 0), entry("StaticOverride10", {}, 1),
+                 entry("StaticOverride+7", {}, 1), entry("StaticOverride5", {}, 0), entry("StrobeOverride", {}, 1),
+                 entry("StaticOverride100", {}, 1), entry("StaticOverride2", {}, 0)});
+    file(second, {entry("StaticOverride10", {}, 0), entry("StaticOverride2", {}, 1), entry("StaticOverride0", {}, 1)});
+    const auto result = LibraryReader::readControlSettings(project.path());
+    EXPECT_EQ(result.modes, (std::map<std::string, std::string>{{"StaticOverride0", "toggle"},
+                                                                {"StaticOverride05", "press"},
+                                                                {"StaticOverride10", "press"},
+                                                                {"StaticOverride100", "toggle"},
+                                                                {"StaticOverride2", "toggle"},
+                                                                {"StaticOverride+7", "toggle"},
+                                                                {"StaticOverride5", "press"},
+                                                                {"StrobeOverride", "toggle"}}));
+}
+
 TEST_F(ControlSettings, ADamagedPriorityFileRemovesModesNotColours) {
     using Fixture::entry;
     damaged(first);
