@@ -146,35 +146,15 @@ void forEachNameCount(std::span<const uint8_t> bytes, Visit visit) {
     // masks a few KiB at a time.
     constexpr int64_t step = 52;
     constexpr uint64_t counts52 = (uint64_t{1} << step) - 1;
-    constexpr int64_t chunkWindows = 64;
-    ByteBits chunk[chunkWindows];
-    int64_t chunkFirst = 0, chunkEnd = 0;
-    const int64_t lastInside = (size - 60) / step;  // windows 1 to this one lie inside
-    uint8_t edge[64];
-    const auto masksAt = [&](int64_t w, int64_t x) -> ByteBits {
-        if (w < 1 || w > lastInside) {
-            std::memset(edge, 0xFF, sizeof edge);
-            const int64_t from = std::max<int64_t>(x - 4, 0);
-            const int64_t to = std::min<int64_t>(x + 60, size);
-            if (to > from) std::memcpy(edge + (from - x + 4), bytes.data() + from, static_cast<size_t>(to - from));
-            return byteBits64(edge);
-        }
-        if (w >= chunkEnd) {
-            chunkFirst = w;
-            chunkEnd = std::min(w + chunkWindows, lastInside + 1);
-            byteBitsOfWindows(bytes.data() + x - 4, static_cast<size_t>(chunkEnd - chunkFirst), step, chunk);
-        }
-        return chunk[w - chunkFirst];
-    };
-    for (int64_t w = 0, x = 0; x < size - 3; ++w, x += step) {
-        const ByteBits m = masksAt(w, x);
+    // Whether a window has a byte other than zero from x to x + 52: zero bytes hold no count.
+    const auto busy = [](const ByteBits& m) { return ((~m.zero >> 4) & (counts52 << 1 | 1)) != 0; };
+    // The counts at x to x + 51 from the masks of the 64 bytes from x - 4.
+    const auto testWindow = [&](int64_t x, const ByteBits& m) {
         // Bit i: the test of byte x + i + n, for the count at x + i.
         const auto zero = [&](int n) { return m.zero >> (4 + n); };
         const auto upTo1 = [&](int n) { return m.upTo1 >> (4 + n); };
         const auto upTo4 = [&](int n) { return m.upTo4 >> (4 + n); };
         const auto low = [&](int n) { return m.low >> (4 + n); };
-        // Zero bytes from x to x + 52 hold no count.
-        if ((~zero(0) & (counts52 << 1 | 1)) == 0) continue;
 
         // A count of 1 to 1279: bytes a + 2 and a + 3 zero, a + 1 at most 4, a and a + 1 not both zero.
         const uint64_t count = zero(2) & zero(3) & upTo4(1) & ~(zero(0) & zero(1));
@@ -190,7 +170,30 @@ void forEachNameCount(std::span<const uint8_t> bytes, Visit visit) {
             const int64_t a = x + std::countr_zero(counts);
             visit(a, u32(bytes.data() + a));
         }
+    };
+    // A window that reaches outside the bytes.
+    const auto testEdgeWindow = [&](int64_t x) {
+        uint8_t edge[64];
+        std::memset(edge, 0xFF, sizeof edge);
+        const int64_t from = std::max<int64_t>(x - 4, 0);
+        const int64_t to = std::min<int64_t>(x + 60, size);
+        if (to > from) std::memcpy(edge + (from - x + 4), bytes.data() + from, static_cast<size_t>(to - from));
+        const ByteBits m = byteBits64(edge);
+        if (busy(m)) testWindow(x, m);
+    };
+    // Windows 1 to lastInside lie inside.
+    const int64_t windows = (size - 4) / step + 1;  // up to the count at size - 4
+    const int64_t lastInside = std::min((size - 60) / step, windows - 1);
+    testEdgeWindow(0);
+    constexpr int64_t chunkWindows = 64;
+    ByteBits chunk[chunkWindows];
+    for (int64_t first = 1; first <= lastInside; first += chunkWindows) {
+        const int64_t n = std::min(chunkWindows, lastInside + 1 - first);
+        byteBitsOfWindows(bytes.data() + first * step - 4, static_cast<size_t>(n), step, chunk);
+        for (int64_t k = 0; k < n; ++k)
+            if (busy(chunk[k])) testWindow((first + k) * step, chunk[k]);
     }
+    for (int64_t w = std::max<int64_t>(lastInside + 1, 1); w < windows; ++w) testEdgeWindow(w * step);
 }
 
 // UTF-16LE code units as UTF-8; an unpaired surrogate becomes U+FFFD and
