@@ -25,9 +25,9 @@ Result read(const std::filesystem::path& project, std::optional<int64_t> venueIn
     SoundSwitchLibrary& library = result.library;
 
     // Autoloops: the one part that must be there.
-    const AutoloopFile main(RegularFile::read(project / watchedFiles[0], stop));
+    const AutoloopFile main(RegularFile::read(project, watchedFiles[0], stop));
     std::optional<AutoloopFile> extended;
-    if (const auto bytes = RegularFile::readIfPresent(project / watchedFiles[1], stop)) extended.emplace(*bytes);
+    if (const auto bytes = RegularFile::readIfPresent(project, watchedFiles[1], stop)) extended.emplace(*bytes);
     auto loops = autoloops(main, extended);
     library.autoloopBanks = std::move(loops.banks);
     library.autoloops = std::move(loops.names);
@@ -37,7 +37,7 @@ Result read(const std::filesystem::path& project, std::optional<int64_t> venueIn
     bool venueFileMissing = false;
     RegularFile::Bytes venueBytes;
     try {
-        venueBytes = RegularFile::read(project / watchedFiles[2], stop);
+        venueBytes = RegularFile::read(project, watchedFiles[2], stop);
     } catch (const ReadError&) {
         venueFileMissing = true;
     }
@@ -74,7 +74,7 @@ Result read(const std::filesystem::path& project, std::optional<int64_t> venueIn
     // Palette: colour overrides, movement, and the positions' names by GUID.
     try {
         RegularFile::Bytes readAgain;
-        if (!paletteBytes) readAgain = RegularFile::read(project / paletteFile, stop);
+        if (!paletteBytes) readAgain = RegularFile::read(project, paletteFile, stop);
         Palette palette = readPalette(paletteBytes ? std::span<const uint8_t>(*paletteBytes) : readAgain, stop);
         library.colorOverrides = std::move(palette.colors);
         library.movement = palette.movement;

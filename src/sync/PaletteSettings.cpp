@@ -202,9 +202,9 @@ Palette readPalette(std::span<const uint8_t> contents, const std::stop_token& st
 
 ControlSettings readControlSettings(const std::filesystem::path& project, std::optional<std::vector<uint8_t>>* palette,
                                     const std::stop_token& stop) {
-    const std::filesystem::path folder = project / "recordable";
     // The folder stays open while its files are read, each opened inside it.
-    const System::FileDescriptor folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const System::FileDescriptor folderFd(
+        ::open(System::inFolder(project, "recordable").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folderFd)
         throw ReadError("recordable not readable: " + std::error_code(errno, std::generic_category()).message());
     std::vector<std::string> files;

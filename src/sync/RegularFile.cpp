@@ -26,4 +26,21 @@ std::optional<Bytes> readIfPresent(const std::filesystem::path& path, const std:
     }
 }
 
+Bytes read(const std::filesystem::path& folder, std::string_view name, const std::stop_token& stop) {
+    try {
+        return System::readRegularFileBuffer(folder, name, maxSize, stopBetweenPieces(stop));
+    } catch (const System::FileReadError& error) {
+        throw ReadError(std::filesystem::path(name).filename().string() + " not readable: " + error.what());
+    }
+}
+
+std::optional<Bytes> readIfPresent(const std::filesystem::path& folder, std::string_view name,
+                                   const std::stop_token& stop) {
+    try {
+        return System::readRegularFileBufferIfPresent(folder, name, maxSize, stopBetweenPieces(stop));
+    } catch (const System::FileReadError& error) {
+        throw ReadError(std::filesystem::path(name).filename().string() + " not readable: " + error.what());
+    }
+}
+
 }  // namespace RegularFile

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <stop_token>
+#include <string_view>
 #include <vector>
 
 #include "system/FileContents.h"
@@ -29,5 +30,10 @@ std::function<void()> stopBetweenPieces(std::stop_token stop);
 
 // The same, with none when no file is at that path.
 std::optional<Bytes> readIfPresent(const std::filesystem::path& path, const std::stop_token& stop = {});
+
+// Both for the file `name` inside the folder.
+Bytes read(const std::filesystem::path& folder, std::string_view name, const std::stop_token& stop = {});
+std::optional<Bytes> readIfPresent(const std::filesystem::path& folder, std::string_view name,
+                                   const std::stop_token& stop = {});
 
 }  // namespace RegularFile

@@ -57,9 +57,9 @@ constexpr std::size_t pieceSize = 4 * 1024 * 1024;
 // With `betweenPieces` set, the file is read in pieces and it is called after each.
 // With `folder` given, a relative path is taken inside that open folder.
 template <typename Bytes>
-Bytes readWhole(const std::filesystem::path& path, std::uint64_t maxSize, bool* missing = nullptr,
-                Wanted* wanted = nullptr, const std::function<void()>& betweenPieces = {}, int folder = AT_FDCWD) {
-    const FileDescriptor file(::openat(folder, path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+Bytes readWhole(const char* path, std::uint64_t maxSize, bool* missing = nullptr, Wanted* wanted = nullptr,
+                const std::function<void()>& betweenPieces = {}, int folder = AT_FDCWD) {
+    const FileDescriptor file(::openat(folder, path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (file.get() < 0) {
         if (missing && (errno == ENOENT || errno == ENOTDIR)) {
             *missing = true;
@@ -159,37 +159,58 @@ std::vector<std::uint8_t> readRegularFileEdges(const std::filesystem::path& path
 }
 
 std::optional<std::vector<std::uint8_t>> readRegularFileIfWanted(
-    int folder, const std::filesystem::path& name, std::size_t head, std::size_t tail,
+    int folder, const std::string& name, std::size_t head, std::size_t tail,
     const std::function<bool(std::span<const std::uint8_t>)>& test, std::uint64_t maxSize,
     const std::function<void()>& betweenPieces) {
     Wanted wanted{head, tail, &test};
-    auto bytes = readWhole<std::vector<std::uint8_t>>(name, maxSize, nullptr, &wanted, betweenPieces, folder);
+    auto bytes = readWhole<std::vector<std::uint8_t>>(name.c_str(), maxSize, nullptr, &wanted, betweenPieces, folder);
     if (wanted.refused) return std::nullopt;
     return bytes;
 }
 
-std::vector<std::uint8_t> readRegularFileBytes(int folder, const std::filesystem::path& name, std::uint64_t maxSize,
+std::vector<std::uint8_t> readRegularFileBytes(int folder, const std::string& name, std::uint64_t maxSize,
                                                const std::function<void()>& betweenPieces) {
-    return readWhole<std::vector<std::uint8_t>>(name, maxSize, nullptr, nullptr, betweenPieces, folder);
+    return readWhole<std::vector<std::uint8_t>>(name.c_str(), maxSize, nullptr, nullptr, betweenPieces, folder);
 }
 
 std::string readRegularFileOrThrow(const std::filesystem::path& file, std::uint64_t maxSize) {
-    return readWhole<std::string>(file, maxSize);
+    return readWhole<std::string>(file.c_str(), maxSize);
 }
 
 std::vector<std::uint8_t> readRegularFileBytes(const std::filesystem::path& file, std::uint64_t maxSize) {
-    return readWhole<std::vector<std::uint8_t>>(file, maxSize);
+    return readWhole<std::vector<std::uint8_t>>(file.c_str(), maxSize);
 }
 
 FileBytes readRegularFileBuffer(const std::filesystem::path& file, std::uint64_t maxSize,
                                 const std::function<void()>& betweenPieces) {
-    return readWhole<FileBytes>(file, maxSize, nullptr, nullptr, betweenPieces);
+    return readWhole<FileBytes>(file.c_str(), maxSize, nullptr, nullptr, betweenPieces);
+}
+
+std::string inFolder(const std::filesystem::path& folder, std::string_view name) {
+    std::string path = folder.native();
+    if (!path.empty() && path.back() != '/') path += '/';
+    path += name;
+    return path;
+}
+
+FileBytes readRegularFileBuffer(const std::filesystem::path& folder, std::string_view name, std::uint64_t maxSize,
+                                const std::function<void()>& betweenPieces) {
+    return readWhole<FileBytes>(inFolder(folder, name).c_str(), maxSize, nullptr, nullptr, betweenPieces);
+}
+
+std::optional<FileBytes> readRegularFileBufferIfPresent(const std::filesystem::path& folder, std::string_view name,
+                                                        std::uint64_t maxSize,
+                                                        const std::function<void()>& betweenPieces) {
+    bool missing = false;
+    auto bytes = readWhole<FileBytes>(inFolder(folder, name).c_str(), maxSize, &missing, nullptr, betweenPieces);
+    if (missing) return std::nullopt;
+    return bytes;
 }
 
 std::optional<FileBytes> readRegularFileBufferIfPresent(const std::filesystem::path& file, std::uint64_t maxSize,
                                                         const std::function<void()>& betweenPieces) {
     bool missing = false;
-    auto bytes = readWhole<FileBytes>(file, maxSize, &missing, nullptr, betweenPieces);
+    auto bytes = readWhole<FileBytes>(file.c_str(), maxSize, &missing, nullptr, betweenPieces);
     if (missing) return std::nullopt;
     return bytes;
 }

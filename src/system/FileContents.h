@@ -9,6 +9,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace System {
@@ -77,17 +78,29 @@ std::vector<std::uint8_t> readRegularFileEdges(const std::filesystem::path& file
 // tested whole). None when the test refuses, so that a folder of large files
 // of another kind costs a few bytes a file.
 std::optional<std::vector<std::uint8_t>> readRegularFileIfWanted(
-    int folder, const std::filesystem::path& name, std::size_t head, std::size_t tail,
+    int folder, const std::string& name, std::size_t head, std::size_t tail,
     const std::function<bool(std::span<const std::uint8_t>)>& test, std::uint64_t maxSize = maxFileSize,
     const std::function<void()>& betweenPieces = {});
 // The same, always read whole.
-std::vector<std::uint8_t> readRegularFileBytes(int folder, const std::filesystem::path& name,
-                                               std::uint64_t maxSize = maxFileSize,
+std::vector<std::uint8_t> readRegularFileBytes(int folder, const std::string& name, std::uint64_t maxSize = maxFileSize,
                                                const std::function<void()>& betweenPieces = {});
 
 // readRegularFileBuffer, with none when nothing is at that path (a file asked
 // for only when it exists, without a separate look that a rename could race).
 std::optional<FileBytes> readRegularFileBufferIfPresent(const std::filesystem::path& file,
+                                                        std::uint64_t maxSize = maxFileSize,
+                                                        const std::function<void()>& betweenPieces = {});
+
+// The path of `name` inside `folder`, put together as text: a path built
+// with the / operator is taken apart into its components, which costs more
+// than the read of a small file.
+std::string inFolder(const std::filesystem::path& folder, std::string_view name);
+
+// readRegularFileBuffer and readRegularFileBufferIfPresent for the file
+// `name` inside `folder`.
+FileBytes readRegularFileBuffer(const std::filesystem::path& folder, std::string_view name,
+                                std::uint64_t maxSize = maxFileSize, const std::function<void()>& betweenPieces = {});
+std::optional<FileBytes> readRegularFileBufferIfPresent(const std::filesystem::path& folder, std::string_view name,
                                                         std::uint64_t maxSize = maxFileSize,
                                                         const std::function<void()>& betweenPieces = {});
 

@@ -40,4 +40,12 @@ TEST(FileContents, AReadInPiecesGivesTheWholeFileAndEndsWhereItsCallbackThrows) 
     fs::remove_all(folder);
 }
 
+// A file inside a folder names the same file as the folder's path joined with
+// the / operator would.
+TEST(FileContents, AFileInsideAFolderIsTheJoinedPath) {
+    for (const char* folder : {"/a/Club.ssproj", "/a/Club.ssproj/", "Club.ssproj", "", "/"})
+        for (const char* name : {"SoundSwitchVenues.bin", "recordable/x.dat"})
+            EXPECT_EQ(fs::path(System::inFolder(folder, name)), fs::path(folder) / name) << folder << " + " << name;
+}
+
 }  // namespace
