@@ -32,14 +32,20 @@ constexpr uint8_t stringTag[] = {0x05, 0x03, 0x38, 0x01};
 // The tagged int value 9 that stands after the movement block and before the position GUIDs.
 constexpr uint8_t intNine[] = {0x06, 0x03, 0x38, 0x01, 0x09, 0, 0, 0, 0, 0, 0, 0};
 
-// SoundSwitch stores a colour as blue, green, red and a fourth byte.
-std::string colorText(const uint8_t* bgr) {
+// SoundSwitch stores a colour as blue, green, red and a fourth byte; its
+// text is written over whatever `text` held.
+void writeColorText(std::string& text, const uint8_t* bgr) {
     constexpr char hex[] = "0123456789ABCDEF";
-    std::string text(7, '#');
+    text.assign(7, '#');
     for (int i = 0; i < 3; ++i) {
         text[1 + 2 * i] = hex[bgr[2 - i] >> 4];
         text[2 + 2 * i] = hex[bgr[2 - i] & 15];
     }
+}
+
+std::string colorText(const uint8_t* bgr) {
+    std::string text;
+    writeColorText(text, bgr);
     return text;
 }
 
@@ -72,8 +78,9 @@ std::vector<std::string> positionTexts(std::span<const uint8_t> bytes, int64_t p
     return texts;
 }
 
-// The control number after `head`, when it is 0 to 127.
-std::optional<int> padNumber(std::string_view name, std::string_view head) {
+// The control number after `head`, when it is 0 to 127. Inline, so that the
+// test of a known head is no call.
+[[gnu::always_inline]] inline std::optional<int> padNumber(std::string_view name, std::string_view head) {
     if (!name.starts_with(head)) return std::nullopt;
     const std::string_view digits = name.substr(head.size());
     // One to three plain digits, as every control name has them, read
@@ -309,7 +316,7 @@ ControlSettings readControlSettings(const std::filesystem::path& project, std::o
             if (paint.none)
                 slot.reset();
             else
-                slot = colorText(paint.color.data());
+                writeColorText(slot ? *slot : slot.emplace(), paint.color.data());
         }
         if (isPalette)
             *palette = std::move(*bytes);
