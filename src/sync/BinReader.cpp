@@ -3,15 +3,10 @@
 #include "sync/LittleEndian.h"
 #include "sync/ReadError.h"
 
-uint32_t BinReader::u32() {
-    auto value = LittleEndian::u32At(bytes, position);
-    if (!value) throw ReadError("unexpected end", position);
-    position += 4;
-    return *value;
-}
+void BinReader::failAtEnd() const { throw ReadError("unexpected end", position); }
 
-void BinReader::expect(uint32_t value, std::string_view name) {
-    if (u32() != value) throw ReadError("expected " + std::string(name), position);
+void BinReader::failExpected(std::string_view name) const {
+    throw ReadError("expected " + std::string(name), position);
 }
 
 std::string BinReader::string() {
