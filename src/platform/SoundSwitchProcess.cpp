@@ -2,10 +2,14 @@
 
 #include "system/ProcessHandle.h"
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <csignal>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,17 +65,6 @@ std::optional<RunningApplication> asApplication(const System::ProcessFolder& fol
         {pid, stat->startTime}, bundle, executable, System::processStartDate(root, stat->startTime)};
 }
 
-// Any user's process whose kernel name is exactly SoundSwitch's and that has
-// not ended; the name comes from the small comm file, stat only for a match.
-// At the first look at a process its stat, read already, answers alone.
-bool namedSoundSwitch(const System::ProcessFolder& folder, pid_t pid,
-                      const std::optional<System::ProcessStat>& firstStat) {
-    if (firstStat) return firstStat->name == kProcessName && !firstStat->ended();
-    if (System::readProcessName(folder, pid) != kProcessName) return false;
-    const std::optional<System::ProcessStat> stat = System::readProcessStat(folder, pid);
-    return stat && !stat->ended() && stat->name == kProcessName;
-}
-
 // The inode numbers /proc gives an entry it could not look up (1) or that a
 // folder without inodes gives (0): they name no process.
 constexpr std::uint64_t kNoInode = 1;
@@ -81,7 +74,43 @@ constexpr std::uint64_t kNoInode = 1;
 ProcSoundSwitchProcesses::ProcSoundSwitchProcesses() : ProcSoundSwitchProcesses(System::procRoot, getuid()) {}
 
 ProcSoundSwitchProcesses::ProcSoundSwitchProcesses(fs::path procRoot, uid_t user)
-    : root_(std::move(procRoot)), user_(user) {}
+    : root_(std::move(procRoot)), user_(user) {
+    // A quarter of what the process may open, at most 256: the rest of the
+    // application never runs short, and a machine with more processes has
+    // the others' names opened and closed at each look.
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0)
+        nameFilesKept_ = static_cast<std::size_t>(std::min<rlim_t>(limit.rlim_cur / 4, 256));
+}
+
+// Any user's process whose kernel name is exactly SoundSwitch's and that has
+// not ended; the name comes from the small comm file, stat only for a match.
+// At the first look at a process its stat, read already, answers alone.
+bool ProcSoundSwitchProcesses::namedSoundSwitch(const System::ProcessFolder& folder, pid_t pid, Seen& seen,
+                                                const std::optional<System::ProcessStat>& firstStat) const {
+    if (firstStat) return firstStat->name == kProcessName && !firstStat->ended();
+    if (name(folder, pid, seen) != kProcessName) return false;
+    const std::optional<System::ProcessStat> stat = System::readProcessStat(folder, pid);
+    return stat && !stat->ended() && stat->name == kProcessName;
+}
+
+std::optional<std::string> ProcSoundSwitchProcesses::name(const System::ProcessFolder& folder, pid_t pid,
+                                                          Seen& seen) const {
+    if (!seen.nameFile && nameFilesOpen_ < nameFilesKept_) {
+        char path[32];
+        *std::to_chars(path, path + 24, pid).ptr = '\0';
+        std::strcat(path, "/comm");
+        seen.nameFile = System::FileDescriptor(::openat(folder.fd(), path, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+        if (seen.nameFile) ++nameFilesOpen_;
+    }
+    if (!seen.nameFile) return System::readProcessName(folder, pid);
+    // Read from its start each time: the kernel makes the text afresh, so a
+    // rename or an exec since the last look shows.
+    char text[64];
+    const ssize_t length = ::pread(seen.nameFile.get(), text, sizeof text, 0);
+    if (length <= 0 || text[length - 1] != '\n') return std::nullopt;
+    return std::string(text, static_cast<std::size_t>(length - 1));
+}
 
 std::optional<bool> ProcSoundSwitchProcesses::walk(const Look& look) const {
     // Every process's files are found from the folder, opened once per walk.
@@ -90,6 +119,8 @@ std::optional<bool> ProcSoundSwitchProcesses::walk(const Look& look) const {
     if (!entries) return std::nullopt;
     const std::lock_guard lock(mutex_);
     const std::uint64_t walk = ++walks_;
+    nameFilesOpen_ = static_cast<std::size_t>(
+        std::count_if(seen_.begin(), seen_.end(), [](const auto& item) { return bool(item.second.nameFile); }));
     for (const System::ProcessEntry& entry : *entries) {
         Seen& seen = seen_[entry.pid];
         std::optional<System::ProcessStat> firstStat;
@@ -100,11 +131,12 @@ std::optional<bool> ProcSoundSwitchProcesses::walk(const Look& look) const {
             // and afresh the next time.
             firstStat = System::readProcessStat(folder, entry.pid);
             const bool identified = firstStat && entry.inode > kNoInode;
-            seen = Seen{identified ? entry.inode : 0, identified && (firstStat->kernelThread || firstStat->ended()), 0};
+            seen = Seen{
+                identified ? entry.inode : 0, identified && (firstStat->kernelThread || firstStat->ended()), 0, {}};
         }
         seen.walk = walk;
         if (seen.never) continue;
-        if (look(folder, entry.pid, firstStat)) return true;
+        if (look(folder, entry.pid, seen, firstStat)) return true;
     }
     std::erase_if(seen_, [walk](const auto& item) { return item.second.walk != walk; });
     return false;
@@ -112,7 +144,7 @@ std::optional<bool> ProcSoundSwitchProcesses::walk(const Look& look) const {
 
 std::optional<RunningApplication> ProcSoundSwitchProcesses::runningSoundSwitch() const {
     std::optional<RunningApplication> app;
-    walk([&](const System::ProcessFolder& folder, pid_t pid, const std::optional<System::ProcessStat>&) {
+    walk([&](const System::ProcessFolder& folder, pid_t pid, Seen&, const std::optional<System::ProcessStat>&) {
         app = asApplication(folder, root_, user_, pid);
         return app.has_value();
     });
@@ -121,9 +153,10 @@ std::optional<RunningApplication> ProcSoundSwitchProcesses::runningSoundSwitch()
 
 bool ProcSoundSwitchProcesses::soundSwitchIsRunning() const {
     // One pass answers both rules: which process matched first does not matter here.
-    return walk([&](const System::ProcessFolder& folder, pid_t pid,
+    return walk([&](const System::ProcessFolder& folder, pid_t pid, Seen& seen,
                     const std::optional<System::ProcessStat>& firstStat) {
-               return namedSoundSwitch(folder, pid, firstStat) || asApplication(folder, root_, user_, pid).has_value();
+               return namedSoundSwitch(folder, pid, seen, firstStat) ||
+                      asApplication(folder, root_, user_, pid).has_value();
            })
         .value_or(true);
 }

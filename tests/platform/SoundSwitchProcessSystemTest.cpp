@@ -173,6 +173,9 @@ TEST_F(SoundSwitchProcessSystemTest, AProbeAskedAgainSeesAProcessThatBecameSound
     const fs::path own = "/proc/" + std::to_string(pid);
 
     const ProcSoundSwitchProcesses asked = probe();
+    // Twice: the second look keeps the process's name file open, and the
+    // rename below must show through it.
+    EXPECT_FALSE(asked.soundSwitchIsRunning());
     EXPECT_FALSE(asked.soundSwitchIsRunning());
     EXPECT_EQ(asked.runningSoundSwitch(), std::nullopt);
 
