@@ -78,9 +78,10 @@ std::optional<std::int64_t> ProjectFollower::venueIndex(const std::optional<fs::
     if (!open) return std::nullopt;
     // The same text names the same folder: links need resolving only when
     // the two are written differently (a fixed project).
-    if (open->native() != normalised(project).native() && resolved(*open).native() != resolved(project).native())
-        return std::nullopt;
-    return sceneIndex;
+    if (open->native() == project.native() || open->native() == normalised(project).native() ||
+        resolved(*open).native() == resolved(project).native())
+        return sceneIndex;
+    return std::nullopt;
 }
 
 std::optional<fs::path> ProjectFollower::activeProject() const {
@@ -93,8 +94,12 @@ ProjectFollower::Actions ProjectFollower::refresh(ServerSnapshot& snapshot, std:
     Actions actions;
     // One look at SoundSwitch's preferences gives both the project and its venue.
     const Platform::SoundSwitchPreferences::ProjectAndVenue recorded = services_.preferences->projectAndVenue();
-    const std::optional<fs::path> open = openProject(recorded.path);
-    const std::optional<fs::path> project = fixedProject_ ? fixedProject_ : open;
+    // The folder an absolute path names is a matter of its text alone; a
+    // path from a home folder is looked at afresh.
+    if (recorded.path != recorded_.path || (recorded.path && recorded.path->starts_with('~')))
+        recorded_ = {recorded.path, openProject(recorded.path)};
+    const std::optional<fs::path>& open = recorded_.folder;
+    const std::optional<fs::path>& project = fixedProject_ ? fixedProject_ : open;
     if (!project) {
         if (!loggedNoProject_) {
             loggedNoProject_ = true;
@@ -109,9 +114,14 @@ ProjectFollower::Actions ProjectFollower::refresh(ServerSnapshot& snapshot, std:
     }
     loggedNoProject_ = false;
 
+    if (watched_.empty() || watchedIn_.native() != project->native()) {
+        watchedIn_ = *project;
+        watched_.clear();
+        for (const auto file : LibraryReader::watchedFiles) watched_.push_back(*project / file);
+    }
     std::vector<Stamp> stamps;
-    stamps.reserve(LibraryReader::watchedFiles.size());
-    for (const auto file : LibraryReader::watchedFiles) stamps.push_back(services_.fileStamp(*project / file));
+    stamps.reserve(watched_.size());
+    for (const fs::path& file : watched_) stamps.push_back(services_.fileStamp(file));
     const std::optional<std::int64_t> venue = venueIndex(open, recorded.sceneIndex, *project);
 
     const bool sameProject = snapshot.project == project;

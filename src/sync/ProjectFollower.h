@@ -67,6 +67,16 @@ private:
     std::optional<std::filesystem::path> fixedProject_;
     ServerServices services_;
 
+    // The "SoundSwitchPath" last read and the folder it names.
+    struct Recorded {
+        std::optional<std::string> path;
+        std::optional<std::filesystem::path> folder;
+    };
+    Recorded recorded_;
+    // The paths of the watched files of the project last followed.
+    std::filesystem::path watchedIn_;
+    std::vector<std::filesystem::path> watched_;
+
     std::vector<Stamp> stamps_;              // of the last accepted read; empty: read at the next tick
     std::optional<std::int64_t> readVenue_;  // the venue of the last accepted read
     int retries_ = 0;                        // partial reads in a row that were not used
