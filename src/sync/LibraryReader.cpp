@@ -63,7 +63,7 @@ Result read(const std::filesystem::path& project, std::optional<int64_t> venueIn
 
     // Pad colours and modes are optional extras: any failure just leaves them
     // out. The palette file is among the files read here.
-    std::optional<std::vector<uint8_t>> paletteBytes;
+    std::optional<System::FileBytes> paletteBytes;
     std::optional<ControlSettings> settings;
     try {
         settings = readControlSettings(project, &paletteBytes, stop);

@@ -207,7 +207,7 @@ Palette readPalette(std::span<const uint8_t> contents, const std::stop_token& st
     throw ReadError("position overrides not found");
 }
 
-ControlSettings readControlSettings(const std::filesystem::path& project, std::optional<std::vector<uint8_t>>* palette,
+ControlSettings readControlSettings(const std::filesystem::path& project, std::optional<System::FileBytes>* palette,
                                     const std::stop_token& stop) {
     // The folder stays open while its files are read, each opened inside it.
     const System::FileDescriptor folderFd(
@@ -233,7 +233,7 @@ ControlSettings readControlSettings(const std::filesystem::path& project, std::o
     std::array<int8_t, lookPadCount> lookPadModes;
     lookPadModes.fill(-1);
     std::array<int8_t, lookPadCount> fileLookPadModes;
-    std::vector<std::vector<uint8_t>> priorityBytes;
+    std::vector<System::FileBytes> priorityBytes;
     std::vector<std::pair<std::string_view, bool>> modes;
     modes.reserve(64);
     bool parsedAny = false;
@@ -260,7 +260,7 @@ ControlSettings readControlSettings(const std::filesystem::path& project, std::o
         const size_t modesBefore = modes.size();
         fileLookPadModes.fill(-1);
         paints.clear();
-        std::optional<std::vector<uint8_t>> bytes;
+        std::optional<System::FileBytes> bytes;
         bool parsed = false;
         try {
             if (isPalette)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sync/Library.h"
+#include "system/FileContents.h"
 
 #include <array>
 #include <cstdint>
@@ -59,7 +60,7 @@ struct ControlSettings {
 // project read reads it once. Once `stop` is asked for, the read ends with
 // ReadStopped (between files, and between the pieces of a large one).
 ControlSettings readControlSettings(const std::filesystem::path& project,
-                                    std::optional<std::vector<uint8_t>>* palette = nullptr,
+                                    std::optional<System::FileBytes>* palette = nullptr,
                                     const std::stop_token& stop = {});
 
 }  // namespace LibraryReader

@@ -158,19 +158,19 @@ std::vector<std::uint8_t> readRegularFileEdges(const std::filesystem::path& path
     return bytes;
 }
 
-std::optional<std::vector<std::uint8_t>> readRegularFileIfWanted(
-    int folder, const std::string& name, std::size_t head, std::size_t tail,
-    const std::function<bool(std::span<const std::uint8_t>)>& test, std::uint64_t maxSize,
-    const std::function<void()>& betweenPieces) {
+std::optional<FileBytes> readRegularFileIfWanted(int folder, const std::string& name, std::size_t head,
+                                                 std::size_t tail,
+                                                 const std::function<bool(std::span<const std::uint8_t>)>& test,
+                                                 std::uint64_t maxSize, const std::function<void()>& betweenPieces) {
     Wanted wanted{head, tail, &test};
-    auto bytes = readWhole<std::vector<std::uint8_t>>(name.c_str(), maxSize, nullptr, &wanted, betweenPieces, folder);
+    auto bytes = readWhole<FileBytes>(name.c_str(), maxSize, nullptr, &wanted, betweenPieces, folder);
     if (wanted.refused) return std::nullopt;
     return bytes;
 }
 
-std::vector<std::uint8_t> readRegularFileBytes(int folder, const std::string& name, std::uint64_t maxSize,
-                                               const std::function<void()>& betweenPieces) {
-    return readWhole<std::vector<std::uint8_t>>(name.c_str(), maxSize, nullptr, nullptr, betweenPieces, folder);
+FileBytes readRegularFileBytes(int folder, const std::string& name, std::uint64_t maxSize,
+                               const std::function<void()>& betweenPieces) {
+    return readWhole<FileBytes>(name.c_str(), maxSize, nullptr, nullptr, betweenPieces, folder);
 }
 
 std::string readRegularFileOrThrow(const std::filesystem::path& file, std::uint64_t maxSize) {

@@ -77,13 +77,14 @@ std::vector<std::uint8_t> readRegularFileEdges(const std::filesystem::path& file
 // when `test` accepts its edges (as above; a small file is read whole and
 // tested whole). None when the test refuses, so that a folder of large files
 // of another kind costs a few bytes a file.
-std::optional<std::vector<std::uint8_t>> readRegularFileIfWanted(
-    int folder, const std::string& name, std::size_t head, std::size_t tail,
-    const std::function<bool(std::span<const std::uint8_t>)>& test, std::uint64_t maxSize = maxFileSize,
-    const std::function<void()>& betweenPieces = {});
+std::optional<FileBytes> readRegularFileIfWanted(int folder, const std::string& name, std::size_t head,
+                                                 std::size_t tail,
+                                                 const std::function<bool(std::span<const std::uint8_t>)>& test,
+                                                 std::uint64_t maxSize = maxFileSize,
+                                                 const std::function<void()>& betweenPieces = {});
 // The same, always read whole.
-std::vector<std::uint8_t> readRegularFileBytes(int folder, const std::string& name, std::uint64_t maxSize = maxFileSize,
-                                               const std::function<void()>& betweenPieces = {});
+FileBytes readRegularFileBytes(int folder, const std::string& name, std::uint64_t maxSize = maxFileSize,
+                               const std::function<void()>& betweenPieces = {});
 
 // readRegularFileBuffer, with none when nothing is at that path (a file asked
 // for only when it exists, without a separate look that a rename could race).
