@@ -203,11 +203,14 @@ std::optional<std::vector<std::string>> bankNamesBefore(std::span<const uint8_t>
     // exactly at f. Each start is tried once; the one with most names wins,
     // the lowest on a tie.
     const int64_t f = anchor - 4;
+    const int64_t firstStart = std::max<int64_t>(0, anchor - 1204);
     int64_t bestStart = -1;
     int bestCount = -1;
-    for (int64_t c = std::max<int64_t>(0, anchor - 1204); c < f; ++c) {
+    // A start of no names (b = 0) ends exactly at f only just before it, and
+    // wins only when no other does: it is tried after the loop.
+    for (int64_t c = firstStart; c < f; ++c) {
         const int b = data[c];
-        if (b > 4 || b <= bestCount) continue;
+        if (b - 1u > 3u || b <= bestCount) continue;
         int64_t position = c + 1;
         int read = 0;
         while (read < b && position + 4 <= f && u32Is(venueFile, position, 1)) {
@@ -220,6 +223,10 @@ std::optional<std::vector<std::string>> bankNamesBefore(std::span<const uint8_t>
             bestStart = c;
             bestCount = b;
         }
+    }
+    if (bestStart < 0 && f - 1 >= firstStart && data[f - 1] == 0) {
+        bestStart = f - 1;
+        bestCount = 0;
     }
     if (bestStart < 0) return std::nullopt;
 
