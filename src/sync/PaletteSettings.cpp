@@ -32,21 +32,20 @@ constexpr uint8_t stringTag[] = {0x05, 0x03, 0x38, 0x01};
 // The tagged int value 9 that stands after the movement block and before the position GUIDs.
 constexpr uint8_t intNine[] = {0x06, 0x03, 0x38, 0x01, 0x09, 0, 0, 0, 0, 0, 0, 0};
 
-// SoundSwitch stores a colour as blue, green, red and a fourth byte; its
-// text is written over whatever `text` held.
-void writeColorText(std::string& text, const uint8_t* bgr) {
+// SoundSwitch stores a colour as blue, green, red and a fourth byte.
+std::array<char, 7> colorChars(const uint8_t* bgr) {
     constexpr char hex[] = "0123456789ABCDEF";
-    text.assign(7, '#');
+    std::array<char, 7> text{'#'};
     for (int i = 0; i < 3; ++i) {
-        text[1 + 2 * i] = hex[bgr[2 - i] >> 4];
-        text[2 + 2 * i] = hex[bgr[2 - i] & 15];
+        text[static_cast<size_t>(1 + 2 * i)] = hex[bgr[2 - i] >> 4];
+        text[static_cast<size_t>(2 + 2 * i)] = hex[bgr[2 - i] & 15];
     }
+    return text;
 }
 
 std::string colorText(const uint8_t* bgr) {
-    std::string text;
-    writeColorText(text, bgr);
-    return text;
+    const auto text = colorChars(bgr);
+    return {text.data(), text.size()};
 }
 
 std::optional<SoundSwitchLibrary::Movement> movementAt(std::span<const uint8_t> bytes, int64_t d) {
@@ -315,8 +314,10 @@ ControlSettings readControlSettings(const std::filesystem::path& project, std::o
             auto& slot = (*paint.grid)[static_cast<size_t>(paint.n / 32)][static_cast<size_t>(paint.n % 32)];
             if (paint.none)
                 slot.reset();
+            else if (const auto text = colorChars(paint.color.data()); slot)
+                slot->assign(text.data(), text.size());
             else
-                writeColorText(slot ? *slot : slot.emplace(), paint.color.data());
+                slot.emplace(text.data(), text.size());
         }
         if (isPalette)
             *palette = std::move(*bytes);
