@@ -131,9 +131,11 @@ bool plainDigits(std::string_view digits) {
 }
 
 // maybeSettingsFile looks at no more than a file's first 49 bytes (the
-// header, the count and the first name's prefix) and its last 4.
+// header, the count and the first name's prefix) and its last 4, and refuses
+// a file shorter than 16 (the signature, the count's tag and the count).
 constexpr size_t settingsFrameHead = 64;
 constexpr size_t settingsFrameTail = 4;
+constexpr size_t settingsFrameLeast = 16;
 
 // The extension as paths see it: "x.dat" has it, a hidden ".dat" has none.
 bool hasDatExtension(std::string_view name) { return name.size() > 4 && name.ends_with(".dat"); }
@@ -267,7 +269,7 @@ ControlSettings readControlSettings(const std::filesystem::path& project, std::o
                                                      RegularFile::stopBetweenPieces(stop));
             else
                 bytes = System::readRegularFileIfWanted(
-                    folderFd.get(), fileName, settingsFrameHead, settingsFrameTail,
+                    folderFd.get(), fileName, settingsFrameLeast, settingsFrameHead, settingsFrameTail,
                     [](std::span<const uint8_t> b) { return maybeSettingsFile(b); }, RegularFile::maxSize,
                     RegularFile::stopBetweenPieces(stop));
             if (bytes && maybeSettingsFile(*bytes)) {

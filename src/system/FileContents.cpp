@@ -36,9 +36,10 @@ std::size_t readAt(int fd, std::uint8_t* into, std::size_t count, off_t from) {
     return used;
 }
 
-// A test of a file's first and last bytes before it is read whole.
+// A test of a file's first and last bytes before it is read whole; a file
+// shorter than `least` is refused unread.
 struct Wanted {
-    std::size_t head = 0, tail = 0;
+    std::size_t head = 0, tail = 0, least = 0;
     const std::function<bool(std::span<const std::uint8_t>)>* test = nullptr;
     bool refused = false;
 };
@@ -75,6 +76,10 @@ Bytes readWhole(const char* path, std::uint64_t maxSize, bool* missing = nullptr
     if (static_cast<std::uint64_t>(info.st_size) > maxSize) throw tooLarge();
 
     const auto size = static_cast<std::uint64_t>(info.st_size);
+    if (wanted && size < wanted->least) {
+        wanted->refused = true;
+        return {};
+    }
     if (wanted && size > std::max<std::uint64_t>(readWholeFirst, wanted->head + wanted->tail)) {
         std::vector<std::uint8_t> edges(wanted->head + wanted->tail);
         const std::size_t front = readAt(file.get(), edges.data(), wanted->head, 0);
@@ -158,11 +163,11 @@ std::vector<std::uint8_t> readRegularFileEdges(const std::filesystem::path& path
     return bytes;
 }
 
-std::optional<FileBytes> readRegularFileIfWanted(int folder, const std::string& name, std::size_t head,
-                                                 std::size_t tail,
+std::optional<FileBytes> readRegularFileIfWanted(int folder, const std::string& name, std::size_t least,
+                                                 std::size_t head, std::size_t tail,
                                                  const std::function<bool(std::span<const std::uint8_t>)>& test,
                                                  std::uint64_t maxSize, const std::function<void()>& betweenPieces) {
-    Wanted wanted{head, tail, &test};
+    Wanted wanted{head, tail, least, &test};
     auto bytes = readWhole<FileBytes>(name.c_str(), maxSize, nullptr, &wanted, betweenPieces, folder);
     if (wanted.refused) return std::nullopt;
     return bytes;

@@ -75,10 +75,11 @@ std::vector<std::uint8_t> readRegularFileEdges(const std::filesystem::path& file
 // The whole file named inside an open folder (openat: a folder's files read
 // one after another spare the system a walk of its path each), read only
 // when `test` accepts its edges (as above; a small file is read whole and
-// tested whole). None when the test refuses, so that a folder of large files
-// of another kind costs a few bytes a file.
-std::optional<FileBytes> readRegularFileIfWanted(int folder, const std::string& name, std::size_t head,
-                                                 std::size_t tail,
+// tested whole) and it has at least `least` bytes. None when the test
+// refuses or the file is shorter, so that a folder of large files of another
+// kind costs a few bytes a file, and a file too short for the kind none.
+std::optional<FileBytes> readRegularFileIfWanted(int folder, const std::string& name, std::size_t least,
+                                                 std::size_t head, std::size_t tail,
                                                  const std::function<bool(std::span<const std::uint8_t>)>& test,
                                                  std::uint64_t maxSize = maxFileSize,
                                                  const std::function<void()>& betweenPieces = {});

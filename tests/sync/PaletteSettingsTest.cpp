@@ -222,4 +222,18 @@ TEST_F(ControlSettings, NeedsOneFileThatParses) {
     EXPECT_EQ(error(), "read");  // parses with no entries
 }
 
+// Files shorter than 16 bytes are not read: no frame that short passes, however it begins and ends.
+TEST(SettingsFrame, NothingShorterThanSixteenBytesPasses) {
+    const std::vector<uint8_t> smallest = Fixture::settingsFile({});
+    EXPECT_TRUE(LibraryReader::maybeSettingsFile(smallest));
+    for (size_t size = 0; size < 16; ++size)
+        for (size_t cut = 0; cut <= smallest.size(); ++cut) {
+            // The smallest file's first bytes, then its last ones.
+            std::vector<uint8_t> b(smallest.begin(),
+                                   smallest.begin() + static_cast<std::ptrdiff_t>(std::min(cut, size)));
+            b.insert(b.end(), smallest.end() - static_cast<std::ptrdiff_t>(size - b.size()), smallest.end());
+            EXPECT_FALSE(LibraryReader::maybeSettingsFile(b)) << size << " bytes, cut at " << cut;
+        }
+}
+
 }  // namespace
