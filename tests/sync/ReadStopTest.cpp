@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <time.h>
+
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -18,13 +21,21 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using Fixture::Bytes;
 constexpr size_t MiB = 1024 * 1024;
 
+// The processor time a thread has used: unlike the wall clock, it does not
+// grow while a loaded machine leaves the thread waiting for a processor, so
+// it measures the read's work, not the machine's load.
+std::chrono::nanoseconds threadTime(clockid_t clock) {
+    timespec now{};
+    clock_gettime(clock, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
 struct Timings {
-    Clock::duration whole{};      // the read left to run to its end
-    Clock::duration afterStop{};  // from the stop asked for to the end of the read
+    std::chrono::nanoseconds whole{};      // the read left to run to its end
+    std::chrono::nanoseconds afterStop{};  // from the stop asked for to the end of the read
     bool endedByStop = false;
 };
 
@@ -34,10 +45,12 @@ struct Read {
 };
 
 // Runs the read to its end (twice, the faster counts), then again with its
-// stop asked for a third of that time in. A loaded machine can wake the
-// stopping thread late, after the read's last check or even its end: an
-// attempt whose stop was asked more than half the read's time in, and that
-// ran to its end, is tried again, as it says nothing about the read.
+// stop asked for about a third of that time in. Both are the reading
+// thread's processor time: the stopping thread reads the reader's clock as
+// it asks for the stop. A loaded machine can wake the stopping thread late,
+// after the read's last check or even its end: an attempt that ran to its
+// end after more than half the read's work was done before the stop is
+// tried again, as it says nothing about the read.
 Timings stoppedPartWay(const Read& read) {
     const auto reading = [&](const std::stop_token& stop) {
         try {
@@ -45,35 +58,37 @@ Timings stoppedPartWay(const Read& read) {
         } catch (const ReadError&) {
         }
     };
+    clockid_t readerClock{};
+    EXPECT_EQ(pthread_getcpuclockid(pthread_self(), &readerClock), 0);
     // Timed with a token that could stop but never does, so that the read
     // takes the same path (in pieces) as the one that is stopped.
     const std::stop_source never;
-    Timings timings{Clock::duration::max()};
+    Timings timings{std::chrono::nanoseconds::max()};
     for (int run = 0; run < 2; ++run) {
         if (read.prepare) read.prepare();
-        const Clock::time_point begun = Clock::now();
+        const auto begun = threadTime(readerClock);
         reading(never.get_token());
-        timings.whole = std::min(timings.whole, Clock::now() - begun);
+        timings.whole = std::min(timings.whole, threadTime(readerClock) - begun);
     }
     for (int attempt = 0; attempt < 10; ++attempt) {
         if (read.prepare) read.prepare();
         std::stop_source source;
-        Clock::time_point asked;
+        std::chrono::nanoseconds asked{};
+        const auto begun = threadTime(readerClock);
         std::thread stopper([&] {
             std::this_thread::sleep_for(timings.whole / 3);
-            asked = Clock::now();
+            asked = threadTime(readerClock);
             source.request_stop();
         });
         bool stopped = false;
-        const Clock::time_point begun = Clock::now();
         try {
             reading(source.get_token());
         } catch (const ReadStopped&) {
             stopped = true;
         }
-        const Clock::time_point ended = Clock::now();
+        const auto ended = threadTime(readerClock);
         stopper.join();
-        if (!stopped && (ended < asked || asked - begun > timings.whole / 2)) continue;
+        if (!stopped && asked - begun > timings.whole / 2) continue;
         timings.endedByStop = stopped;
         timings.afterStop = ended - asked;
         break;
