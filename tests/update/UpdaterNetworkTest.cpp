@@ -31,13 +31,16 @@ protected:
     }
 
     // Downloads the path into a new folder of the cache; the error's text or "".
+    // The stall limit is long enough that only a server that stops sending
+    // meets it: a loaded machine can leave the loopback server's thread
+    // waiting for a processor for a good part of a second.
     std::string download(const std::string& path, std::int64_t limit,
                          std::shared_ptr<UpdaterTransfer::Cancellation> cancellation = nullptr,
-                         std::function<void()> whileRunning = {}) {
+                         std::function<void()> whileRunning = {}, std::chrono::milliseconds stall = 10s) {
         QNetworkAccessManager network;
         const Origin origin = *Origin::of(server.url("/"));
         UpdaterTransfer::Limits limits;
-        limits.stall = 300ms;
+        limits.stall = stall;
         const Path folder = home.root() / "download";
         fs::remove_all(folder);
         fs::create_directories(folder);
@@ -118,7 +121,7 @@ TEST_F(UpdaterNetwork, AnImageIsStoppedWhenItPassesItsLimitWrittenOrAnnounced) {
 
 TEST_F(UpdaterNetwork, AServerThatStallsEndsByTheStallLimit) {
     server.set("/stall.tar", Response{200, {}, std::string(4000, 'x'), {}, {}, 100});
-    EXPECT_EQ(download("/stall.tar", 10'000), "The request timed out.");
+    EXPECT_EQ(download("/stall.tar", 10'000, nullptr, {}, 300ms), "The request timed out.");
 }
 
 TEST_F(UpdaterNetwork, ACancelledDownloadIsToldApartFromAFailure) {
