@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <atomic>
+
 namespace {
 
 using namespace UpdateTest;
@@ -178,12 +180,12 @@ TEST_F(UpdaterFixture, AnUnsignedReleaseIsOfferedForDownloadOnly) {
 }
 
 TEST_F(UpdaterFixture, RunningTeamIsComputedOnceAndOverlappingCallsKeepTheLastOutcome) {
-    int computed = 0;
+    std::atomic<int> computed = 0;  // counted on the two background threads at once
     auto s = services();
     s.team = [&computed](const Path&) {
-        ++computed;
+        const int count = ++computed;
         std::this_thread::sleep_for(20ms);
-        return std::string("TEAM") + std::to_string(computed);
+        return std::string("TEAM") + std::to_string(count);
     };
     updater = std::make_unique<Updater>(s);
     std::vector<std::string> teams;
