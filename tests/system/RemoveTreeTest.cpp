@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,11 +17,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A new folder of its own: a folder named after the pid could be one that an
+// earlier run with the same pid left behind, too deep for fs::remove_all.
 fs::path freshFolder() {
-    const fs::path folder = fs::temp_directory_path() / ("ostrel-remove-tree-" + std::to_string(::getpid()));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    return folder;
+    std::string pattern = (fs::temp_directory_path() / "ostrel-remove-tree-XXXXXX").string();
+    const char* made = ::mkdtemp(pattern.data());
+    return made ? fs::path(made) : fs::path();
 }
 
 // A chain of folders `depth` deep below `top`, built through descriptors
@@ -38,6 +40,7 @@ void makeChain(const fs::path& top, int depth) {
 
 TEST(RemoveTree, RemovesTreesOfAnyDepthAndModeButNeverFollowsALink) {
     const fs::path folder = freshFolder();
+    ASSERT_FALSE(folder.empty());
     const fs::path kept = folder / "kept";
     fs::create_directories(kept);
     std::ofstream(kept / "precious") << "x";
@@ -72,7 +75,8 @@ TEST(RemoveTree, RemovesTreesOfAnyDepthAndModeButNeverFollowsALink) {
     }
     EXPECT_FALSE(fs::exists(fs::symlink_status(deep)));
     EXPECT_TRUE(fs::exists(kept / "precious"));
-    fs::remove_all(folder);
+    // What a failure above left (deep or closed) is more than fs::remove_all can take.
+    System::removeTree(folder);
 }
 
 }  // namespace
