@@ -15,6 +15,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <ctime>
 #include <system_error>
 #include <utility>
 
@@ -22,6 +23,14 @@ using namespace std::chrono_literals;
 namespace Texts = AppTexts;
 
 namespace {
+
+// The calendar day in the local time zone, as one number.
+std::int64_t localDay(std::chrono::system_clock::time_point time) {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
+    std::tm local{};
+    ::localtime_r(&seconds, &local);
+    return std::int64_t{local.tm_year} * 1000 + local.tm_yday;
+}
 
 namespace Key {
 const std::string devices = "bridge.devices";
@@ -130,6 +139,7 @@ AppModel::AppModel(Services services, QObject* parent) : AppModelInterface(paren
     if (const auto line = App::ignoredDevicesStartupLine(state_.ignoredDevices)) appendLog(*line);
 
     // The first check comes one interval after start-up.
+    internal_.checkDay = localDay(services_.now());
     refreshPlan();
     refreshBackups();
     timer_ = services_.timers();
@@ -441,8 +451,12 @@ void AppModel::tick() {
     refreshPlan();
     checkProject();
     // Each step above announces what it changed; a check that changed nothing
-    // leaves the windows alone.
-    if (state_.project != projectBefore || state_.soundSwitchInstalled != installedBefore) announceChange();
+    // leaves the windows alone, unless a new day began: the dates they show
+    // as "Today" or "Yesterday" are worded again.
+    const std::int64_t day = localDay(services_.now());
+    const bool newDay = day != internal_.checkDay;
+    internal_.checkDay = day;
+    if (newDay || state_.project != projectBefore || state_.soundSwitchInstalled != installedBefore) announceChange();
 }
 
 void AppModel::checkIgnoredDevices() {

@@ -186,6 +186,9 @@ private:
         // During a check: current() reads the project and the installed
         // answer taken at its start instead of asking again.
         bool answersHeld = false;
+        // The local calendar day of the last check: the windows word dates
+        // relative to it ("Today", "Yesterday").
+        std::int64_t checkDay = 0;
     };
     Internal internal_;
 

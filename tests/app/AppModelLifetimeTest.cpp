@@ -40,6 +40,14 @@ TEST_F(AppModelTest, ChangesAreAnnouncedOncePerTurnAndChecksOnlyWhenSomethingCha
     tick();
     runQueuedTasks();
     EXPECT_EQ(announcements, 3);
+
+    // The first check of a new day, and only that one, has the windows word
+    // their dates again.
+    now += 24h;
+    tick();
+    tick();
+    runQueuedTasks();
+    EXPECT_EQ(announcements, 4);
 }
 
 TEST_F(AppModelTest, TheLogKeepsTheLast200LinesEachStampedAndOnOneLine) {
