@@ -10,37 +10,34 @@ std::function<void()> stopBetweenPieces(std::stop_token stop) {
     return [stop = std::move(stop)] { ReadStop::check(stop); };
 }
 
-Bytes read(const std::filesystem::path& path, const std::stop_token& stop) {
-    try {
-        return System::readRegularFileBuffer(path, maxSize, stopBetweenPieces(stop));
-    } catch (const System::FileReadError& error) {
-        throw ReadError(path.filename().string() + " not readable: " + error.what());
-    }
-}
+namespace {
 
-std::optional<Bytes> readIfPresent(const std::filesystem::path& path, const std::stop_token& stop) {
+// A read of the file `name`, its failure worded as the project reader's.
+template <typename Read>
+auto readable(std::string_view name, Read read) {
     try {
-        return System::readRegularFileBufferIfPresent(path, maxSize, stopBetweenPieces(stop));
-    } catch (const System::FileReadError& error) {
-        throw ReadError(path.filename().string() + " not readable: " + error.what());
-    }
-}
-
-Bytes read(const std::filesystem::path& folder, std::string_view name, const std::stop_token& stop) {
-    try {
-        return System::readRegularFileBuffer(folder, name, maxSize, stopBetweenPieces(stop));
+        return read();
     } catch (const System::FileReadError& error) {
         throw ReadError(std::filesystem::path(name).filename().string() + " not readable: " + error.what());
     }
+}
+
+}  // namespace
+
+Bytes read(const std::filesystem::path& path, const std::stop_token& stop) {
+    return readable(path.native(),
+                    [&] { return System::readRegularFileBuffer(path, maxSize, stopBetweenPieces(stop)); });
+}
+
+Bytes read(const std::filesystem::path& folder, std::string_view name, const std::stop_token& stop) {
+    return readable(name,
+                    [&] { return System::readRegularFileBuffer(folder, name, maxSize, stopBetweenPieces(stop)); });
 }
 
 std::optional<Bytes> readIfPresent(const std::filesystem::path& folder, std::string_view name,
                                    const std::stop_token& stop) {
-    try {
-        return System::readRegularFileBufferIfPresent(folder, name, maxSize, stopBetweenPieces(stop));
-    } catch (const System::FileReadError& error) {
-        throw ReadError(std::filesystem::path(name).filename().string() + " not readable: " + error.what());
-    }
+    return readable(
+        name, [&] { return System::readRegularFileBufferIfPresent(folder, name, maxSize, stopBetweenPieces(stop)); });
 }
 
 }  // namespace RegularFile

@@ -23,17 +23,15 @@ using Bytes = System::FileBytes;
 // (ReadStopped) between two pieces once the stop is asked for.
 Bytes read(const std::filesystem::path& path, const std::stop_token& stop = {});
 
+// The same for the file `name` inside the folder, and with none when no
+// file is there.
+Bytes read(const std::filesystem::path& folder, std::string_view name, const std::stop_token& stop = {});
+std::optional<Bytes> readIfPresent(const std::filesystem::path& folder, std::string_view name,
+                                   const std::stop_token& stop = {});
+
 // For a read in pieces (System::readRegularFileBytes and the like): ends the
 // read with ReadStopped between two pieces once `stop` is asked for; nothing,
 // so that the file is read in one piece, for a token that can never stop.
 std::function<void()> stopBetweenPieces(std::stop_token stop);
-
-// The same, with none when no file is at that path.
-std::optional<Bytes> readIfPresent(const std::filesystem::path& path, const std::stop_token& stop = {});
-
-// Both for the file `name` inside the folder.
-Bytes read(const std::filesystem::path& folder, std::string_view name, const std::stop_token& stop = {});
-std::optional<Bytes> readIfPresent(const std::filesystem::path& folder, std::string_view name,
-                                   const std::stop_token& stop = {});
 
 }  // namespace RegularFile

@@ -212,14 +212,6 @@ std::optional<FileBytes> readRegularFileBufferIfPresent(const std::filesystem::p
     return bytes;
 }
 
-std::optional<FileBytes> readRegularFileBufferIfPresent(const std::filesystem::path& file, std::uint64_t maxSize,
-                                                        const std::function<void()>& betweenPieces) {
-    bool missing = false;
-    auto bytes = readWhole<FileBytes>(file.c_str(), maxSize, &missing, nullptr, betweenPieces);
-    if (missing) return std::nullopt;
-    return bytes;
-}
-
 std::optional<std::string> readRegularFile(const std::filesystem::path& file) {
     try {
         return readRegularFileOrThrow(file);

@@ -87,26 +87,21 @@ std::optional<FileBytes> readRegularFileIfWanted(int folder, const std::string& 
 FileBytes readRegularFileBytes(int folder, const std::string& name, std::uint64_t maxSize = maxFileSize,
                                const std::function<void()>& betweenPieces = {});
 
-// readRegularFileBuffer, with none when nothing is at that path (a file asked
-// for only when it exists, without a separate look that a rename could race).
-std::optional<FileBytes> readRegularFileBufferIfPresent(const std::filesystem::path& file,
-                                                        std::uint64_t maxSize = maxFileSize,
-                                                        const std::function<void()>& betweenPieces = {});
-
 // The path of `name` inside `folder`, put together as text: a path built
 // with the / operator is taken apart into its components, which costs more
 // than the read of a small file.
 std::string inFolder(const std::filesystem::path& folder, std::string_view name);
 
-// readRegularFileBuffer and readRegularFileBufferIfPresent for the file
-// `name` inside `folder`.
+// readRegularFileBuffer for the file `name` inside `folder`, and the same
+// with none when nothing is there (a file asked for only when it exists,
+// without a separate look that a rename could race).
 FileBytes readRegularFileBuffer(const std::filesystem::path& folder, std::string_view name,
                                 std::uint64_t maxSize = maxFileSize, const std::function<void()>& betweenPieces = {});
 std::optional<FileBytes> readRegularFileBufferIfPresent(const std::filesystem::path& folder, std::string_view name,
                                                         std::uint64_t maxSize = maxFileSize,
                                                         const std::function<void()>& betweenPieces = {});
 
-// The same, with none for any failure.
+// readRegularFileOrThrow, with none for any failure.
 std::optional<std::string> readRegularFile(const std::filesystem::path& file);
 
 }  // namespace System

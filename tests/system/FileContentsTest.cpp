@@ -25,7 +25,7 @@ TEST(FileContents, AReadInPiecesGivesTheWholeFileAndEndsWhereItsCallbackThrows) 
     const System::FileBytes read = System::readRegularFileBuffer(file, System::maxFileSize, [&] { ++pieces; });
     EXPECT_TRUE(std::equal(read.begin(), read.end(), bytes.begin(), bytes.end()));
     EXPECT_EQ(pieces, 3);
-    EXPECT_EQ(System::readRegularFileBufferIfPresent(folder / "none.bin", System::maxFileSize, [&] { ++pieces; }),
+    EXPECT_EQ(System::readRegularFileBufferIfPresent(folder, "none.bin", System::maxFileSize, [&] { ++pieces; }),
               std::nullopt);
     EXPECT_EQ(pieces, 3);
 
