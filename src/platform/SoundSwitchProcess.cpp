@@ -2,14 +2,11 @@
 
 #include "system/ProcessHandle.h"
 
-#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <charconv>
 #include <csignal>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -97,19 +94,11 @@ bool ProcSoundSwitchProcesses::namedSoundSwitch(const System::ProcessFolder& fol
 std::optional<std::string> ProcSoundSwitchProcesses::name(const System::ProcessFolder& folder, pid_t pid,
                                                           Seen& seen) const {
     if (!seen.nameFile && nameFilesOpen_ < nameFilesKept_) {
-        char path[32];
-        *std::to_chars(path, path + 24, pid).ptr = '\0';
-        std::strcat(path, "/comm");
-        seen.nameFile = System::FileDescriptor(::openat(folder.fd(), path, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+        seen.nameFile = System::openProcessName(folder, pid);
         if (seen.nameFile) ++nameFilesOpen_;
     }
     if (!seen.nameFile) return System::readProcessName(folder, pid);
-    // Read from its start each time: the kernel makes the text afresh, so a
-    // rename or an exec since the last look shows.
-    char text[64];
-    const ssize_t length = ::pread(seen.nameFile.get(), text, sizeof text, 0);
-    if (length <= 0 || text[length - 1] != '\n') return std::nullopt;
-    return std::string(text, static_cast<std::size_t>(length - 1));
+    return System::readProcessName(seen.nameFile);
 }
 
 std::optional<bool> ProcSoundSwitchProcesses::walk(const Look& look) const {

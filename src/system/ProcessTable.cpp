@@ -134,14 +134,21 @@ std::optional<ProcessStat> readProcessStat(const fs::path& root, pid_t pid) {
     return readProcessStat(ProcessFolder(root), pid);
 }
 
-std::optional<std::string> readProcessName(const ProcessFolder& folder, pid_t pid) {
+FileDescriptor openProcessName(const ProcessFolder& folder, pid_t pid) {
+    return FileDescriptor(::openat(folder.fd(), ProcessFile(pid, "comm").path, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+}
+
+std::optional<std::string> readProcessName(const FileDescriptor& nameFile) {
+    if (!nameFile) return std::nullopt;
     // The name is at most 15 bytes and a newline.
-    const FileDescriptor fd(::openat(folder.fd(), ProcessFile(pid, "comm").path, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (!fd) return std::nullopt;
     char text[64];
-    const ssize_t length = ::read(fd.get(), text, sizeof text);
+    const ssize_t length = ::pread(nameFile.get(), text, sizeof text, 0);
     if (length <= 0 || text[length - 1] != '\n') return std::nullopt;
     return std::string(text, static_cast<std::size_t>(length - 1));
+}
+
+std::optional<std::string> readProcessName(const ProcessFolder& folder, pid_t pid) {
+    return readProcessName(openProcessName(folder, pid));
 }
 
 std::optional<std::string> readProcessName(const fs::path& root, pid_t pid) {

@@ -70,6 +70,12 @@ private:
 std::optional<std::vector<ProcessEntry>> listProcessEntries(const ProcessFolder& folder);
 std::optional<ProcessStat> readProcessStat(const ProcessFolder& folder, pid_t pid);
 std::optional<std::string> readProcessName(const ProcessFolder& folder, pid_t pid);
+// The process's name file opened (invalid when it cannot be), and the name
+// read from such a file from its start: the kernel writes the text afresh at
+// each read, so a file kept open shows a rename or an exec, and once its
+// process is gone it reads nothing, even when the pid is handed on.
+FileDescriptor openProcessName(const ProcessFolder& folder, pid_t pid);
+std::optional<std::string> readProcessName(const FileDescriptor& nameFile);
 std::optional<uid_t> readProcessOwner(const ProcessFolder& folder, pid_t pid);
 std::optional<std::filesystem::path> readProcessExecutable(const ProcessFolder& folder, pid_t pid);
 
