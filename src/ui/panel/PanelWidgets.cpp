@@ -55,8 +55,8 @@ void paintRoundedBox(QWidget& widget, const QColor& fill, std::optional<QColor> 
 class StatusHeader::Dot : public QWidget {
 public:
     Dot(int lineHeight, QWidget* parent) : QWidget(parent) { setFixedSize(8, std::max(8, lineHeight)); }
-    // Repaints only for another colour: the panel applies the model's state
-    // on every check, mostly unchanged.
+    // Repaints only for another colour: the panel applies the model's whole
+    // state on each of its changes, most of which leave the dot as it was.
     void setColor(const QColor& color) {
         if (color == color_) return;
         color_ = color;
