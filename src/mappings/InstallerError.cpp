@@ -1,5 +1,7 @@
 #include "mappings/InstallerError.h"
 
+#include "mappings/MappingFile.h"
+
 #include <utility>
 
 InstallerError::InstallerError(Kind kind, std::string description, std::optional<std::filesystem::path> backup)
@@ -39,6 +41,12 @@ InstallerError InstallerError::unknownFiles(std::vector<std::string> fileNames) 
 
 InstallerError InstallerError::duplicateDevice(std::string deviceName) {
     return {Kind::duplicateDevice, "Device \"" + std::move(deviceName) + "\" appears more than once. Nothing written."};
+}
+
+InstallerError InstallerError::tooManyDevices(std::int64_t count) {
+    return {Kind::tooManyDevices, "The mappings file would hold " + std::to_string(count) + " devices, more than the " +
+                                      std::to_string(MappingFile::maximumDevices) +
+                                      " Ostrel Bridge can read back. Nothing written."};
 }
 
 InstallerError InstallerError::backupFailed(std::string errorText) {

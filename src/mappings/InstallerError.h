@@ -18,6 +18,7 @@ public:
         mappingsFile,
         unknownFiles,
         duplicateDevice,
+        tooManyDevices,
         backupFailed,
         writeFailed,
         verifyFailed,
@@ -33,6 +34,9 @@ public:
     static InstallerError mappingsFile(std::int64_t count);
     static InstallerError unknownFiles(std::vector<std::string> fileNames);
     static InstallerError duplicateDevice(std::string deviceName);
+    // The new file would hold more device records than a mappings file may
+    // and still be read back.
+    static InstallerError tooManyDevices(std::int64_t count);
     static InstallerError backupFailed(std::string errorText);
     static InstallerError writeFailed(std::string errorText, std::filesystem::path backup);
     static InstallerError verifyFailed(std::filesystem::path backup);

@@ -7,9 +7,6 @@
 
 namespace {
 
-constexpr std::int64_t maximumDevices = 1000;
-constexpr std::int64_t maximumMappings = 10000;
-
 MappingFile::Device readDevice(ByteReader& reader) {
     MappingFile::Device device;
     device.name = reader.string();
@@ -19,7 +16,8 @@ MappingFile::Device readDevice(ByteReader& reader) {
         return device;
     }
     device.reserved = reader.raw<4>();
-    const auto count = TaggedFile::readPlausible(reader, &ByteReader::integer, maximumMappings, "mapping count");
+    const auto count =
+        TaggedFile::readPlausible(reader, &ByteReader::integer, MappingFile::maximumMappings, "mapping count");
     device.mappings.reserve(static_cast<std::size_t>(count));
     std::string repaired;
     for (std::int64_t i = 0; i < count; ++i) {

@@ -41,6 +41,10 @@ struct MappingFile {
     std::vector<std::uint8_t> header;  // 0 to 8 bytes after the signature
     std::vector<Device> devices;
 
+    // The most a file may hold and still parse: a larger count reads as damage.
+    static constexpr std::int64_t maximumDevices = 1000;
+    static constexpr std::int64_t maximumMappings = 10000;  // per device
+
     MappingFile() = default;
     // Parses a whole file; throws FormatError.
     explicit MappingFile(std::span<const std::uint8_t> data);

@@ -81,6 +81,9 @@ fs::path restore(const Backup& backup, const fs::path& project, const std::vecto
             working.devices.push_back(*savedRecord);
         }
     }
+    // As in a plan: never write a file that could not be read back.
+    if (std::ssize(working.devices) > MappingFile::maximumDevices)
+        throw InstallerError::tooManyDevices(std::ssize(working.devices));
     const std::vector<std::uint8_t> newFile = working.serialized();
     const bool needsWrite = newFile != current->file.serialized();
 

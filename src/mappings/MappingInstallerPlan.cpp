@@ -132,6 +132,12 @@ Plan plan(const fs::path& project, const std::vector<std::string>& devices) {
         }
     }
 
+    // A file this app could not read back could not be undone either. (No
+    // record holds too many mappings: each holds the installer's or those
+    // read from a file.)
+    if (std::ssize(working.devices) > MappingFile::maximumDevices)
+        throw InstallerError::tooManyDevices(std::ssize(working.devices));
+
     std::optional<std::vector<std::uint8_t>> newData = working.serialized();
     if (*newData == current.bytes) newData.reset();
 

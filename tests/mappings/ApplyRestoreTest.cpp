@@ -211,6 +211,44 @@ TEST_F(ApplyRestoreTest, RestorePutsBackTheRequestedRecordsOnly) {
     EXPECT_EQ(backups().size(), backupsBefore + 1);  // yet a fresh backup
 }
 
+// A file of more records than the reader takes could be neither read back
+// nor restored: neither an install nor a restore writes one.
+TEST_F(ApplyRestoreTest, NeverWritesMoreDevicesThanCanBeReadBack) {
+    std::vector<Device> crowd;
+    for (int i = 0; i < 998; ++i) crowd.push_back(mine("Controller " + std::to_string(i)));
+    const auto with = [&](std::vector<Device> more) {
+        std::vector<Device> all = crowd;
+        all.insert(all.end(), more.begin(), more.end());
+        return mappingsFile(std::move(all));
+    };
+    const fs::path project = makeProject("Show", with({mine("USB"), mine("Old")}));  // 1000, the most
+    MappingInstaller::makeBackup(project, env());
+    const Backup backup = backups().at(0);
+    const Bytes full = readBytes(mappingsOf(project));
+    const std::string tooMany =
+        "The mappings file would hold 1001 devices, more than the 1000 Ostrel Bridge can read back. Nothing written.";
+
+    const InstallerError refused = failure([&] { plan(project, {"USB", "Ostrel Pad"}); });
+    EXPECT_EQ(refused.kind(), InstallerError::Kind::tooManyDevices);
+    EXPECT_EQ(std::string(refused.what()), tooMany);
+    EXPECT_EQ(readBytes(mappingsOf(project)), full);
+    // Devices the file already holds are still installed.
+    apply(plan(project, {"USB"}), env());
+    EXPECT_EQ(MappingFile(readBytes(mappingsOf(project))).devices.size(), 1000u);
+
+    // Now "Old" is gone and "Ostrel Pad" installed: putting "Old" back alone
+    // is refused before any backup …
+    writeBytes(mappingsOf(project), with({mine("USB"), installed("Ostrel Pad")}).serialized());
+    const Bytes installedToo = readBytes(mappingsOf(project));
+    const auto made = backups().size();
+    EXPECT_EQ(std::string(failure([&] { restore(backup, project, {"Old"}, env()); }).what()), tooMany);
+    EXPECT_EQ(readBytes(mappingsOf(project)), installedToo);
+    EXPECT_EQ(backups().size(), made);
+    // … and works together with taking "Ostrel Pad" out, as the file ends with 1000.
+    restore(backup, project, {"Old", "Ostrel Pad"}, env());
+    EXPECT_EQ(readBytes(mappingsOf(project)), with({mine("USB"), mine("Old")}).serialized());
+}
+
 TEST_F(ApplyRestoreTest, RestoreRefusesBeforeTouchingAnything) {
     const fs::path project = makeProject("Show", mappingsFile({mine("USB")}));
     const fs::path other = makeProject("Other", mappingsFile({mine("USB")}));
