@@ -1,14 +1,15 @@
 // plan() and a full apply() (backup, write, read-back) on a project whose
 // recordable folder holds a 20-device mappings file and 10 MB of other files,
 // beside a plain recursive copy of that folder; and the backup of a project that
-// also holds a 4 GiB sparse file, beside GNU cp keeping its holes. The project
-// lives in the temp folder (TMPDIR): on a disk, apply()'s two fsyncs are a large
-// part of its time.
+// also holds a 4 GiB sparse file, beside GNU cp keeping its holes, or forty
+// links to a large file, beside cp -a. The project lives in the temp folder
+// (TMPDIR): on a disk, apply()'s two fsyncs are a large part of its time.
 #include "mappings/MappingInstaller.h"
 #include "mappings/SoundSwitchName.h"
 
 #include <benchmark/benchmark.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -104,17 +105,29 @@ void BM_PlainRecursiveCopy(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainRecursiveCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The disk space a folder takes, links not followed.
+double mebibytesOnDisk(const fs::path& folder) {
+    std::uintmax_t bytes = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        struct stat info {};
+        if (::lstat(entry.path().c_str(), &info) == 0) bytes += static_cast<std::uintmax_t>(info.st_blocks) * 512;
+    }
+    return static_cast<double>(bytes) / (1 << 20);
+}
+
 // The backup alone: the copy that apply() adds the write and read-back to.
 template <class ProjectKind>
 void makeBackups(benchmark::State& state) {
     const ProjectKind project;
     const MappingInstaller::Environment env = project.env();
+    fs::path backup;
     for (auto _ : state) {
         state.PauseTiming();
         fs::remove_all(env.backupsRoot);
         state.ResumeTiming();
-        benchmark::DoNotOptimize(MappingInstaller::makeBackup(project.folder, env));
+        backup = MappingInstaller::makeBackup(project.folder, env);
     }
+    state.counters["backup_MiB"] = mebibytesOnDisk(backup);
 }
 
 void BM_MakeBackup(benchmark::State& state) { makeBackups<Project>(state); }
@@ -147,6 +160,41 @@ void BM_SparseCopyWithCp(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SparseCopyWithCp)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same backup when recordable also holds forty ".dat" links to one dense
+// 256 MiB file outside the project, beside its limit: the platform's recursive
+// copy (cp -a), which copies a link as a link.
+struct LinkedProject : Project {
+    fs::path media = root / "media.bin";
+    LinkedProject() {
+        std::mt19937 random(11);
+        std::vector<std::uint8_t> piece(1 << 20);
+        std::ofstream out(media, std::ios::binary);
+        for (int i = 0; i < 256; ++i) {
+            for (auto& b : piece) b = static_cast<std::uint8_t>(random());
+            out.write(reinterpret_cast<const char*>(piece.data()), static_cast<std::streamsize>(piece.size()));
+        }
+        for (int k = 0; k < 40; ++k)
+            fs::create_symlink(media, folder / "recordable" / ("media" + std::to_string(k) + ".dat"));
+    }
+};
+
+void BM_MakeBackupLinked(benchmark::State& state) { makeBackups<LinkedProject>(state); }
+BENCHMARK(BM_MakeBackupLinked)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_LinkedCopyWithCp(benchmark::State& state) {
+    const LinkedProject project;
+    const fs::path target = project.root / "copy";
+    const std::string command = "cp -a '" + (project.folder / "recordable").string() + "' '" + target.string() + "'";
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(target);
+        state.ResumeTiming();
+        if (std::system(command.c_str()) != 0) state.SkipWithError("cp failed");
+    }
+    state.counters["backup_MiB"] = mebibytesOnDisk(target);
+}
+BENCHMARK(BM_LinkedCopyWithCp)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // What the two running checks of apply() cost on this machine's process table.
 void BM_SoundSwitchIsRunning(benchmark::State& state) {

@@ -116,6 +116,8 @@ void writeNewFile(const fs::path& file, const std::string& text) {
 using System::FileDescriptor;
 
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+// Non-blocking, so that a pipe a link leads to cannot stall the copy.
+constexpr int kFileFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
 
 // Copies the bytes of one open file into another, leaving holes as holes: only
 // the ranges that hold data are copied, and the length is set at the end.
@@ -156,11 +158,11 @@ void copyData(int from, int to, off_t size, const fs::path& target) {
 
 // Copies a folder's contents exactly as they are: folders (their modes set once
 // their contents are in, so that a read-only folder can still be filled), files
-// (holes kept, hard links within the copy kept linked) and links as links. A
-// link among the ".dat" files at the top is copied as the file it leads to:
-// those are the files a restore reads back, and a link copied as a link would
-// lead back into the live project or nowhere. No copy carries set-uid, set-gid
-// or sticky bits.
+// (holes kept, hard links within the copy kept linked) and links as links,
+// whatever they lead to. One link is copied as the file it leads to: a ".dat"
+// link at the top that leads to a mappings file, which a restore reads back
+// from the backup (a link there would lead into the live project, or nowhere).
+// No copy carries set-uid, set-gid or sticky bits.
 class TreeCopy {
 public:
     void copyFolder(int from, int to, const fs::path& target, bool top) {
@@ -189,13 +191,9 @@ private:
         struct stat info {};
         if (::fstatat(from, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
             Files::throwErrno("cannot read file", target);
-        if (S_ISLNK(info.st_mode) && top && target.extension() == ".dat") {
-            struct stat followed {};
-            if (::fstatat(from, name.c_str(), &followed, 0) == 0 && S_ISREG(followed.st_mode)) {
-                copyFile(from, to, name, followed, target, 0);
-                return;
-            }
-        }
+        if (S_ISLNK(info.st_mode) && top && target.extension() == ".dat" &&
+            copiedAsMappingsFile(from, to, name, target))
+            return;
         if (S_ISDIR(info.st_mode)) {
             if (::mkdirat(to, name.c_str(), 0700) != 0) Files::throwErrno("cannot create folder", target);
             const FileDescriptor source(::openat(from, name.c_str(), kFolderFlags));
@@ -212,15 +210,29 @@ private:
             link.resize(static_cast<std::size_t>(length));
             if (::symlinkat(link.c_str(), to, name.c_str()) != 0) Files::throwErrno("cannot create link", target);
         } else if (S_ISREG(info.st_mode)) {
-            copyFile(from, to, name, info, target, O_NOFOLLOW);
+            const FileDescriptor source(::openat(from, name.c_str(), kFileFlags | O_NOFOLLOW));
+            if (!source) Files::throwErrno("cannot read file", target);
+            copyFile(source.get(), to, name, info, target);
         } else {
             errno = ENOTSUP;
             Files::throwErrno("cannot copy a pipe, socket or device", target);
         }
     }
 
-    void copyFile(int from, int to, const std::string& name, const struct stat& info, const fs::path& target,
-                  int follow) {
+    // Copies the file the link leads to when it starts like a mappings file;
+    // false, having copied nothing, for anything else the link leads to.
+    bool copiedAsMappingsFile(int from, int to, const std::string& name, const fs::path& target) {
+        const FileDescriptor source(::openat(from, name.c_str(), kFileFlags));
+        struct stat info {};
+        if (!source || ::fstat(source.get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+        std::array<std::uint8_t, MappingFile::openingLength> opening{};
+        const ssize_t got = ::pread(source.get(), opening.data(), opening.size(), 0);
+        if (got != static_cast<ssize_t>(opening.size()) || !MappingFile::looksLike(opening)) return false;
+        copyFile(source.get(), to, name, info, target);
+        return true;
+    }
+
+    void copyFile(int source, int to, const std::string& name, const struct stat& info, const fs::path& target) {
         const std::pair<dev_t, ino_t> identity{info.st_dev, info.st_ino};
         if (info.st_nlink > 1) {
             const auto linked = copied_.find(identity);
@@ -230,11 +242,9 @@ private:
                 return;
             }
         }
-        const FileDescriptor source(::openat(from, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | follow));
-        if (!source) Files::throwErrno("cannot read file", target);
         const FileDescriptor copy(::openat(to, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
         if (!copy) Files::throwErrno("cannot create file", target);
-        copyData(source.get(), copy.get(), info.st_size, target);
+        copyData(source, copy.get(), info.st_size, target);
         if (::fchmod(copy.get(), info.st_mode & 0777) != 0) Files::throwErrno("cannot set permissions", target);
         if (info.st_nlink > 1) copied_.emplace(identity, target);
     }
@@ -248,7 +258,7 @@ void copyRecordable(const fs::path& recordable, const fs::path& target) {
     struct stat info {};
     if (::stat(recordable.c_str(), &info) != 0) Files::throwErrno("cannot read folder", recordable);
     if (S_ISREG(info.st_mode)) {
-        const FileDescriptor source(::open(recordable.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+        const FileDescriptor source(::open(recordable.c_str(), kFileFlags));
         if (!source) Files::throwErrno("cannot read file", recordable);
         const FileDescriptor copy(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
         if (!copy) Files::throwErrno("cannot create file", target);

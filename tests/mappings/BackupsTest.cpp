@@ -91,23 +91,38 @@ TEST_F(BackupsTest, AStandardisedProjectPathAndASafeName) {
     EXPECT_EQ(projectName("/shows/.hidden"), ".hidden");
 }
 
-TEST_F(BackupsTest, LinksInsideRecordableAreCopiedAsLinksAndALinkedRecordableIsFollowed) {
-    const fs::path real = root / "elsewhere" / "recordable";
-    writeBytes(real / kMappingsName, mappingsFile({}).serialized());
-    fs::create_directory_symlink(root / "home", real / "home-link");
-    fs::create_symlink("/etc/hostname", real / "host.dat");
+TEST_F(BackupsTest, LinksAreCopiedAsLinksSaveTheMappingsFileAndALinkedRecordableIsFollowed) {
+    const fs::path elsewhere = root / "elsewhere";
+    const fs::path real = elsewhere / "recordable";
+    const Bytes mappings = mappingsFile({installed("Ostrel Pad")}).serialized();
+    writeBytes(elsewhere / "kept" / "mappings.bin", mappings);
+    writeBytes(elsewhere / "media.bin", Bytes(1 << 20, 7));
+    fs::create_directories(real / "sub");
+    // The mappings file itself a link, leading out of recordable.
+    fs::create_symlink("../kept/mappings.bin", real / kMappingsName);
+    const std::pair<std::string, fs::path> links[] = {
+        {"a.dat", elsewhere / "media.bin"},  // files of another kind, however large
+        {"b.dat", "../media.bin"},
+        {"media", elsewhere / "media.bin"},
+        {"home-link", root / "home"},                 // a folder
+        {"gone.dat", "nowhere.dat"},                  // dangling
+        {"sub/copy.dat", "../../kept/mappings.bin"},  // a mappings file, but not at the top
+    };
+    for (const auto& [name, target] : links) fs::create_symlink(target, real / name);
     const fs::path project = root / "shows" / "Linked";
     fs::create_directories(project);
     fs::create_directory_symlink(real, project / "recordable");
 
     const fs::path copy = makeBackup(project, env()) / "recordable";
     EXPECT_TRUE(fs::is_directory(fs::symlink_status(copy)));
-    EXPECT_EQ(fs::read_symlink(copy / "home-link"), root / "home");
-    EXPECT_EQ(readBytes(copy / kMappingsName), mappingsFile({}).serialized());
-    // The project's files are copied as the bytes they lead to: a link would
-    // lead back into the live project, or nowhere.
-    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(copy / "host.dat")));
-    EXPECT_EQ(readBytes(copy / "host.dat"), readBytes("/etc/hostname"));
+    for (const auto& [name, target] : links) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(fs::is_symlink(fs::symlink_status(copy / name)));
+        EXPECT_EQ(fs::read_symlink(copy / name), target);
+    }
+    // The mappings file as its bytes: the restore reads them back from here.
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(copy / kMappingsName)));
+    EXPECT_EQ(readBytes(copy / kMappingsName), mappings);
 }
 
 struct stat statOf(const fs::path& path) {
