@@ -84,7 +84,11 @@ std::optional<FoundMappings> readMappings(const fs::path& recordable) {
     std::vector<FoundMappings> found;
     std::vector<std::string> unknown;
     for (const std::string& name : datFiles(recordable)) {
-        const std::vector<std::uint8_t> bytes = readDatFile(recordable / name);
+        // As in a plan: only a file that starts like a mappings file is read
+        // whole (a backup's links may lead to huge files of any kind).
+        const fs::path path = recordable / name;
+        if (!MappingFile::looksLike(readDatFileStart(path, MappingFile::openingLength))) continue;
+        const std::vector<std::uint8_t> bytes = readDatFile(path);
         if (!MappingFile::looksLike(bytes)) continue;
         std::optional<MappingFile> file;
         try {

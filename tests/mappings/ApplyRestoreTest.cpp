@@ -1,6 +1,7 @@
 #include "InstallerFixture.h"
 
 #include "mappings/InstallerError.h"
+#include "support/ChildPeakMemory.h"
 
 #include <sys/stat.h>
 
@@ -247,6 +248,26 @@ TEST_F(ApplyRestoreTest, NeverWritesMoreDevicesThanCanBeReadBack) {
     // … and works together with taking "Ostrel Pad" out, as the file ends with 1000.
     restore(backup, project, {"Old", "Ostrel Pad"}, env());
     EXPECT_EQ(readBytes(mappingsOf(project)), with({mine("USB"), mine("Old")}).serialized());
+}
+
+TEST_F(ApplyRestoreTest, ARestoreReadsWholeOnlyTheFilesThatStartLikeAMappingsFile) {
+    // Forty links to one large file of another kind, in the project and in
+    // its backup: each is told by its first bytes, none is read whole.
+    const fs::path project = makeProject("Show", mappingsFile({mine("USB")}));
+    const fs::path big = root / "big.bin";
+    std::ofstream(big) << "not a mappings file";
+    fs::resize_file(big, 96u << 20);
+    for (int k = 0; k < 40; ++k)
+        fs::create_symlink(big, project / "recordable" / ("link" + std::to_string(k) + ".dat"));
+    const Bytes before = readBytes(mappingsOf(project));
+    MappingInstaller::makeBackup(project, env());
+    const Backup backup = backups().at(0);
+    writeBytes(mappingsOf(project), mappingsFile({installed("USB")}).serialized());
+
+    const std::int64_t added = TestSupport::peakAddedInChild([] {}, [&] { restore(backup, project, {"USB"}, env()); });
+    ASSERT_GE(added, 0);
+    EXPECT_LT(added, std::int64_t{16} << 20);
+    EXPECT_EQ(readBytes(mappingsOf(project)), before);
 }
 
 TEST_F(ApplyRestoreTest, RestoreRefusesBeforeTouchingAnything) {
