@@ -2,6 +2,7 @@
 
 #include "app/AppLog.h"
 #include "app/AppTexts.h"
+#include "app/InstallerThread.h"
 #include "app/PeriodicCheck.h"
 #include "app/Problems.h"
 #include "app/RouteRows.h"
@@ -10,9 +11,9 @@
 #include "mappings/MIDIMap.h"
 #include "platform/Text.h"
 #include "platform/TimeStyle.h"
+#include "system/FreeMemory.h"
 
 #include <QCoreApplication>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <ctime>
@@ -334,24 +335,38 @@ void AppModel::applyPlan(PlanInputs inputs, PlanOutcome outcome) {
     internal_.plannedFor = std::move(inputs);
 }
 
-// The plan is made on a pool thread from copies of its inputs; its outcome
-// comes back as a main-thread task (dropped when the model is gone) and is
-// published only if nothing changed meanwhile, else the plan is made anew.
-// The published plan stays as it was until then; one plan at a time.
+// The plan is made on the installer thread from copies of its inputs; its
+// outcome comes back as a main-thread task (dropped when the model is gone)
+// and is published only if nothing changed meanwhile, else the plan is made
+// anew. The published plan stays as it was until then; one plan at a time.
 void AppModel::planOffMainThread(PlanInputs inputs) {
     internal_.planning = inputs;
-    QtConcurrent::run([inputs] { return makePlan(inputs); }).then(this, [this](PlanOutcome outcome) {
-        PlanInputs planned = std::move(*internal_.planning);
-        internal_.planning.reset();
-        const auto folder = project();
-        if (folder && *folder == planned.project && state_.devices == planned.devices &&
-            MappingInstaller::recordableStamp(*folder) == planned.stamp) {
-            applyPlan(std::move(planned), std::move(outcome));
-            announceChange();
-            pushStatus();
-        } else {
-            refreshPlan();
-        }
+    auto outcome = std::make_shared<PlanOutcome>();
+    onInstallerThread([inputs = std::move(inputs), outcome] { *outcome = makePlan(inputs); },
+                      [outcome](AppModel& model) { model.planMadeOffMainThread(std::move(*outcome)); });
+}
+
+void AppModel::planMadeOffMainThread(PlanOutcome outcome) {
+    PlanInputs planned = std::move(*internal_.planning);
+    internal_.planning.reset();
+    const auto folder = project();
+    if (folder && *folder == planned.project && state_.devices == planned.devices &&
+        MappingInstaller::recordableStamp(*folder) == planned.stamp) {
+        applyPlan(std::move(planned), std::move(outcome));
+        announceChange();
+        pushStatus();
+    } else {
+        refreshPlan();
+    }
+}
+
+void AppModel::onInstallerThread(std::function<void()> job, std::function<void(AppModel&)> then) {
+    App::installerThread().start([job = std::move(job), then = std::move(then), alive = QPointer<AppModel>(this)] {
+        job();
+        // A large plan allocates several times its file for a moment; that
+        // memory goes back before the outcome is taken up.
+        System::giveBackFreeMemory();
+        later(alive, then);
     });
 }
 

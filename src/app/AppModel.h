@@ -111,9 +111,14 @@ private:
     static PlanOutcome makePlan(const PlanInputs& inputs);
     void applyPlan(PlanInputs inputs, PlanOutcome outcome);
     void planOffMainThread(PlanInputs inputs);
+    void planMadeOffMainThread(PlanOutcome outcome);
 
     // Runs `work` with the model in a later main-thread task, unless the model is gone by then.
     static void later(const QPointer<AppModel>& model, std::function<void(AppModel&)> work);
+    // Runs `job` on the installer thread, gives back the memory it freed, then
+    // runs `then` as later() does. The job must not touch the model: it may
+    // end after the model is gone.
+    void onInstallerThread(std::function<void()> job, std::function<void(AppModel&)> then);
 
     const ModelState& publishedState() const override { return state_; }
     // The state with its two answers from the machine asked afresh, as every
