@@ -158,6 +158,12 @@ private:
     QCoro::Task<> restart(Platform::RunningApplication app, std::filesystem::path reopen);
     QCoro::Task<bool> quitSoundSwitchAndWait(const Platform::RunningApplication& app);
     QCoro::Task<> delay(std::chrono::milliseconds interval);
+    // Does `work` on the installer thread and resumes with its result, or
+    // throws what it threw (AppModelFlows.cpp).
+    template <typename Result>
+    QCoro::Task<Result> installerWork(const std::function<Result()>& work);
+    // After a write: the plan made again and the backups listed again.
+    QCoro::Task<> refreshAfterWrite();
     bool openSoundSwitch(const std::filesystem::path& application);
     std::filesystem::path reopenPath(const Platform::RunningApplication& app) const;
     bool isOpenInSoundSwitch(const std::filesystem::path& project) const;

@@ -6,14 +6,18 @@
 
 #include <coroutine>
 #include <exception>
+#include <memory>
+#include <optional>
 #include <system_error>
 
 // The write flows: opening, quitting and restarting SoundSwitch, and installs
 // and restores with SoundSwitch closed. SoundSwitch rewrites its project while
 // it runs, so the files are written only while it is closed. Every flow runs
-// on the main thread and suspends only while it waits for SoundSwitch to quit;
-// `busy` and `restartingSoundSwitch` are set before that first suspension, and
-// they are all that keeps a second write, restart or opening out meanwhile.
+// on the main thread and suspends while it waits for SoundSwitch to quit and
+// while the installer thread does its file work (a plan, backup or restore of
+// a large project takes seconds, and the windows go on meanwhile); `busy` and
+// `restartingSoundSwitch` are set before the first suspension, and they are
+// all that keeps a second write, restart or opening out meanwhile.
 
 namespace {
 
@@ -91,6 +95,39 @@ QCoro::Task<> AppModel::delay(std::chrono::milliseconds interval) {
     // mishandles temporaries with destructors in a co_await expression.
     const std::unique_ptr<Platform::Timer> timer = services_.timers();
     co_await Wait{this, interval, timer.get()};
+}
+
+template <typename Result>
+QCoro::Task<Result> AppModel::installerWork(const std::function<Result()>& work) {
+    // Resumes the flow from a fresh main-thread task once the work is done,
+    // as delay() does: never once the model is gone. The job shares only the
+    // outcome with the flow and owns a copy of the work, so it may end after
+    // the model and the flow's frame.
+    struct Outcome {
+        std::optional<Result> value;
+        std::exception_ptr error;
+    };
+    const auto outcome = std::make_shared<Outcome>();
+    const std::function<void()> job = [work, outcome] {
+        try {
+            outcome->value.emplace(work());
+        } catch (...) {
+            outcome->error = std::current_exception();
+        }
+    };
+    struct Wait {
+        AppModel* model;
+        const std::function<void()>* job;
+
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> flow) {
+            model->onInstallerThread(*job, [flow](AppModel&) { flow.resume(); });
+        }
+        void await_resume() const noexcept {}
+    };
+    co_await Wait{this, &job};
+    if (outcome->error) std::rethrow_exception(outcome->error);
+    co_return std::move(*outcome->value);
 }
 
 QCoro::Task<bool> AppModel::quitSoundSwitchAndWait(const Platform::RunningApplication& app) {
@@ -185,6 +222,15 @@ void AppModel::writeFailed(std::string_view logStart, const std::exception& erro
     appendLog(str(logStart) + error.what());
 }
 
+QCoro::Task<> AppModel::refreshAfterWrite() {
+    refreshPlan();
+    const std::function<std::vector<MappingInstaller::Backup>()> listing = [environment = installer()] {
+        return MappingInstaller::listBackups(environment);
+    };
+    state_.backups = co_await installerWork(listing);
+    announceChange();
+}
+
 QCoro::Task<> AppModel::installNow(bool closingApproved) { return install(closingApproved); }
 
 QCoro::Task<> AppModel::install(bool closingApproved) {
@@ -198,32 +244,39 @@ QCoro::Task<> AppModel::install(bool closingApproved) {
             appendLog(str(T::installStoppedLog));
             co_return;
         }
-        MappingInstaller::Plan fresh;
+        // Shared, not copied: a plan holds the whole new file.
+        const std::function<std::shared_ptr<const MappingInstaller::Plan>()> planning = [folder, devices] {
+            return std::make_shared<const MappingInstaller::Plan>(MappingInstaller::plan(folder, devices));
+        };
+        std::shared_ptr<const MappingInstaller::Plan> fresh;
         try {
-            fresh = MappingInstaller::plan(folder, devices);
+            fresh = co_await installerWork(planning);
         } catch (const std::exception& error) {
             setMessage(Message{error.what(), true});
             co_return;
         }
-        if (!fresh.needsWrite()) {
+        if (!fresh->needsWrite()) {
             setMessage(Message{str(T::alreadyInstalled), false});
             co_return;
         }
         state_.progress = str(T::installingProgress);
+        announceChange();
+        const std::function<std::filesystem::path()> applying = [fresh, environment = installer()] {
+            return MappingInstaller::apply(*fresh, environment);
+        };
         try {
-            const std::filesystem::path backup = MappingInstaller::apply(fresh, installer());
+            const std::filesystem::path backup = co_await installerWork(applying);
             setMessage(Message{
                 str(T::installed) + (names.empty() ? "" : str(T::installedForNames) + names) + str(T::installedEnd),
                 false});
             std::string planned;
-            for (const auto& device : fresh.devices) planned += (planned.empty() ? "" : ", ") + device.name;
+            for (const auto& device : fresh->devices) planned += (planned.empty() ? "" : ", ") + device.name;
             appendLog(str(T::installedForLog) + planned + str(T::backupLog) +
                       System::standardized(backup).filename().string());
         } catch (const std::exception& error) {
             writeFailed(T::installFailedLog, error);
         }
-        refreshPlan();
-        refreshBackups();
+        co_await refreshAfterWrite();
     };
     co_await write(closingApproved, body);
 }
@@ -243,8 +296,12 @@ QCoro::Task<> AppModel::restore(MappingInstaller::Backup backup, bool closingApp
             co_return;
         }
         state_.progress = str(T::restoringProgress);
+        announceChange();
+        const std::function<std::filesystem::path()> restoring = [backup, folder, devices, environment = installer()] {
+            return MappingInstaller::restore(backup, folder, devices, environment);
+        };
         try {
-            const std::filesystem::path previous = MappingInstaller::restore(backup, folder, devices, installer());
+            const std::filesystem::path previous = co_await installerWork(restoring);
             setMessage(Message{str(T::restoredStart) + Platform::abbreviatedDateTime(backup.date) + str(T::restoredEnd),
                                false});
             appendLog(str(T::restoredLog) + System::standardized(backup.url).filename().string() +
@@ -252,8 +309,7 @@ QCoro::Task<> AppModel::restore(MappingInstaller::Backup backup, bool closingApp
         } catch (const std::exception& error) {
             writeFailed(T::restoreFailedLog, error);
         }
-        refreshPlan();
-        refreshBackups();
+        co_await refreshAfterWrite();
     };
     co_await write(closingApproved, body);
 }

@@ -5,6 +5,7 @@
 // and preferences, projects and backups in a temp folder.
 
 #include "app/AppModel.h"
+#include "app/InstallerThread.h"
 #include "app/MIDIFakes.h"
 #include "mappings/InstallerFixture.h"
 #include "platform/Preferences.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -23,9 +25,20 @@ namespace AppModelTesting {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// Runs the tasks queued so far, and those they queue.
+// Waits until the installer thread has done the jobs given to it so far.
+inline void awaitInstallerThread() {
+    std::promise<void> reached;
+    App::installerThread().start([&reached] { reached.set_value(); });
+    reached.get_future().wait();
+}
+
+// Runs the tasks queued so far, and those they queue, with the installer
+// thread's work that they start.
 inline void runQueuedTasks() {
-    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    for (int i = 0; i < 8; ++i) {
+        awaitInstallerThread();
+        QCoreApplication::processEvents();
+    }
 }
 
 // What the server was told; outlives the server.

@@ -1,6 +1,11 @@
 #include "app/AppModelFixture.h"
 #include "platform/TimeStyle.h"
 
+#include <QThread>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,11 +53,13 @@ protected:
         EXPECT_EQ(model->progress(), std::nullopt);
     }
 
-    // Notes the progress each time SoundSwitch's process is looked at or it is
-    // launched, so the steps a flow went through can be read afterwards.
+    // Notes the progress each time the model looks at SoundSwitch's process or
+    // launches it, so the steps a flow went through can be read afterwards.
+    // (The installer's own look on its thread does not count.)
     void followProgress() {
         auto trail = std::make_shared<std::vector<std::string>>();
         auto note = [this, trail] {
+            if (QThread::currentThread() != testApp().thread()) return;
             if (!model) return;  // while it is made or let go
             const std::string step = model->progress().value_or("");
             if (!step.empty() && (trail->empty() || trail->back() != step)) trail->push_back(step);
@@ -124,6 +131,7 @@ TEST_F(AppModelFlowsTest, SoundSwitchMustQuitWithinThirtySeconds) {
             if (!advance()) break;
             ++waits;
         }
+        runQueuedTasks();
 
         EXPECT_EQ(waits, row.waits);
         EXPECT_EQ(soundSwitch->terminations, 1);
@@ -252,6 +260,107 @@ TEST_F(AppModelFlowsTest, RestoreStepsAndOutcome) {
     EXPECT_EQ(log[1], "Restored " + backup.url.filename().string() +
                           ". Previous state: " + model->backups().front().url.filename().string());
     expectIdle();
+}
+
+// Holds up the installer thread where it first asks whether SoundSwitch runs
+// (before it backs anything up), until the test opens it.
+class Gate {
+public:
+    void pass() {
+        std::unique_lock lock(mutex_);
+        reached_ = true;
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return open_; });
+    }
+    // Runs the main thread's tasks until the installer thread reaches the
+    // gate; false when it did not (within a minute).
+    bool awaitReached() {
+        for (int turn = 0; turn < 6000; ++turn) {
+            QCoreApplication::processEvents();
+            std::unique_lock lock(mutex_);
+            if (changed_.wait_for(lock, 10ms, [this] { return reached_; })) return true;
+        }
+        return false;
+    }
+    void open() {
+        std::lock_guard lock(mutex_);
+        open_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool reached_ = false;
+    bool open_ = false;
+};
+
+// The file work of an install and of a restore is done away from the main
+// thread: while it is held up, the event loop the windows live on goes on and
+// the progress line shows the step; once it goes on, the flow ends as usual.
+TEST_F(AppModelFlowsTest, TheEventLoopGoesOnWhileTheInstallerWorks) {
+    startWithProject();
+    std::optional<MappingInstaller::Backup> backup;
+    for (const bool install : {true, false}) {
+        SCOPED_TRACE(install ? "install" : "restore");
+        const auto gate = std::make_shared<Gate>();
+        const struct Opened {
+            std::shared_ptr<Gate> gate;
+            ~Opened() { gate->open(); }  // also when an assertion ends the test
+        } opened{gate};
+        soundSwitch->onProbe = [gate, mainThread = QThread::currentThread()] {
+            if (QThread::currentThread() != mainThread) gate->pass();
+        };
+
+        if (install) {
+            model->installNow(true);
+        } else {
+            model->restoreNow(*backup, true);
+        }
+        ASSERT_TRUE(model->busy());
+        ASSERT_TRUE(gate->awaitReached());
+        bool ran = false;
+        QMetaObject::invokeMethod(
+            &testApp(), [&ran] { ran = true; }, Qt::QueuedConnection);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(ran);
+        EXPECT_TRUE(model->busy());
+        EXPECT_EQ(model->progress(), install ? "Installing…" : "Restoring…");
+
+        gate->open();
+        runQueuedTasks();
+        expectIdle();
+        ASSERT_TRUE(model->message());
+        EXPECT_FALSE(model->message()->isError) << model->message()->text;
+        EXPECT_EQ(model->backups().size(), install ? 1U : 2U);
+        soundSwitch->onProbe = nullptr;
+        if (install) backup = model->backups().front();
+        now += 1min;
+    }
+}
+
+// A model let go while the installer works: the file work still ends whole
+// (the file written, its backup complete), and the flow does not go on
+// without its model (it would open SoundSwitch again).
+TEST_F(AppModelFlowsTest, AnInstallWhoseModelIsGoneEndsItsFileWorkAndNothingElse) {
+    startWithProject();
+    soundSwitch->running = FakeSoundSwitch::process(42);
+    soundSwitch->quitsOnTerminate = true;
+    const auto gate = std::make_shared<Gate>();
+    soundSwitch->onProbe = [gate, mainThread = QThread::currentThread()] {
+        if (QThread::currentThread() != mainThread) gate->pass();
+    };
+    model->installNow(true);
+    const bool reached = gate->awaitReached();
+
+    model.reset();
+    gate->open();
+    runQueuedTasks();
+
+    ASSERT_TRUE(reached);
+    EXPECT_TRUE(opener->launched.empty());
+    EXPECT_FALSE(MappingInstaller::plan(project, {"USB Pad"}).needsWrite());
+    EXPECT_EQ(MappingInstaller::listBackups({soundSwitch, backupsRoot(), [this] { return now; }}).size(), 1U);
 }
 
 TEST_F(AppModelFlowsTest, BackupOfAnotherProjectIsNotRestored) {
