@@ -17,8 +17,10 @@
 
 #include <algorithm>
 #include <ctime>
+#include <mutex>
 #include <system_error>
 #include <utility>
+#include <variant>
 
 using namespace std::chrono_literals;
 namespace Texts = AppTexts;
@@ -44,6 +46,39 @@ const std::string autoOpenAMS = "bridge.autoOpenAMS";
 }  // namespace Key
 
 constexpr auto checkInterval = 3s;
+
+// What the server hands over on its thread until the main thread takes it:
+// its log lines in order and, of its snapshots, only the newest, in the place
+// where it arrived. However often the server publishes, the main thread runs
+// one task for all that waits.
+class ServerInbox {
+public:
+    using Item = std::variant<std::monostate, std::string, BridgeServer::Snapshot>;
+
+    // Each answers whether the main thread is to be told: nothing was waiting.
+    bool add(const std::string& line) {
+        std::lock_guard lock(mutex_);
+        items_.emplace_back(line);
+        return items_.size() == 1;
+    }
+    bool add(const BridgeServer::Snapshot& snapshot) {
+        std::lock_guard lock(mutex_);
+        if (newest_) items_[*newest_] = std::monostate{};  // an older snapshot is not handled any more
+        newest_ = items_.size();
+        items_.emplace_back(snapshot);
+        return items_.size() == 1;
+    }
+    std::vector<Item> take() {
+        std::lock_guard lock(mutex_);
+        newest_.reset();
+        return std::exchange(items_, {});
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<Item> items_;
+    std::optional<std::size_t> newest_;  // where in items_ the newest snapshot waits
+};
 
 bool anyBridgeKey(const Platform::Preferences& preferences) {
     const auto keys = preferences.keys();
@@ -101,11 +136,25 @@ AppModel::AppModel(Services services, QObject* parent) : AppModelInterface(paren
     state_.openAtLoginChosen = preferences_->flag(Key::openAtLoginChosen);
     state_.autoOpenAudioMIDISetup = preferences_->boolean(Key::autoOpenAMS).value_or(true);
 
-    // The server calls back on its own thread.
+    // The server calls back on its own thread; what it hands over while a
+    // task is already on its way waits for that task.
+    const auto inbox = std::make_shared<ServerInbox>();
+    const auto deliver = [self, inbox] {
+        later(self, [inbox](AppModel& model) {
+            for (const auto& item : inbox->take()) {
+                if (const auto* line = std::get_if<std::string>(&item))
+                    model.appendLog(*line);
+                else if (const auto* snapshot = std::get_if<BridgeServer::Snapshot>(&item))
+                    model.snapshotChanged(*snapshot);
+            }
+        });
+    };
     bridge_->setCallbacks(
-        [self](const std::string& line) { later(self, [line](AppModel& model) { model.appendLog(line); }); },
-        [self](const BridgeServer::Snapshot& snapshot) {
-            later(self, [snapshot](AppModel& model) { model.snapshotChanged(snapshot); });
+        [inbox, deliver](const std::string& line) {
+            if (inbox->add(line)) deliver();
+        },
+        [inbox, deliver](const BridgeServer::Snapshot& snapshot) {
+            if (inbox->add(snapshot)) deliver();
         });
     if (state_.localNetworkAsked) startServer();
 

@@ -64,6 +64,40 @@ TEST_F(AppModelTest, TheLogKeepsTheLast200LinesEachStampedAndOnOneLine) {
     EXPECT_EQ(model->log().back(), stamp + "line 201");
 }
 
+// However often the server's thread hands over lines and snapshots, the main
+// thread gets one task for all that waits: the lines in their order, and the
+// newest snapshot.
+TEST_F(AppModelTest, WhatTheServerHandsOverWaitsForOneMainThreadTask) {
+    start();
+    runQueuedTasks();
+    const std::size_t before = model->log().size();
+
+    struct TaskCounter : QObject {
+        int tasks = 0;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (watched == QCoreApplication::instance() && event->type() == QEvent::MetaCall) ++tasks;
+            return false;
+        }
+    } counter;
+    QCoreApplication::instance()->installEventFilter(&counter);
+    std::thread serverThread([&] {
+        for (std::int64_t id = 1; id <= 100; ++id) {
+            BridgeServer::Snapshot snapshot;
+            snapshot.clients = {{id, "192.168.1.20", AppHello::make(AppHello::Route::usb, "1.0")}};
+            server->onChange(snapshot);
+            if (id % 40 == 0) server->onLog("Line " + std::to_string(id));
+        }
+    });
+    serverThread.join();
+    runQueuedTasks();
+    QCoreApplication::instance()->removeEventFilter(&counter);
+
+    EXPECT_EQ(counter.tasks, 1);
+    EXPECT_EQ(logSince(before), (Strings{"Line 40", "Line 80"}));
+    ASSERT_EQ(model->server().clients.size(), 1u);
+    EXPECT_EQ(model->server().clients[0].id, 100);
+}
+
 TEST_F(AppModelTest, NothingQueuedRunsOnceTheModelIsGone) {
     const auto club = makeProject("Club");
     std::ofstream(preferencesFile()) << R"({"bridge.macRouteChecked": true, "bridge.localNetworkAsked": true})";
