@@ -137,8 +137,12 @@ public:
         while (port_ == 0) std::this_thread::sleep_for(1ms);
 
         epoll_ = epoll_create1(EPOLL_CLOEXEC);
+        // The server counts a connection as a Pad once it has said hello.
+        const std::string hello = AppHello::make(AppHello::Route::usb, "bench").encodedLine();
         for (int i = 0; i < count; ++i) {
             const int fd = connectTo(port_);
+            if (write(fd, hello.data(), hello.size()) != static_cast<ssize_t>(hello.size()))
+                throw std::runtime_error("hello");
             epoll_event event{EPOLLIN, {.u64 = eventData(static_cast<std::size_t>(i), fd)}};
             epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &event);
             fds_.push_back(fd);

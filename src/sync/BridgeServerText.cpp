@@ -92,14 +92,14 @@ std::string tooManyPads(std::size_t limit) {
     return "Too many Ostrel Pads: connections beyond " + std::to_string(limit) + " are closed.";
 }
 
-std::string replacingSilentConnections(std::size_t limit) {
+std::string tooManyConnections(std::size_t limit) {
     return "Too many connections: beyond " + std::to_string(limit) +
-           ", each new one takes the place of the oldest that has not said hello.";
+           ", each new one takes the place of one from the address that holds the most.";
 }
 
 std::string tooManyFromPeer(std::string_view address, std::size_t limit) {
-    return "Too many connections from " + std::string(address) + ": connections beyond " + std::to_string(limit) +
-           " are closed.";
+    return "Too many connections from " + std::string(address) + ": beyond " + std::to_string(limit) +
+           ", each new one takes the place of the oldest from there.";
 }
 
 std::string padConnected(std::string_view address) { return "Ostrel Pad connected (" + std::string(address) + ")."; }

@@ -21,7 +21,7 @@ inline constexpr std::string_view notAdvertised = "No longer advertised on the l
 
 // Connections.
 std::string tooManyPads(std::size_t limit);
-std::string replacingSilentConnections(std::size_t limit);
+std::string tooManyConnections(std::size_t limit);
 std::string tooManyFromPeer(std::string_view address, std::size_t limit);
 std::string padConnected(std::string_view address);
 std::string padDisconnected(std::string_view address);

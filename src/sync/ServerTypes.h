@@ -64,10 +64,10 @@ struct ServerTuning {
     std::chrono::milliseconds refreshInterval{1000};   // project following
     std::chrono::milliseconds helloPublishDelay{250};  // gathers the publishes hello lines ask for
     std::chrono::milliseconds listenerRetryDelay{standardListenerRetryDelay};
-    // At most this many connections; when full, a new one takes the place of the
-    // oldest that has sent no hello, or is closed when every Pad has said hello.
+    // At most this many connections in all, and from one address; beyond
+    // either, a new one takes the place of another (BridgeServerLimits).
     std::size_t maxPads = 64;
-    std::size_t maxPadsPerPeer = 8;     // connections from one address beyond this are closed at once
+    std::size_t maxPadsPerPeer = 8;
     std::int64_t maxBacklog = 1 << 20;  // unsent bytes after which a Pad is dropped
 };
 

@@ -3,6 +3,7 @@
 #include "platform/TcpKeepAlive.h"
 #include "platform/Text.h"
 #include "sync/BridgeServer.h"
+#include "sync/BridgeServerLimits.h"
 #include "sync/BridgeServerText.h"
 #include "sync/SyncLog.h"
 
@@ -11,7 +12,6 @@
 #include <QTcpSocket>
 #include <QTimer>
 
-#include <algorithm>
 #include <limits>
 
 namespace T = BridgeServerText;
@@ -20,6 +20,7 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr auto helloLogSpacing = 2s;
+constexpr auto crowdLogSpacing = 1min;
 
 // The wait the retry sentences name: the one users run with. Tests that
 // shorten the wait keep the sentence users read.
@@ -67,9 +68,9 @@ void ServerWorker::stop() {
     auto ended = std::move(clients_);
     clients_.clear();
     for (auto& [id, connected] : ended) abandon(connected.socket);
-    replacingLogged_ = false;
-    refusingLogged_ = false;
-    crowdedPeers_.clear();
+    addressFullLogged_.reset();
+    serverFullLogged_.reset();
+    refusedLogged_.reset();
     snapshot_.listening = false;
     snapshot_.advertised = false;
     publish();
@@ -232,46 +233,56 @@ void ServerWorker::registrationChanged(bool added) {
 
 // ---- connections
 
-// Memory stays bounded without handing the server to whoever connects first:
-// one address gets a few connections, and a full server makes room by
-// closing the oldest connection that has not said hello, never a Pad that has.
 void ServerWorker::acceptPending() {
     while (QTcpSocket* socket = listener_ ? listener_->tcp->nextPendingConnection() : nullptr) {
-        const std::string address = BridgeServer::clientName(socket->peerAddress().toString().toStdString());
-        if (connectionsFrom(address) >= tuning_.maxPadsPerPeer) {
-            if (crowdedPeers_.insert(address).second) log(T::tooManyFromPeer(address, tuning_.maxPadsPerPeer));
-            qCDebug(syncLog) << "Refused a connection from" << socket->peerAddress().toString()
-                             << "(too many from that address)";
+        // A peer that reset its connection while it waited to be accepted has
+        // left no address behind: it is gone and takes no one's place.
+        const QHostAddress peer = socket->peerAddress();
+        if (peer.isNull()) {
+            qCDebug(syncLog) << "Closed a connection whose peer had already gone";
             abandon(socket);
             continue;
         }
-        if (clients_.size() >= tuning_.maxPads) {
-            const auto silent = std::find_if(clients_.begin(), clients_.end(),
-                                             [](const auto& entry) { return !entry.second.client.hello; });
-            if (silent == clients_.end()) {
-                if (!refusingLogged_) {
-                    refusingLogged_ = true;
-                    log(T::tooManyPads(tuning_.maxPads));
-                }
-                qCDebug(syncLog) << "Refused a connection from" << socket->peerAddress().toString() << "(server full)";
-                abandon(socket);
-                continue;
-            }
-            if (!replacingLogged_) {
-                replacingLogged_ = true;
-                log(T::replacingSilentConnections(tuning_.maxPads));
-            }
-            qCDebug(syncLog) << "Closed" << silent->second.client.address.c_str()
-                             << "without a hello to make room for a new connection";
-            remove(silent->first);
-        }
-        accept(socket, address);
+        const std::string address = BridgeServer::clientName(peer.toString().toStdString());
+        if (makeRoom(address))
+            accept(socket, address);
+        else
+            abandon(socket);
     }
 }
 
-std::size_t ServerWorker::connectionsFrom(const std::string& address) const {
-    return static_cast<std::size_t>(std::count_if(
-        clients_.begin(), clients_.end(), [&](const auto& entry) { return entry.second.client.address == address; }));
+// Memory stays bounded without handing the server to whoever connects most:
+// BridgeServerLimits decides which connection makes room for a new one.
+bool ServerWorker::makeRoom(const std::string& address) {
+    std::vector<BridgeServerLimits::Open> open;
+    open.reserve(clients_.size());
+    for (const auto& [id, connected] : clients_)
+        open.push_back({id, connected.client.address, connected.client.hello.has_value()});
+    const auto room = BridgeServerLimits::makeRoom(open, address, tuning_.maxPads, tuning_.maxPadsPerPeer);
+    using Kind = BridgeServerLimits::Room::Kind;
+    switch (room.kind) {
+    case Kind::admit: return true;
+    case Kind::refuse:
+        logCrowd(refusedLogged_, T::tooManyPads(tuning_.maxPads));
+        qCDebug(syncLog) << "Refused a connection from" << address.c_str() << "(server full)";
+        return false;
+    case Kind::replaceOwnOldest:
+        logCrowd(addressFullLogged_, T::tooManyFromPeer(address, tuning_.maxPadsPerPeer));
+        break;
+    case Kind::replaceWhenFull: logCrowd(serverFullLogged_, T::tooManyConnections(tuning_.maxPads)); break;
+    }
+    qCDebug(syncLog) << "Closed a connection from" << clients_.at(room.victim).client.address.c_str()
+                     << "to make room for one from" << address.c_str();
+    remove(room.victim);
+    return true;
+}
+
+// A crowd makes room again and again; its sentence goes to the log once a minute at most.
+void ServerWorker::logCrowd(std::optional<SteadyTime>& logged, const std::string& line) {
+    const SteadyTime now = services_.steadyNow();
+    if (logged && now - *logged < crowdLogSpacing) return;
+    logged = now;
+    log(line);
 }
 
 void ServerWorker::accept(QTcpSocket* socket, const std::string& address) {
@@ -287,40 +298,32 @@ void ServerWorker::accept(QTcpSocket* socket, const std::string& address) {
     connect(socket, &QTcpSocket::readyRead, this, [this, id] { receive(id); });
     connect(socket, &QTcpSocket::disconnected, this, [this, id] { cancel(id); });
     connect(socket, &QTcpSocket::errorOccurred, this, [this, id] { cancel(id); });
-    publish();
     becameReady(connected);
 }
 
+// The Pad's library and status go out at once; it is logged and published
+// when it says hello.
 void ServerWorker::becameReady(Connected& connected) {
     connected.ready = true;
-    log(T::padConnected(connected.client.address));
     if (snapshot_.library) sendLibrary(connected);
     if (status_) sendStatus(connected);
 }
 
 void ServerWorker::cancel(std::int64_t id) {
     QMetaObject::invokeMethod(
-        this, [this, id] { end(id); }, Qt::QueuedConnection);
+        this, [this, id] { remove(id); }, Qt::QueuedConnection);
 }
 
-void ServerWorker::end(std::int64_t id) {
-    if (!remove(id)) return;
-    if (clients_.size() < tuning_.maxPads) {
-        replacingLogged_ = false;
-        refusingLogged_ = false;
-    }
-}
-
-bool ServerWorker::remove(std::int64_t id) {
+void ServerWorker::remove(std::int64_t id) {
     const auto found = clients_.find(id);
-    if (found == clients_.end()) return false;
+    if (found == clients_.end()) return;
+    const bool pad = found->second.client.hello.has_value();
     const std::string address = found->second.client.address;
     abandon(found->second.socket);
     clients_.erase(found);
-    crowdedPeers_.erase(address);
+    if (!pad) return;
     log(T::padDisconnected(address));
     publish();
-    return true;
 }
 
 void ServerWorker::abandon(QTcpSocket* socket) {
@@ -352,6 +355,7 @@ void ServerWorker::consume(const QByteArray& bytes, std::int64_t id) {
     }
     const auto& hello = connected.client.hello;
     if (!hello || hello == previous) return;
+    if (!previous) log(T::padConnected(connected.client.address));
     if (previous && Platform::Text::equal(previous->route, hello->route)) return schedulePublish();
     const SteadyTime now = services_.steadyNow();
     if (!connected.helloLogged || now - *connected.helloLogged >= helloLogSpacing) {
@@ -419,8 +423,9 @@ void ServerWorker::schedulePublish() {
 
 void ServerWorker::publish() {
     snapshot_.clients.clear();
-    for (const auto& [id, connected] : clients_) snapshot_.clients.push_back(connected.client);
-    if (running_ && !clients_.empty()) {
+    for (const auto& [id, connected] : clients_)
+        if (connected.client.hello) snapshot_.clients.push_back(connected.client);
+    if (running_ && !snapshot_.clients.empty()) {
         if (!keepingAwake_) {
             if (!inhibitor_) inhibitor_ = services_.inhibitor();
             if (inhibitor_->take(std::string(T::keepAwakeReason))) {

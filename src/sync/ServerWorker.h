@@ -13,7 +13,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -28,6 +27,11 @@ class QTimer;
 // idle lock. BridgeServer hops every call onto that thread. Connections are
 // known by their client id; a socket is ended only by a queued cancel, never
 // while the map of connections is being walked.
+//
+// A connection is an Ostrel Pad to the rest of the application once it has
+// said hello: until then it gets the library and the status like any Pad, but
+// it is not logged, not published and keeps nothing awake, so that
+// connections that never say hello cost the application's own thread nothing.
 class ServerWorker : public QObject {
 public:
     // `owner` outlives the worker; its onLog and onChange are called on this thread.
@@ -75,12 +79,12 @@ private:
 
     // Connections.
     void acceptPending();
-    std::size_t connectionsFrom(const std::string& address) const;
+    bool makeRoom(const std::string& address);  // false: the new connection is refused
+    void logCrowd(std::optional<SteadyTime>& logged, const std::string& line);
     void accept(QTcpSocket* socket, const std::string& address);
     void becameReady(Connected& connected);
     void cancel(std::int64_t id);
-    void end(std::int64_t id);
-    bool remove(std::int64_t id);  // false when it was gone already
+    void remove(std::int64_t id);
     void abandon(QTcpSocket* socket);
     void receive(std::int64_t id);
     void consume(const QByteArray& bytes, std::int64_t id);
@@ -115,8 +119,8 @@ private:
     std::stop_token stop_;  // of the current run
     std::unique_ptr<Platform::IdleInhibitor> inhibitor_;
     bool keepingAwake_ = false;
-    // What a full server did was logged for this crowd; each sentence once until there is room again.
-    bool replacingLogged_ = false;
-    bool refusingLogged_ = false;
-    std::set<std::string> crowdedPeers_;  // addresses whose refusal was logged while they are at their limit
+    // When each sentence about a crowd was last logged; a crowd that goes on is not logged again at once.
+    std::optional<SteadyTime> addressFullLogged_;
+    std::optional<SteadyTime> serverFullLogged_;
+    std::optional<SteadyTime> refusedLogged_;
 };

@@ -264,13 +264,17 @@ protected:
         return recorder.last().port.value_or(0);
     }
 
-    // A Pad that the server has accepted and counts.
+    // A Pad that has said hello and that the server has published; each with a hello of its own.
     std::unique_ptr<Pad> connectPad(std::uint16_t port,
                                     const QHostAddress& host = QHostAddress(QHostAddress::LocalHost)) {
-        const std::size_t before = recorder.count("Ostrel Pad connected (this Mac).");
         auto pad = std::make_unique<Pad>(port, host);
         EXPECT_TRUE(pad->connected());
-        EXPECT_TRUE(recorder.waitForLog("Ostrel Pad connected (this Mac).", before + 1));
+        const auto hello = AppHello::make(AppHello::Route::usb, "1." + std::to_string(++padsMade));
+        pad->send(hello.encodedLine());
+        EXPECT_TRUE(recorder.waitForSnapshot([&](const Snapshot& s) {
+            return std::any_of(s.clients.begin(), s.clients.end(),
+                               [&](const BridgeServer::Client& c) { return c.hello == hello; });
+        }));
         return pad;
     }
 
@@ -279,6 +283,7 @@ protected:
     FakeInhibitor::Counts inhibitions;
     std::atomic<std::int64_t> clockTicks{0};
     std::atomic<std::int64_t> steadyMs{1'000'000};
+    int padsMade = 0;
     std::shared_ptr<const Platform::SoundSwitchPreferences> preferences = std::make_shared<NoSoundSwitch>();
     std::unique_ptr<BridgeServer> server;
 };

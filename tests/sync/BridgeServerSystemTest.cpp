@@ -42,6 +42,8 @@ TEST(BridgeServerSystem, PadsFindTheServerOnTheLocalNetworkAgainAfterTheDaemonRe
     const auto received = BridgeStatus::decode(*line);
     ASSERT_TRUE(received);
     EXPECT_EQ(received->routes, status(true).routes);
+    pad.send(AppHello::make(AppHello::Route::wifi, "1.0").encodedLine());
+    ASSERT_TRUE(recorder.waitForClients(1));
 
     TestAvahi::kill();
     ASSERT_TRUE(recorder.waitForSnapshot([](const Snapshot& s) { return !s.advertised && !s.listening; }));

@@ -1,6 +1,7 @@
 #include "sync/BridgeServerFixture.h"
 
 #include <QFile>
+#include <QLoggingCategory>
 #include <QProcess>
 
 #include <sys/resource.h>
@@ -77,6 +78,7 @@ TEST_F(ServerTest, LoopbackPeersAreThisMac) {
     auto v4 = connectPad(port, QHostAddress(QHostAddress::LocalHost));
     auto v6 = std::make_unique<Pad>(port, QHostAddress(QHostAddress::LocalHostIPv6));
     if (!v6->connected()) GTEST_SKIP() << "no IPv6 loopback here";
+    v6->send(AppHello::make(AppHello::Route::usb, "1.0").encodedLine());
     ASSERT_TRUE(recorder.waitForClients(2));
     for (const auto& client : recorder.last().clients) EXPECT_EQ(client.address, "this Mac");
 }
@@ -139,7 +141,7 @@ TEST_F(ServerTest, OneDisconnectLineAndOnePublishPerPadHoweverItEnds) {
 TEST_F(ServerTest, HelloLinesAreKeptLoggedWhenTheRouteChangesAndPublishedLater) {
     make();
     const auto port = startListening();
-    auto pad = connectPad(port);
+    Pad pad(port);  // counted from its first hello on
     auto helloOf = [&] { return recorder.last().clients.at(0).hello; };
     auto waitForHello = [&](const AppHello& hello) {
         return recorder.waitForSnapshot(
@@ -148,37 +150,38 @@ TEST_F(ServerTest, HelloLinesAreKeptLoggedWhenTheRouteChangesAndPublishedLater) 
     using Route = AppHello::Route;
 
     // Lines that are not hellos, and an over-long one, change nothing and keep the connection.
-    pad->send("junk\n\n{\"type\":\"status\"}\n" + std::string(5000, 'x') + "\n");
+    pad.send("junk\n\n{\"type\":\"status\"}\n" + std::string(5000, 'x') + "\n");
     const auto usb = AppHello::make(Route::usb, "1.0");
-    pad->send(usb.encodedLine());
+    pad.send(usb.encodedLine());
     ASSERT_TRUE(waitForHello(usb));
+    EXPECT_EQ(recorder.count("Ostrel Pad connected (this Mac)."), 1u);
     EXPECT_EQ(recorder.count("Ostrel Pad (this Mac) sends over USB-C, version 1.0."), 1u);
 
     // The same hello again: no log line, no publish.
     const std::size_t published = recorder.snapshots().size();
-    pad->send(usb.encodedLine());
+    pad.send(usb.encodedLine());
     std::this_thread::sleep_for(150ms);  // five publish delays
     EXPECT_EQ(recorder.snapshots().size(), published);
 
     // Same route, new version: published, not logged.
     const auto newer = AppHello::make(Route::usb, "1.1");
-    pad->send(newer.encodedLine());
+    pad.send(newer.encodedLine());
     ASSERT_TRUE(waitForHello(newer));
 
     // A route change 1 s after the logged one is published but not logged; 2.5 s after, it is logged.
     steadyMs += 1000;
     const auto wifi = AppHello::make(Route::wifi, "1.1", "Desk");
-    pad->send(wifi.encodedLine());
+    pad.send(wifi.encodedLine());
     ASSERT_TRUE(waitForHello(wifi));
     steadyMs += 1500;
     const auto mac = AppHello::make(Route::mac, "1.1");
-    pad->send(mac.encodedLine());
+    pad.send(mac.encodedLine());
     ASSERT_TRUE(waitForHello(mac));
 
     // Two hellos in one chunk: the second wins.
     steadyMs += 5000;
     const auto second = AppHello::make(Route::wifi, "1.1", "Stage");
-    pad->send(AppHello::make(Route::usb, "1.1").encodedLine() + second.encodedLine());
+    pad.send(AppHello::make(Route::usb, "1.1").encodedLine() + second.encodedLine());
     ASSERT_TRUE(waitForHello(second));
 
     const std::vector<std::string> expected = {
@@ -191,16 +194,16 @@ TEST_F(ServerTest, HelloLinesAreKeptLoggedWhenTheRouteChangesAndPublishedLater) 
         if (line.starts_with("Ostrel Pad (")) helloLines.push_back(line);
     EXPECT_EQ(helloLines, expected);
     EXPECT_EQ(helloOf(), second);
-    EXPECT_TRUE(pad->socket().state() == QAbstractSocket::ConnectedState);
+    EXPECT_TRUE(pad.socket().state() == QAbstractSocket::ConnectedState);
 }
 
 // The real waits: ten hellos within 0.25 s give one publish, 0.25 s after the first.
 TEST_F(ServerTest, TenHellosWithinTheDelayGiveOnePublish) {
     make(BridgeServer::Tuning{});
     const auto port = startListening();
-    auto pad = connectPad(port);
+    Pad pad(port);
     for (int i = 0; i < 10; ++i)
-        pad->send(AppHello::make(AppHello::Route::wifi, "1.0", "S" + std::to_string(i)).encodedLine());
+        pad.send(AppHello::make(AppHello::Route::wifi, "1.0", "S" + std::to_string(i)).encodedLine());
     const auto last = AppHello::make(AppHello::Route::wifi, "1.0", "S9");
     ASSERT_TRUE(recorder.waitForSnapshot(
         [&](const Snapshot& s) { return s.clients.size() == 1 && s.clients[0].hello == last; }));
@@ -380,16 +383,22 @@ TEST_F(ServerTest, AListenerThatCannotBeMadeIsTriedAgain) {
 // Loopback addresses besides 127.0.0.1, each standing for another device on the network.
 QHostAddress device(int n) { return QHostAddress(QStringLiteral("127.0.0.%1").arg(n + 1)); }
 
-// Eight connections from each of `devices` devices (1, 2, …), in that order;
-// with a hello, each has said it before the next connects.
-std::vector<std::unique_ptr<Pad>> crowd(std::uint16_t port, int firstDevice, int devices, bool sayHello) {
+AppHello helloFrom(int n) { return AppHello::make(AppHello::Route::usb, "device " + std::to_string(n)); }
+
+// A connection from a device that the server has taken in: it has read the
+// first line sent to it (the server has a library or a status to send).
+std::unique_ptr<Pad> admitted(std::uint16_t port, int from) {
+    auto pad = std::make_unique<Pad>(port, QHostAddress(QHostAddress::LocalHost), device(from));
+    EXPECT_TRUE(pad->line()) << "device " << from;
+    return pad;
+}
+
+// `each` connections from every device from `first` to `last`, in that order,
+// each taken in before the next connects.
+std::vector<std::unique_ptr<Pad>> crowd(std::uint16_t port, int first, int last, int each) {
     std::vector<std::unique_ptr<Pad>> pads;
-    for (int d = firstDevice; d < firstDevice + devices; ++d) {
-        for (int i = 0; i < 8; ++i) {
-            pads.push_back(std::make_unique<Pad>(port, QHostAddress(QHostAddress::LocalHost), device(d)));
-            if (sayHello) pads.back()->send(AppHello::make(AppHello::Route::usb, "1.0").encodedLine());
-        }
-    }
+    for (int d = first; d <= last; ++d)
+        for (int i = 0; i < each; ++i) pads.push_back(admitted(port, d));
     return pads;
 }
 
@@ -397,81 +406,66 @@ bool stillConnected(Pad& pad) {
     return !pad.closedByServer(100) && pad.socket().state() == QAbstractSocket::ConnectedState;
 }
 
-TEST_F(ServerTest, OneAddressGetsEightConnections) {
-    make();
-    const auto port = startListening();
-    auto eight = crowd(port, 1, 1, false);
-    ASSERT_TRUE(recorder.waitForClients(8));
-
-    Pad ninth(port, QHostAddress(QHostAddress::LocalHost), device(1));
-    Pad tenth(port, QHostAddress(QHostAddress::LocalHost), device(1));
-    EXPECT_TRUE(ninth.closedByServer());
-    EXPECT_TRUE(tenth.closedByServer());
-    EXPECT_EQ(recorder.count("Too many connections from 127.0.0.2: connections beyond 8 are closed."), 1u);
-
-    Pad elsewhere(port, QHostAddress(QHostAddress::LocalHost), device(2));  // another device is let in
-    ASSERT_TRUE(recorder.waitForClients(9));
-
-    eight.front().reset();  // the address has room again
-    ASSERT_TRUE(recorder.waitForClients(8));
-    Pad again(port, QHostAddress(QHostAddress::LocalHost), device(1));
-    ASSERT_TRUE(recorder.waitForClients(9));
-    EXPECT_TRUE(stillConnected(again));
-    EXPECT_EQ(ids(recorder.last()).back(), 10);
-}
-
-// Sixty-four connections that never say hello must not keep a Pad out.
-TEST_F(ServerTest, IdleConnectionsGiveWayToAPadThatSaysHello) {
+// An iPad whose Wi-Fi went several times comes back at once: its old
+// connections, dead ones that keep-alive has not ended yet, make room.
+TEST_F(ServerTest, AnAddressAtItsLimitGivesUpItsOldestConnection) {
     make();
     const auto port = startListening();
     server->setStatus(status(true));
-    auto idle = crowd(port, 1, 8, false);
-    ASSERT_TRUE(recorder.waitForClients(64));
+    auto dead = crowd(port, 1, 1, 8);
+    for (auto& pad : dead) pad->send(helloFrom(1).encodedLine());
+    ASSERT_TRUE(recorder.waitForClients(8));
 
-    Pad pad(port);
-    ASSERT_TRUE(statusLine(pad));  // served: the oldest idle connection made room
-    pad.send(AppHello::make(AppHello::Route::usb, "1.0").encodedLine());
-    ASSERT_TRUE(recorder.waitForLog("Ostrel Pad (this Mac) sends over USB-C, version 1.0."));
-    EXPECT_TRUE(idle[0]->closedByServer());
-
-    // More idle connections push out the oldest idle ones, never the Pad.
-    auto more = crowd(port, 9, 1, false);
+    auto back = admitted(port, 1);
+    EXPECT_TRUE(dead[0]->closedByServer());
+    EXPECT_TRUE(recorder.waitForLog("Ostrel Pad disconnected (127.0.0.2)."));
+    back->send(helloFrom(1).encodedLine());
     ASSERT_TRUE(recorder.waitForSnapshot(
-        [](const Snapshot& s) { return s.clients.size() == 64 && s.clients.back().id == 73; }));
-    for (int i = 1; i <= 8; ++i) EXPECT_TRUE(idle[static_cast<std::size_t>(i)]->closedByServer()) << i;
-    EXPECT_TRUE(stillConnected(*idle[9]));
-    const auto kept = ids(recorder.last());
-    EXPECT_NE(std::find(kept.begin(), kept.end(), 65), kept.end());
-    server->setStatus(status(false));
-    const auto next = statusLine(pad);
-    ASSERT_TRUE(next);
-    EXPECT_FALSE(next->routes.at(0).online);
-    EXPECT_EQ(recorder.count("Too many connections: beyond 64, each new one takes the place of the oldest that has not "
-                             "said hello."),
-              1u);
+        [](const Snapshot& s) { return ids(s) == std::vector<std::int64_t>{2, 3, 4, 5, 6, 7, 8, 9}; }));
+
+    // A connection from there that has not said hello goes before those that have.
+    auto silent = admitted(port, 1);  // in the place of the oldest, number 2
+    EXPECT_TRUE(dead[1]->closedByServer());
+    auto next = admitted(port, 1);
+    EXPECT_TRUE(silent->closedByServer());
+    EXPECT_TRUE(stillConnected(*dead[2]));
+
+    const std::string crowded =
+        "Too many connections from 127.0.0.2: beyond 8, each new one takes the place of the oldest from there.";
+    EXPECT_EQ(recorder.count(crowded), 1u);  // once a minute at most
+    steadyMs += 60'000;
+    auto later = admitted(port, 1);
+    EXPECT_EQ(recorder.count(crowded), 2u);
 }
 
-TEST_F(ServerTest, AFullServerOfPadsThatSaidHelloClosesNewConnections) {
-    make();
+TEST_F(ServerTest, AFullServerOfPadsAloneAtTheirAddressesRefusesOthersButNotAPadComingBack) {
+    auto tuning = fastTuning();
+    tuning.maxPads = 4;
+    make(tuning);
     const auto port = startListening();
-    auto pads = crowd(port, 1, 8, true);
+    server->setStatus(status(true));
+    auto pads = crowd(port, 1, 4, 1);
+    for (int d = 1; d <= 4; ++d) pads[static_cast<std::size_t>(d - 1)]->send(helloFrom(d).encodedLine());
+    ASSERT_TRUE(recorder.waitForClients(4));
+
+    Pad other(port, QHostAddress(QHostAddress::LocalHost), device(5));
+    Pad another(port, QHostAddress(QHostAddress::LocalHost), device(6));
+    EXPECT_TRUE(other.closedByServer());
+    EXPECT_TRUE(another.closedByServer());
+    EXPECT_EQ(recorder.count("Too many Ostrel Pads: connections beyond 4 are closed."), 1u);
+
+    // The first Pad again, after its Wi-Fi went: its new connection takes its old one's place.
+    auto back = admitted(port, 1);
+    EXPECT_TRUE(pads[0]->closedByServer());
+    back->send(helloFrom(1).encodedLine());
     ASSERT_TRUE(recorder.waitForSnapshot([](const Snapshot& s) {
-        return s.clients.size() == 64 &&
-               std::all_of(s.clients.begin(), s.clients.end(), [](const BridgeServer::Client& c) { return c.hello; });
+        return ids(s) == std::vector<std::int64_t>{2, 3, 4, 5};
     }));
 
-    Pad extra1(port, QHostAddress(QHostAddress::LocalHost), device(9));
-    Pad extra2(port, QHostAddress(QHostAddress::LocalHost), device(9));
-    EXPECT_TRUE(extra1.closedByServer());
-    EXPECT_TRUE(extra2.closedByServer());
-    EXPECT_EQ(recorder.count("Too many Ostrel Pads: connections beyond 64 are closed."), 1u);
-    EXPECT_EQ(ids(recorder.last()).back(), 64);
-
-    pads.front().reset();
-    ASSERT_TRUE(recorder.waitForClients(63));
-    pads.push_back(std::make_unique<Pad>(port, QHostAddress(QHostAddress::LocalHost), device(1)));
-    ASSERT_TRUE(recorder.waitForClients(64));
-    EXPECT_EQ(ids(recorder.last()).back(), 65);
+    pads[1].reset();  // a Pad that leaves makes room
+    ASSERT_TRUE(recorder.waitForClients(3));
+    auto joined = admitted(port, 7);
+    EXPECT_TRUE(stillConnected(*joined));
 }
 
 TEST_F(ServerTest, APadThatStopsReadingIsDropped) {
@@ -481,6 +475,7 @@ TEST_F(ServerTest, APadThatStopsReadingIsDropped) {
     const int small = 4096;
     setsockopt(static_cast<int>(reader.socket().socketDescriptor()), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
     reader.socket().setReadBufferSize(small);
+    reader.send(AppHello::make(AppHello::Route::usb, "1.0").encodedLine());
     ASSERT_TRUE(recorder.waitForClients(1));
 
     // Each status about 64 KiB; far more than the socket buffers and the backlog hold.
@@ -505,26 +500,71 @@ struct OneProject : Platform::SoundSwitchPreferences {
     std::optional<std::vector<std::string>> ignoredMIDIDeviceList() const override { return std::nullopt; }
 };
 
-TEST_F(ServerTest, APadGetsTheLibraryBeforeTheStatus) {
-    preferences = std::make_shared<OneProject>();
-    auto tuning = fastTuning();
-    tuning.refreshInterval = 20ms;
-    make(tuning, [](BridgeServer::Services& services) {
-        services.fileStamp = [](const std::filesystem::path&) {
-            return BridgeServer::FileStamp(std::filesystem::file_time_type(std::chrono::seconds(1)));
-        };
-        services.readProject = [](const std::filesystem::path&, std::optional<std::int64_t>, std::stop_token) {
-            LibraryReader::Result result;
-            result.library.project = "Club Night";
-            result.library.autoloopBanks = {"Bank A"};
-            result.library.autoloops = {{"Intro"}};
-            return result;
-        };
-    });
+// Holds the server's thread, when asked to, at its next look at the project,
+// so that connections wait to be taken in meanwhile.
+class Stall {
+public:
+    // Returns once the server's thread is held.
+    void hold() {
+        std::unique_lock lock(mutex_);
+        holding_ = true;
+        changed_.wait(lock, [&] { return held_; });
+    }
+    void release() {
+        std::lock_guard lock(mutex_);
+        holding_ = held_ = false;
+        changed_.notify_all();
+    }
+    // On the server's thread.
+    void look() {
+        std::unique_lock lock(mutex_);
+        if (!holding_) return;
+        held_ = true;
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return !holding_; });
+    }
 
-    const auto port = startListening();
-    ASSERT_TRUE(recorder.waitFor(
-        [](const auto&, const auto& snapshots) { return !snapshots.empty() && snapshots.back().library.has_value(); }));
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool holding_ = false;
+    bool held_ = false;
+};
+
+// A server that serves the library of a stand-in project.
+class LibraryServerTest : public ServerTest {
+protected:
+    void makeWithLibrary(BridgeServer::Tuning tuning = fastTuning()) {
+        preferences = std::make_shared<OneProject>();
+        tuning.refreshInterval = 20ms;
+        make(tuning, [this](BridgeServer::Services& services) {
+            services.fileStamp = [this](const std::filesystem::path&) {
+                stall.look();
+                return BridgeServer::FileStamp(std::filesystem::file_time_type(std::chrono::seconds(1)));
+            };
+            services.readProject = [](const std::filesystem::path&, std::optional<std::int64_t>, std::stop_token) {
+                LibraryReader::Result result;
+                result.library.project = "Club Night";
+                result.library.autoloopBanks = {"Bank A"};
+                result.library.autoloops = {{"Intro"}};
+                return result;
+            };
+        });
+    }
+
+    // Starts the server and waits until it is advertised and has the library; answers its port.
+    std::uint16_t startServing() {
+        const auto port = startListening();
+        EXPECT_TRUE(recorder.waitForSnapshot([](const Snapshot& s) { return s.advertised && s.library; }));
+        return port;
+    }
+
+    Stall stall;  // outlives the server
+};
+
+TEST_F(LibraryServerTest, APadGetsTheLibraryBeforeTheStatus) {
+    makeWithLibrary();
+    const auto port = startServing();
     server->setStatus(status(true));
 
     auto pad = connectPad(port);
@@ -535,6 +575,79 @@ TEST_F(ServerTest, APadGetsTheLibraryBeforeTheStatus) {
     ASSERT_TRUE(library);
     EXPECT_EQ(library->project, "Club Night");
     EXPECT_TRUE(BridgeStatus::decode(*second));
+}
+
+// Connections opened again and again from a few addresses, never saying
+// hello, while a Pad joins from an address of its own.
+TEST_F(LibraryServerTest, ACrowdThatNeverSaysHelloNeitherReachesTheAppNorPushesOutAPad) {
+    makeWithLibrary();
+    const auto port = startServing();
+    const std::size_t published = recorder.snapshots().size();
+    const std::size_t logged = recorder.logs().size();
+
+    auto full = crowd(port, 1, 8, 8);
+    auto pad = admitted(port, 20);  // its library; a connection of the crowd made room
+    EXPECT_TRUE(full[0]->closedByServer());
+    // More of the crowd, from the same addresses and from others: the Pad's
+    // one connection stays, though its hello is still on its way.
+    auto more = crowd(port, 1, 16, 8);
+    pad->send(helloFrom(20).encodedLine());
+    ASSERT_TRUE(recorder.waitForClients(1));
+    EXPECT_EQ(recorder.last().clients[0].address, "127.0.0.21");
+
+    // Nothing was published for the crowd, and the log says once that the server is full.
+    EXPECT_EQ(recorder.snapshots().size(), published + 1);
+    const auto logs = recorder.logs();
+    std::vector<std::string> lines;
+    for (auto line = logs.begin() + static_cast<std::ptrdiff_t>(logged); line != logs.end(); ++line)
+        if (!line->starts_with("Too many connections from ")) lines.push_back(*line);
+    const std::vector<std::string> expected = {
+        "Too many connections: beyond 64, each new one takes the place of one from the address that holds the most.",
+        "Ostrel Pad connected (127.0.0.21).",
+        "Ostrel Pad (127.0.0.21) sends over USB-C, version device 20.",
+        "Keeping the Mac awake while Ostrel Pad is connected.",
+    };
+    EXPECT_EQ(lines, expected);
+}
+
+// A peer that resets its connection while it waits to be taken in leaves no
+// address behind: it takes no one's place and is named nowhere.
+TEST_F(LibraryServerTest, APeerGoneBeforeItIsTakenInTakesNoPlace) {
+    static std::mutex mutex;
+    static std::vector<std::string> debugLines;
+    QLoggingCategory::setFilterRules(QStringLiteral("ostrel.sync.debug=true"));
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+            std::lock_guard lock(mutex);
+            debugLines.push_back(text.toStdString());
+        });
+    auto tuning = fastTuning();
+    tuning.maxPads = 2;
+    makeWithLibrary(tuning);
+    const auto port = startServing();
+    auto waiting = admitted(port, 1);  // a Pad whose hello is on its way
+
+    stall.hold();
+    for (int d = 2; d <= 4; ++d) {
+        Pad gone(port, QHostAddress(QHostAddress::LocalHost), device(d));
+        ASSERT_TRUE(gone.connected());
+        const linger abortive{1, 0};
+        setsockopt(static_cast<int>(gone.socket().socketDescriptor()), SOL_SOCKET, SO_LINGER, &abortive,
+                   sizeof abortive);
+        gone.socket().abort();
+    }
+    Pad joining(port, QHostAddress(QHostAddress::LocalHost), device(5));
+    stall.release();
+    EXPECT_TRUE(joining.line());
+    waiting->send(helloFrom(1).encodedLine());
+    joining.send(helloFrom(5).encodedLine());
+    EXPECT_TRUE(recorder.waitForClients(2));
+
+    qInstallMessageHandler(previous);
+    QLoggingCategory::setFilterRules({});
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(std::count(debugLines.begin(), debugLines.end(), "Closed a connection whose peer had already gone"), 3);
+    for (const auto& line : debugLines) EXPECT_EQ(line.find("\"\""), std::string::npos) << line;
 }
 
 }  // namespace
