@@ -157,6 +157,10 @@ bool OstrelBridgeApp::eventFilter(QObject* watched, QEvent* event) {
     // Quits once the close is done, not from inside it.
     if (watched == panel_.get() && event->type() == QEvent::Close && !popup_)
         QMetaObject::invokeMethod(this, &OstrelBridgeApp::quit, Qt::QueuedConnection);
+    // A popup that grows with its content stays on its screen: above a tray
+    // at the bottom it grows upwards.
+    if (watched == panel_.get() && event->type() == QEvent::Resize && popup_ && panel_->isVisible())
+        panel_->move(withinScreen(panel_->pos(), panel_->screen()));
     return QObject::eventFilter(watched, event);
 }
 
@@ -180,7 +184,7 @@ void OstrelBridgeApp::showPanel() {
         if (!panel_->windowFlags().testFlag(Qt::Popup)) panel_->setWindowFlags(Qt::Popup);
         // Its content as it is now, to size and place it before it shows.
         ShownUpdates::catchUpWithin(*panel_);
-        panel_->adjustSize();
+        panel_->fitToContent();
         placeUnderIcon();
         panel_->show();
     } else {
@@ -196,12 +200,18 @@ void OstrelBridgeApp::placeUnderIcon() {
     const QRect area = screen ? screen->availableGeometry() : QRect(icon.topLeft(), panel_->size());
     const QSize size = panel_->size();
 
-    int x = icon.center().x() - size.width() / 2;
+    const int x = icon.center().x() - size.width() / 2;
     int y = icon.bottom() + 1;
     if (y + size.height() > area.bottom()) y = icon.top() - size.height();  // tray at the bottom
-    x = std::clamp(x, area.left(), std::max(area.left(), area.right() - size.width() + 1));
-    y = std::clamp(y, area.top(), std::max(area.top(), area.bottom() - size.height() + 1));
-    panel_->move(x, y);
+    panel_->move(withinScreen({x, y}, screen));
+}
+
+QPoint OstrelBridgeApp::withinScreen(QPoint position, const QScreen* screen) const {
+    if (!screen) return position;
+    const QRect area = screen->availableGeometry();
+    const QSize size = panel_->size();
+    return {std::clamp(position.x(), area.left(), std::max(area.left(), area.right() - size.width() + 1)),
+            std::clamp(position.y(), area.top(), std::max(area.top(), area.bottom() - size.height() + 1))};
 }
 
 void OstrelBridgeApp::bringForward(QWidget& window) {

@@ -12,6 +12,7 @@
 
 class PanelView;
 class QMenu;
+class QScreen;
 class QSystemTrayIcon;
 class QTimer;
 class QWidget;
@@ -73,6 +74,8 @@ private:
     void showAttention();
     void bringForward(QWidget& window);
     void placeUnderIcon();
+    // Where the panel, moved to `position`, lies wholly within the screen's available area.
+    QPoint withinScreen(QPoint position, const QScreen* screen) const;
 
     std::unique_ptr<AppModelInterface> model_;
     std::function<bool()> trayAvailable_;

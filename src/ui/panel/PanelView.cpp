@@ -63,8 +63,25 @@ void PanelView::setVisible(bool visible) {
         ShownUpdates::catchUpWithin(*this);
         // The update banner came after the panel was made.
         Accessibility::readAsLaidOut(*this);
+        fitToContent();
     }
     QWidget::setVisible(visible);
+}
+
+void PanelView::fitToContent() {
+    // The layout's own minimum knows nothing of wrapped text: the height for
+    // the width is what a sentence over two lines needs.
+    const int height = heightForWidth(width());
+    resize(width(), height > 0 ? height : sizeHint().height());
+}
+
+bool PanelView::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    // Every change inside (a card, a checklist row, an update notice, an
+    // offer's rows, a sentence that wraps anew) comes to the panel's layout
+    // as a request; the window then takes the height of what it shows.
+    if (event->type() == QEvent::LayoutRequest && isWindow() && isVisible()) fitToContent();
+    return handled;
 }
 
 void PanelView::showEvent(QShowEvent* event) {
@@ -98,8 +115,6 @@ void PanelView::refresh() {
     }
 
     checklist_->apply(PanelViewModel::checklist(model_.checklist()));
-    // 360 wide, as high as the content.
-    if (isWindow()) adjustSize();
 }
 
 void PanelView::showSettings(std::optional<AppModelInterface::SettingsTab> tab) {

@@ -41,10 +41,14 @@ public:
     QPushButton* settingsButton() const { return settingsButton_; }
     QPushButton* quitButton() const { return quitButton_; }
 
-    // Brings its views up to date before it shows.
+    // Brings its views up to date and takes their height before it shows.
     void setVisible(bool visible) override;
 
+    // As high as its content needs at its width.
+    void fitToContent();
+
 protected:
+    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:

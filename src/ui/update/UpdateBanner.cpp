@@ -127,8 +127,6 @@ void UpdateBanner::refresh() {
     // Notices are read before the offer, as they show.
     Accessibility::readAsLaidOut(*this);
     setVisible(!shown_.empty());
-    // The panel is as high as its content.
-    if (QWidget* panel = window(); panel != this && panel->isVisible()) panel->adjustSize();
 }
 
 void UpdateBanner::dismiss(UpdateViewModel::Notice::Dismiss what) {

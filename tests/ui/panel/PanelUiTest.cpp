@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTabBar>
 #include <QTimer>
@@ -263,6 +264,66 @@ TEST(PanelView, OutsideTextIsNeverReadAsMarkupAndLongDetailsKeepToOneLine) {
     EXPECT_TRUE(details[0]->shownText().endsWith("…"));
     EXPECT_EQ(details[0]->height(), details[0]->fontMetrics().height());
     EXPECT_LE(panel.view.width(), 360);
+}
+
+// The panel is as high as what it shows after every change, not only when a
+// part appears or goes: as a popup and as a window, no label is squeezed
+// below the height its text needs at its width.
+TEST(OstrelBridgeApp, ThePanelFollowsTheHeightOfWhatItShows) {
+    const std::string longSentence =
+        "The update server answered 404, and this sentence is long enough to need two lines or more.";
+    for (const bool tray : {true, false}) {
+        FakeUpdater updater;
+        TestApp test(true, &updater);
+        FakeAppModel& model = *test.model;
+        test.app.setTrayProbe([tray] { return tray; });
+        test.app.start();
+        test.app.showPanel();
+        PanelView& panel = test.app.panel();
+        ASSERT_EQ(panel.windowFlags().testFlag(Qt::Popup), tray);
+        // As it opens above a tray at the bottom of the screen: growing, it stays on the screen.
+        const QRect screen = panel.screen()->availableGeometry();
+        if (tray) panel.move(0, screen.bottom() + 1 - panel.height());
+
+        const struct {
+            const char* change;
+            std::function<void()> apply;
+        } changes[] = {
+            {"a card comes", [&] { model.problemsValue = {problem(Action::details)}; }},
+            {"checklist rows come",
+             [&] {
+                 model.checklistValue = {{"soundswitch", "SoundSwitch", "open", std::nullopt, true, std::nullopt},
+                                         {"ipad", "iPad", "not connected", std::nullopt, false, std::nullopt}};
+             }},
+            {"a notice comes", [&] { updater.updatedFromValue = "1.9"; }},
+            {"an offer comes",
+             [&] {
+                 updater.availableValue = offeredRelease();
+                 updater.phaseValue = UpdaterInterface::Phase::downloading(0.5);
+             }},
+            {"the update fails", [&] { updater.phaseValue = UpdaterInterface::Phase::failed(longSentence); }},
+            {"the card's sentence grows", [&] { model.problemsValue[0].message = longSentence + " " + longSentence; }},
+            {"the notice goes", [&] { updater.updatedFromValue.reset(); }},
+        };
+        for (const auto& c : changes) {
+            c.apply();
+            emit model.changed();
+            updater.publish();
+            // A change climbs to the window one layout per turn of the event loop.
+            for (int turn = 0; turn < 5; ++turn) QCoreApplication::processEvents();
+            const std::string where = std::string(tray ? "popup, " : "window, ") + c.change;
+            EXPECT_EQ(panel.height(), panel.heightForWidth(panel.width())) << where;
+            if (tray) {
+                EXPECT_TRUE(screen.contains(panel.geometry())) << where;
+            }
+            for (const QLabel* label : panel.findChildren<QLabel*>()) {
+                if (!label->isVisible()) continue;
+                EXPECT_GE(label->height(), label->heightForWidth(label->width()))
+                    << where << ": " << label->text().toStdString();
+            }
+        }
+        panel.hide();
+    }
 }
 
 // ---- The application ---------------------------------------------------------
