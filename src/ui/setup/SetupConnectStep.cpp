@@ -14,11 +14,11 @@ using SetupViewModel::ConnectAccessory;
 using ViewStyle::qtText;
 namespace T = SetupTexts;
 
-ConnectStep::ConnectStep(AppModelInterface& model, SetupNavigation nav, std::unique_ptr<Platform::Timer> timer,
+ConnectStep::ConnectStep(AppModelInterface& model, SetupNavigation nav, std::unique_ptr<Platform::ContinuousWait> wait,
                          QWidget* parent)
-    : StepView(model, std::move(nav), parent), timer_(std::move(timer)) {
+    : StepView(model, std::move(nav), parent), wait_(std::move(wait)) {
     // The wait belongs to the page: it ends with it, and a new page waits anew.
-    timer_->start(std::chrono::seconds(20), false, [this] {
+    wait_->start(std::chrono::seconds(20), [this] {
         waitedLong_ = true;
         refresh();
     });

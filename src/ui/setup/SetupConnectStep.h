@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Timer.h"
+#include "platform/ContinuousWait.h"
 #include "ui/setup/SetupSteps.h"
 
 #include <memory>
@@ -12,7 +12,7 @@
 class ConnectStep final : public StepView {
     Q_OBJECT
 public:
-    ConnectStep(AppModelInterface& model, SetupNavigation nav, std::unique_ptr<Platform::Timer> timer,
+    ConnectStep(AppModelInterface& model, SetupNavigation nav, std::unique_ptr<Platform::ContinuousWait> wait,
                 QWidget* parent = nullptr);
 
     bool waitedLong() const { return waitedLong_; }
@@ -24,7 +24,7 @@ private:
     void act(const SetupViewModel::ConnectAccessory& accessory);
     QWidget* check(const SetupViewModel::ConnectCheck& check);
 
-    std::unique_ptr<Platform::Timer> timer_;
+    std::unique_ptr<Platform::ContinuousWait> wait_;
     bool waitedLong_ = false;
     std::optional<SetupViewModel::ConnectPage> shown_;
 };

@@ -24,7 +24,7 @@ namespace T = SetupTexts;
 
 SetupServices SetupServices::live() {
     return {
-        .timers = [] { return std::make_unique<Platform::QtTimer>(); },
+        .waits = &Platform::ContinuousWait::live,
         .home = System::homeFolder().value_or(std::filesystem::path()),
     };
 }
@@ -172,8 +172,8 @@ void SoundSwitchStep::refresh() {
 // ---- Local network -------------------------------------------------------------
 
 LocalNetworkStep::LocalNetworkStep(AppModelInterface& model, SetupNavigation nav,
-                                   std::unique_ptr<Platform::Timer> timer, QWidget* parent)
-    : StepView(model, std::move(nav), parent), timer_(std::move(timer)), serverStarted_(model.serverStarted()) {
+                                   std::unique_ptr<Platform::ContinuousWait> wait, QWidget* parent)
+    : StepView(model, std::move(nav), parent), wait_(std::move(wait)), serverStarted_(model.serverStarted()) {
     startWait();
     refresh();
 }
@@ -183,9 +183,9 @@ LocalNetworkStep::Phase LocalNetworkStep::phase() const {
 }
 
 void LocalNetworkStep::startWait() {
-    timer_->stop();
+    wait_->stop();
     if (!serverStarted_) return;
-    timer_->start(std::chrono::seconds(5), false, [this] {
+    wait_->start(std::chrono::seconds(5), [this] {
         waitedLong_ = true;
         refresh();
     });

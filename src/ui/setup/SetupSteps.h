@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/AppModelInterface.h"
-#include "platform/Timer.h"
+#include "platform/ContinuousWait.h"
 #include "ui/setup/SetupViewModel.h"
 
 #include <QWidget>
@@ -18,8 +18,9 @@ class StepPage;
 
 // What the pages need beyond the model.
 struct SetupServices {
-    // Timers on the main event loop; tests hand in ones they fire by hand.
-    std::function<std::unique_ptr<Platform::Timer>()> timers;
+    // The pages' waits, which count the time the computer sleeps; tests hand
+    // in ones on timers they fire by hand and a clock they move.
+    std::function<std::unique_ptr<Platform::ContinuousWait>()> waits;
     // Written "~" in the paths the pages show.
     std::filesystem::path home;
 
@@ -82,7 +83,7 @@ class LocalNetworkStep final : public StepView {
 public:
     using Phase = SetupViewModel::LocalNetworkPhase;
 
-    LocalNetworkStep(AppModelInterface& model, SetupNavigation nav, std::unique_ptr<Platform::Timer> timer,
+    LocalNetworkStep(AppModelInterface& model, SetupNavigation nav, std::unique_ptr<Platform::ContinuousWait> wait,
                      QWidget* parent = nullptr);
 
     Phase phase() const;
@@ -95,7 +96,7 @@ private:
     // Counts 5 s from now when the server runs; nothing when it doesn't.
     void startWait();
 
-    std::unique_ptr<Platform::Timer> timer_;
+    std::unique_ptr<Platform::ContinuousWait> wait_;
     bool waitedLong_ = false;
     bool serverStarted_;
     std::optional<SetupViewModel::LocalNetworkPage> shown_;

@@ -107,14 +107,14 @@ void SetupWindow::go(Step step) {
     switch (step) {
     case Step::welcome: page_ = new WelcomeStep(model_, nav, this); break;
     case Step::soundSwitch: page_ = new SoundSwitchStep(model_, nav, services_.home, this); break;
-    case Step::localNetwork: page_ = new LocalNetworkStep(model_, nav, services_.timers(), this); break;
+    case Step::localNetwork: page_ = new LocalNetworkStep(model_, nav, services_.waits(), this); break;
     case Step::done:
         page_ = new DoneStep(
             model_, nav, [this] { close(); }, this);
         break;
     case Step::routes: page_ = new RoutesStep(model_, nav, this); break;
     case Step::install: page_ = new InstallStep(model_, nav, this); break;
-    case Step::connect: page_ = new ConnectStep(model_, nav, services_.timers(), this); break;
+    case Step::connect: page_ = new ConnectStep(model_, nav, services_.waits(), this); break;
     }
     layout_->addWidget(page_, 1);
     page_->show();

@@ -50,7 +50,11 @@ TEST_F(SetupInstallSystemTest, CloseSoundSwitchAndInstallWritesTheTickedRoutesAn
     model->refreshPlan();
     ASSERT_TRUE(model->soundSwitchRunning());
 
-    SetupWindow window(*model, SetupServices{[] { return std::make_unique<QuickTimer>(); }, root() / "home"});
+    SetupWindow window(*model, SetupServices{[] {
+                                                 return std::make_unique<Platform::ContinuousWait>(
+                                                     std::make_unique<QuickTimer>(), &Platform::continuousNow, nullptr);
+                                             },
+                                             root() / "home"});
     window.show();
     // A fresh setup: the Connections step ticks the iPad that was never plugged in.
     window.go(Step::routes);

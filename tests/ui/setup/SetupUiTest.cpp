@@ -60,11 +60,41 @@ private:
     std::shared_ptr<TimerRecord> record_;
 };
 
+// The wakes from sleep of every wait the pages made.
+struct WakeRecord {
+    std::map<const void*, std::function<void()>> listeners;
+    void wake() {
+        const auto copy = listeners;
+        for (const auto& [id, woke] : copy) woke();
+    }
+};
+
+class ManualWake final : public Platform::WakeNotifier {
+public:
+    explicit ManualWake(std::shared_ptr<WakeRecord> record) : record_(std::move(record)) {}
+    ~ManualWake() override { record_->listeners.erase(this); }
+    bool start(std::function<void()> woke) override {
+        record_->listeners[this] = std::move(woke);
+        return true;
+    }
+
+private:
+    std::shared_ptr<WakeRecord> record_;
+};
+
 struct Assistant {
     QApplication& application = testApp<QApplication>();
     FakeAppModel model;
     std::shared_ptr<TimerRecord> timers = std::make_shared<TimerRecord>();
-    SetupWindow window{model, SetupServices{[t = timers] { return std::make_unique<ManualTimer>(t); }, "/home/ada"}};
+    std::shared_ptr<WakeRecord> wakes = std::make_shared<WakeRecord>();
+    // The clock that keeps counting while the computer sleeps.
+    std::shared_ptr<std::chrono::nanoseconds> clock = std::make_shared<std::chrono::nanoseconds>();
+    SetupWindow window{model, SetupServices{[t = timers, w = wakes, c = clock] {
+                                                return std::make_unique<Platform::ContinuousWait>(
+                                                    std::make_unique<ManualTimer>(t), [c] { return *c; },
+                                                    std::make_unique<ManualWake>(w));
+                                            },
+                                            "/home/ada"}};
 
     void open() {
         window.show();
@@ -213,6 +243,32 @@ TEST(SetupWindow, ContinueAnywayFiveSecondsAfterTheServerStarted) {
     EXPECT_EQ(s.titles(), (Strings{"Back", "Continue"}));
     EXPECT_EQ(s.timers->fire(5s), 1);
     EXPECT_EQ(s.titles(), (Strings{"Back", "Continue anyway", "Continue"}));
+}
+
+// The waits count the time the computer sleeps, when the event loop's timers
+// stand still: the first wake after their span ends them.
+TEST(SetupWindow, TimeAsleepCountsTowardsThePagesWaits) {
+    using namespace std::chrono_literals;
+    const struct {
+        Step step;
+        std::chrono::seconds span;
+        QString shownAfter;
+    } cases[] = {
+        {Step::localNetwork, 5s, "Continue anyway"},
+        {Step::connect, 20s, "Open System Settings"},
+    };
+    for (const auto& c : cases) {
+        Assistant s;
+        s.model.state.serverStarted = true;
+        s.open();
+        s.window.go(c.step);
+        *s.clock += c.span - 1s;
+        s.wakes->wake();
+        EXPECT_FALSE(s.button(c.shownAfter)) << SetupView::name(c.step);
+        *s.clock += 1s;
+        s.wakes->wake();
+        EXPECT_TRUE(s.button(c.shownAfter)) << SetupView::name(c.step);
+    }
 }
 
 TEST(SetupWindow, SoundSwitchPageFollowsTheModel) {
