@@ -100,6 +100,8 @@ SetupWindow::~SetupWindow() {
 }
 
 void SetupWindow::go(Step step) {
+    // The step shown already keeps its page, and with it the page's own state.
+    if (page_ && step == step_) return;
     step_ = step;
     header_->apply(step);
     if (page_) page_->leave();

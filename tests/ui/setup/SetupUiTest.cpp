@@ -271,6 +271,26 @@ TEST(SetupWindow, TimeAsleepCountsTowardsThePagesWaits) {
     }
 }
 
+// Asking for the step already shown, directly or through the model, keeps
+// its page and what the page holds.
+TEST(SetupWindow, TheStepAlreadyShownKeepsItsPage) {
+    using namespace std::chrono_literals;
+    Assistant s;
+    s.model.state.serverStarted = true;
+    s.open();
+    s.window.go(Step::localNetwork);
+    EXPECT_EQ(s.timers->fire(5s), 1);
+    const QPointer<StepView> page = s.window.page();
+
+    s.window.go(Step::localNetwork);
+    s.model.state.setupStepRequest = Step::localNetwork;
+    s.publish();
+    s.settle();
+    EXPECT_EQ(s.model.state.setupStepRequest, std::nullopt);
+    EXPECT_EQ(s.window.page(), page.data());
+    EXPECT_TRUE(s.button("Continue anyway"));
+}
+
 TEST(SetupWindow, SoundSwitchPageFollowsTheModel) {
     Assistant s;
     s.open();
