@@ -66,7 +66,7 @@ private:
 };
 
 struct Limits {
-    std::chrono::milliseconds stall{30'000};   // without any progress
+    std::chrono::milliseconds stall{60'000};   // the request's time-out: without any progress
     std::chrono::milliseconds whole{900'000};  // for the whole transfer
 };
 

@@ -102,9 +102,10 @@ private:
     }
 
     void pump() {
-        if (!answered_ || finished_) return;
+        if (!answered_ || finished_ || pausing_) return;
         while (sent_ < total_ && socket_->bytesToWrite() < pieceSize) {
-            const qint64 size = std::min(pieceSize, total_ - sent_);
+            const qint64 size =
+                std::min(response_.trickleBytes > 0 ? response_.trickleBytes : pieceSize, total_ - sent_);
             if (file_) {
                 const QByteArray piece = file_->read(size);
                 if (piece.isEmpty()) break;
@@ -113,6 +114,14 @@ private:
             } else {
                 socket_->write(response_.body.data() + sent_, size);
                 sent_ += size;
+            }
+            if (response_.trickleBytes > 0) {
+                pausing_ = true;
+                QTimer::singleShot(response_.trickleMilliseconds, this, [this] {
+                    pausing_ = false;
+                    pump();
+                });
+                return;
             }
         }
         if (sent_ < total_ || socket_->bytesToWrite() > 0) return;
@@ -126,6 +135,7 @@ private:
     std::string head_;
     bool answered_ = false;
     bool finished_ = false;
+    bool pausing_ = false;  // between the pieces of a trickle
     LoopbackHttpServer::Response response_;
     std::unique_ptr<QFile> file_;
     qint64 total_ = 0;

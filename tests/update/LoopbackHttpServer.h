@@ -30,6 +30,9 @@ public:
         std::optional<std::int64_t> contentLength;
         // Sends only this many body bytes, then keeps the connection open, silent.
         std::optional<std::int64_t> stallAfter;
+        // Sends the body this many bytes at a time, a piece every `trickleMilliseconds`.
+        std::int64_t trickleBytes = 0;
+        int trickleMilliseconds = 0;
         // Waits this long before answering at all.
         int delayMilliseconds = 0;
     };

@@ -36,11 +36,11 @@ protected:
     // waiting for a processor for a good part of a second.
     std::string download(const std::string& path, std::int64_t limit,
                          std::shared_ptr<UpdaterTransfer::Cancellation> cancellation = nullptr,
-                         std::function<void()> whileRunning = {}, std::chrono::milliseconds stall = 10s) {
+                         std::function<void()> whileRunning = {}, std::chrono::milliseconds stall = 10s,
+                         std::chrono::milliseconds whole = 900s) {
         QNetworkAccessManager network;
         const Origin origin = *Origin::of(server.url("/"));
-        UpdaterTransfer::Limits limits;
-        limits.stall = stall;
+        const UpdaterTransfer::Limits limits{stall, whole};
         const Path folder = home.root() / "download";
         fs::remove_all(folder);
         fs::create_directories(folder);
@@ -122,6 +122,22 @@ TEST_F(UpdaterNetwork, AnImageIsStoppedWhenItPassesItsLimitWrittenOrAnnounced) {
 TEST_F(UpdaterNetwork, AServerThatStallsEndsByTheStallLimit) {
     server.set("/stall.tar", Response{200, {}, std::string(4000, 'x'), {}, {}, 100});
     EXPECT_EQ(download("/stall.tar", 10'000, nullptr, {}, 300ms), "The request timed out.");
+}
+
+// The request's time-out counts time without progress, 60 s, and the whole
+// transfer has a bound of its own, 900 s; both are shortened here. A server
+// that sends a piece every 200 ms outlasts the time-out but not the bound.
+TEST_F(UpdaterNetwork, TheTimeOutCountsTimeWithoutProgressAndTheWholeTransferIsBounded) {
+    const UpdaterTransfer::Limits product;
+    EXPECT_EQ(product.stall, 60s);
+    EXPECT_EQ(product.whole, 900s);
+
+    Response trickle{200, {}, std::string(10, 'x')};
+    trickle.trickleBytes = 1;
+    trickle.trickleMilliseconds = 200;
+    server.set("/trickle.tar", trickle);
+    EXPECT_EQ(download("/trickle.tar", 10'000, nullptr, {}, 1500ms), "");
+    EXPECT_EQ(download("/trickle.tar", 10'000, nullptr, {}, 10s, 1s), "The request timed out.");
 }
 
 TEST_F(UpdaterNetwork, ACancelledDownloadIsToldApartFromAFailure) {
