@@ -110,6 +110,10 @@ Updater::~Updater() = default;
 
 bool Updater::testing() const { return UpdaterRules::isTestFeed(feedURL_, defaultFeed()); }
 
+std::optional<std::string> Updater::testKey() const {
+    return testing() ? services_.preferences->text(testKeyKey) : std::nullopt;
+}
+
 void Updater::readLaunchArguments() {
     const UpdaterRules::LaunchArguments arguments = UpdaterRules::launchArguments(services_.arguments);
     Platform::Preferences& preferences = *services_.preferences;
@@ -134,7 +138,7 @@ void Updater::readLaunchArguments() {
 }
 
 void Updater::start() {
-    if (feedURL_ != defaultFeed()) log(UpdaterTexts::feedLine(feedURL_, testing()));
+    if (feedURL_ != defaultFeed()) log(UpdaterTexts::feedLine(feedURL_, testKey().has_value()));
     // The timers belong to this object, so nothing fires once it is gone.
     firstCheck_ = services_.timers();
     firstCheck_->start(services_.timing.firstCheck, false, [this] {
@@ -436,7 +440,7 @@ QCoro::Task<> Updater::runSteps(RunState& run) {
         if (run.cancellation->requested()) throw UpdaterTransfer::Cancelled();
         setPhase(Phase::preparing());
 
-        const std::optional<std::string> testKey = testing() ? services_.preferences->text(testKeyKey) : std::nullopt;
+        const std::optional<std::string> testKey = this->testKey();
         // The check's failure comes back as a value: it is not the run's failure yet.
         struct Verdict {
             std::exception_ptr rejection;

@@ -121,6 +121,9 @@ public:
     const std::string& feedURL() const { return feedURL_; }
     // The feed is a test server on this machine, whose test key counts.
     bool testing() const;
+    // The key that verifies releases besides the built-in ones: the stored
+    // test key, for a test feed only.
+    std::optional<std::string> testKey() const;
     const std::optional<ReleaseVersion>& current() const { return current_; }
     const PadSet& confirmedPads() const { return confirmedPads_; }
 

@@ -36,9 +36,9 @@ inline std::string openFailedLine(std::string_view address) {
 }
 
 // Checks
-inline std::string feedLine(std::string_view address, bool testing) {
+inline std::string feedLine(std::string_view address, bool testKeyAccepted) {
     return "Updates are read from " + std::string(address) + " (bridge.updates.feed)" +
-           (testing ? ", and the test key is accepted" : "") + ".";
+           (testKeyAccepted ? ", and the test key is accepted" : "") + ".";
 }
 inline std::string checkFailedLine(std::string_view description) {
     return "The update check failed: " + std::string(description);

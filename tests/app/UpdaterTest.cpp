@@ -24,9 +24,13 @@ TEST_F(UpdaterTest, StartNamesAFeedOtherThanTheBuiltInOne) {
     EXPECT_EQ(startWithFeed("{}"), Lines{});
     EXPECT_EQ(startWithFeed(R"({"bridge.updates.feed": "https://example.org/beta.json"})"),
               Lines{"Updates are read from https://example.org/beta.json (bridge.updates.feed)."});
-    EXPECT_EQ(startWithFeed(R"({"bridge.updates.feed": "http://localhost:8123/bridge/latest.json"})"),
+    // A feed on this machine accepts its test key, when one is stored.
+    EXPECT_EQ(startWithFeed(R"({"bridge.updates.feed": "http://localhost:8123/bridge/latest.json",
+                                "bridge.updates.testKey": "MCowBQYDK2VwAyEA"})"),
               Lines{"Updates are read from http://localhost:8123/bridge/latest.json (bridge.updates.feed), "
                     "and the test key is accepted."});
+    EXPECT_EQ(startWithFeed(R"({"bridge.updates.feed": "http://localhost:8123/bridge/latest.json"})"),
+              Lines{"Updates are read from http://localhost:8123/bridge/latest.json (bridge.updates.feed)."});
     // Plain http elsewhere, or another scheme, is not taken.
     EXPECT_EQ(startWithFeed(R"({"bridge.updates.feed": "http://example.org/latest.json"})"), Lines{});
     EXPECT_EQ(startWithFeed(R"({"bridge.updates.feed": "file:///tmp/latest.json"})"), Lines{});
