@@ -36,6 +36,11 @@ struct MappingFile {
         bool isCleared() const noexcept { return first == 0; }
         // Makes a cleared device a normal one first, then replaces the mappings.
         void setMappings(std::vector<Mapping> list);
+
+        // The record's bytes as a file holds them.
+        std::vector<std::uint8_t> serialized() const;
+        // A record parsed from exactly its bytes; throws FormatError.
+        static Device parse(std::span<const std::uint8_t> record);
     };
 
     std::vector<std::uint8_t> header;  // 0 to 8 bytes after the signature
@@ -50,10 +55,35 @@ struct MappingFile {
     explicit MappingFile(std::span<const std::uint8_t> data);
 
     std::vector<std::uint8_t> serialized() const;
+    // The file of this header whose device records are these bytes, each as
+    // Device::serialized() gives it.
+    static std::vector<std::uint8_t> assembled(const std::vector<std::uint8_t>& header,
+                                               const std::vector<std::span<const std::uint8_t>>& records);
 
     // Whether the data starts like a mappings file (signature, then 01 00 01),
     // which tells it from SoundSwitch's other ".dat" files.
     static bool looksLike(std::span<const std::uint8_t> data) noexcept;
     // How many first bytes looksLike needs.
     static constexpr std::size_t openingLength = 7;
+};
+
+// A mappings file read one device record at a time and kept as its bytes:
+// each record's name and place in them, parsed again only where its mappings
+// are needed. A file parsed whole into values takes about twice its size
+// again, which for a file of hundreds of MiB matters.
+struct MappingFileRecords {
+    struct Record {
+        std::string name;
+        bool cleared = false;
+        std::size_t offset = 0, size = 0;  // of the record within the file's bytes
+    };
+
+    std::vector<std::uint8_t> header;
+    std::vector<Record> records;
+    // Whether the file serialises back to exactly its bytes, as
+    // MappingFile(data).serialized() == data would tell.
+    bool roundTrips = true;
+
+    // Checks the data exactly as MappingFile(data) does: the same FormatError.
+    explicit MappingFileRecords(std::span<const std::uint8_t> data);
 };

@@ -60,6 +60,23 @@ TEST(FileMutation, MappingsFileMutants) {
     mutateAndCheck<MappingFile>(mappingsSeed(), 20240611);
 }
 
+TEST(FileMutation, MappingsFileMutantsReadRecordByRecord) {
+    ASSERT_EQ(recordsFault(mappingsSeed()), "");
+    std::mt19937 random(41);
+    int roundTrips = 0, changes = 0;
+    for (int round = 0; round < 10000; ++round) {
+        const Bytes data = ByteMutation::mutant(mappingsSeed(), random);
+        ASSERT_EQ(recordsFault(data), "") << "round " << round;
+        try {
+            ++(MappingFileRecords(data).roundTrips ? roundTrips : changes);
+        } catch (const FormatError&) {
+        }
+    }
+    // Both answers to whether the file round-trips are reached.
+    EXPECT_GT(roundTrips, 100) << roundTrips;
+    EXPECT_GT(changes, 10) << changes;
+}
+
 TEST(FileMutation, SettingsFileMutants) {
     ASSERT_EQ(roundTripFault<SettingsFile>(settingsSeed()), "");
     mutateAndCheck<SettingsFile>(settingsSeed(), 7);

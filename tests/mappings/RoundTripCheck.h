@@ -6,7 +6,10 @@
 // characters) may change, and then the changed bytes must round-trip exactly.
 
 #include "mappings/ByteCodec.h"
+#include "mappings/MappingFile.h"
 #include "platform/Text.h"
+
+#include <algorithm>
 
 #include <optional>
 #include <span>
@@ -32,5 +35,40 @@ std::string roundTripFault(std::span<const std::uint8_t> data) {
     } catch (const FormatError& e) {
         return std::string("a repaired file no longer parses: ") + e.what();
     }
+    return {};
+}
+
+// The same promise for a mappings file read record by record: it fails where
+// and as the whole parse fails, or gives the same header and records, each
+// parsing again from its place to the parsed record, and says that the file
+// round-trips exactly when the whole parse serialises back to the bytes.
+inline std::string recordsFault(std::span<const std::uint8_t> data) {
+    std::optional<MappingFile> whole;
+    std::optional<MappingFileRecords> records;
+    std::string wholeError, recordsError;
+    try {
+        whole.emplace(data);
+    } catch (const FormatError& e) {
+        wholeError = e.what();
+    }
+    try {
+        records.emplace(data);
+    } catch (const FormatError& e) {
+        recordsError = e.what();
+    }
+    if (wholeError != recordsError) return "read record by record, it failed otherwise: " + recordsError;
+    if (!whole) return {};
+    if (records->header != whole->header || records->records.size() != whole->devices.size())
+        return "read record by record, the header or the number of records differs";
+    for (std::size_t i = 0; i < whole->devices.size(); ++i) {
+        const MappingFileRecords::Record& record = records->records[i];
+        const MappingFile::Device& device = whole->devices[i];
+        const auto again = MappingFile::Device::parse(data.subspan(record.offset, record.size));
+        if (record.name != device.name || record.cleared != device.isCleared() ||
+            again.serialized() != device.serialized())
+            return "record " + std::to_string(i) + " read on its own differs";
+    }
+    if (records->roundTrips != std::ranges::equal(whole->serialized(), data))
+        return "read record by record, it tells the round trip otherwise";
     return {};
 }
