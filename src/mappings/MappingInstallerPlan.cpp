@@ -26,10 +26,23 @@ namespace {
 
 using Address = AddressBytes;
 
+// The mappings file as read: its bytes and where its records lie in them.
 struct ReadFile {
     std::string name;
     std::vector<std::uint8_t> bytes;
-    MappingFile file;
+    MappingFileRecords file;
+
+    std::span<const std::uint8_t> record(const MappingFileRecords::Record& record) const {
+        return std::span(bytes).subspan(record.offset, record.size);
+    }
+};
+
+// A record of the new file: one of the file as read, kept as its bytes until
+// a requested name changes it, or a new one.
+struct WorkingRecord {
+    std::string key;  // the name, NFC
+    std::span<const std::uint8_t> stored;
+    std::optional<MappingFile::Device> changed;
 };
 
 // Compares the wanted mappings with one device record's and fills its plan.
@@ -91,7 +104,7 @@ Plan plan(const fs::path& project, const std::vector<std::string>& devices) {
             otherFiles.push_back(name);
             continue;
         }
-        std::optional<MappingFile> file;
+        std::optional<MappingFileRecords> file;
         try {
             file.emplace(bytes);
         } catch (const FormatError&) {
@@ -99,7 +112,7 @@ Plan plan(const fs::path& project, const std::vector<std::string>& devices) {
             unknown.push_back(name);
             continue;
         }
-        if (file->serialized() != bytes) throw InstallerError::formatChanged(name);
+        if (!file->roundTrips) throw InstallerError::formatChanged(name);
         if (++foundCount == 1) first = ReadFile{name, std::move(bytes), std::move(*file)};
     }
     if (foundCount != 1) {
@@ -112,38 +125,45 @@ Plan plan(const fs::path& project, const std::vector<std::string>& devices) {
     std::map<Address, std::string> wanted;
     for (const MappingFile::Mapping& mapping : wantedList) wanted.emplace(mapping.address, mapping.control);
 
-    MappingFile working = current.file;
-    std::vector<std::string> keys;  // NFC names of the working records
-    for (const MappingFile::Device& device : working.devices) keys.push_back(Platform::Text::nfc(device.name));
+    std::vector<WorkingRecord> working;
+    for (const MappingFileRecords::Record& record : current.file.records)
+        working.push_back({Platform::Text::nfc(record.name), current.record(record), std::nullopt});
 
     std::vector<DevicePlan> plans;
     for (const std::string& name : devices) {
         const std::string key = Platform::Text::nfc(name);
-        const auto count = std::count(keys.begin(), keys.end(), key);
+        const auto count = std::ranges::count(working, key, &WorkingRecord::key);
         if (count > 1) throw InstallerError::duplicateDevice(name);
         if (count == 1) {
-            MappingFile::Device& record = working.devices[std::find(keys.begin(), keys.end(), key) - keys.begin()];
-            plans.push_back(planDevice(name, record, wanted));
-            record.setMappings(wantedList);
+            WorkingRecord& record = *std::ranges::find(working, key, &WorkingRecord::key);
+            if (!record.changed) record.changed = MappingFile::Device::parse(record.stored);
+            plans.push_back(planDevice(name, *record.changed, wanted));
+            record.changed->setMappings(wantedList);
         } else {
             plans.push_back(DevicePlan{name, false, 0, 0, static_cast<std::int64_t>(wantedList.size()), {}});
-            working.devices.push_back(MappingFile::Device{name, 1, {0, 0, 0, 0}, wantedList, 0});
-            keys.push_back(key);
+            working.push_back({key, {}, MappingFile::Device{name, 1, {0, 0, 0, 0}, wantedList, 0}});
         }
     }
 
     // A file this app could not read back could not be undone either. (No
     // record holds too many mappings: each holds the installer's or those
     // read from a file.)
-    if (std::ssize(working.devices) > MappingFile::maximumDevices)
-        throw InstallerError::tooManyDevices(std::ssize(working.devices));
+    if (std::ssize(working) > MappingFile::maximumDevices) throw InstallerError::tooManyDevices(std::ssize(working));
 
-    std::optional<std::vector<std::uint8_t>> newData = working.serialized();
+    // The new file: the records that stay as they were, as read (each
+    // serialises back to its bytes), and the changed ones written anew.
+    std::vector<std::vector<std::uint8_t>> rewritten(working.size());
+    std::vector<std::span<const std::uint8_t>> records;
+    for (std::size_t i = 0; i < working.size(); ++i) {
+        if (working[i].changed) rewritten[i] = working[i].changed->serialized();
+        records.push_back(working[i].changed ? std::span<const std::uint8_t>(rewritten[i]) : working[i].stored);
+    }
+    std::optional<std::vector<std::uint8_t>> newData = MappingFile::assembled(current.file.header, records);
     if (*newData == current.bytes) newData.reset();
 
     std::vector<std::string> allDevices;
-    for (const MappingFile::Device& device : current.file.devices) {
-        if (!device.isCleared()) allDevices.push_back(device.name);
+    for (const MappingFileRecords::Record& record : current.file.records) {
+        if (!record.cleared) allDevices.push_back(record.name);
     }
 
     const auto mappingCount = static_cast<std::int64_t>(wantedList.size());
