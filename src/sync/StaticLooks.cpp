@@ -94,10 +94,9 @@ namespace LibraryReader {
 
 std::vector<LookRecord> lookRecords(std::span<const uint8_t> venueFile) {
     std::vector<LookRecord> records;
-    LittleEndian::CleanStrings strings(venueFile);
-    LittleEndian::forEachNameCount(venueFile, [&](int64_t a, uint32_t count) {
-        if (isLookRecordCount(venueFile, a, count) && strings.at(a, count))
-            records.push_back({static_cast<uint32_t>(a - 8), count});
+    LittleEndian::forEachNameCount(venueFile, [&](const LittleEndian::NameCount& c) {
+        if (isLookRecordCount(venueFile, c.offset, c.count) && c.clean)
+            records.push_back({static_cast<uint32_t>(c.offset - 8), c.count});
     });
     return records;
 }

@@ -22,27 +22,21 @@ constexpr uint32_t maxStringCount = 301;
 constexpr uint32_t maxPositionCount = 128;
 
 // The scan of the venue file's strings, given the candidate counts of the
-// file in order: a string is recorded where its count, its terminator and its
-// first control unit agree, and the scan goes on after it; every other count
-// is passed over. Only offsets that cannot start a string are left out of the
+// file in order: a string is recorded where its count is at most 301 and its
+// units are clean, and the scan goes on after it; every other count is passed
+// over. Only offsets that cannot start a string are left out of the
 // candidates, so visiting them finds the same strings as stepping byte by
 // byte would.
 class StringScan {
 public:
-    explicit StringScan(std::span<const uint8_t> data) : strings(data) {}
-
-    // Whether the count at a starts a string of the scan.
-    bool recorded(int64_t a, uint32_t count) {
-        if (a < resume || count > maxStringCount || !strings.at(a, count)) return false;
-        resume = a + 4 + 2 * int64_t{count};
+    // Whether the count starts a string of the scan.
+    bool recorded(const LittleEndian::NameCount& c) {
+        if (c.offset < resume || c.count > maxStringCount || !c.clean) return false;
+        resume = c.offset + 4 + 2 * int64_t{c.count};
         return true;
     }
 
-    // Whether the count at a starts a clean string (for the look records), whatever the scan skipped.
-    bool clean(int64_t a, uint32_t count) { return strings.at(a, count); }
-
 private:
-    LittleEndian::CleanStrings strings;
     int64_t resume = 0;
 };
 
@@ -81,11 +75,13 @@ VenueFile::VenueFile(System::FileBytes contents, const std::stop_token& stop) : 
     lookRecords.reserve(512);
     bankAnchorCounts.reserve(512);
     positionHeads.reserve(512);
-    StringScan scan(data);
-    LittleEndian::forEachNameCount(data, [&](int64_t a, uint32_t count) {
+    StringScan scan;
+    LittleEndian::forEachNameCount(data, [&](const LittleEndian::NameCount& c) {
         ReadStop::check(stop);
+        const int64_t a = c.offset;
+        const uint32_t count = c.count;
         const int64_t end = a + 4 + 2 * int64_t{count};
-        if (scan.recorded(a, count)) {
+        if (scan.recorded(c)) {
             if (a >= 24 && u32Is(data, a - 24, 4) && u32Is(data, a - 4, 1) && u32Is(data, end, 15) &&
                 u32Is(data, end + 4, 2) && u32Is(data, end + 8, 1))
                 names.push_back({a, count});
@@ -97,7 +93,7 @@ VenueFile::VenueFile(System::FileBytes contents, const std::stop_token& stop) : 
         if (a < 4 || LittleEndian::u32(data.data() + a - 4) != 1) return;
         if (LibraryReader::isBankAnchorCount(data, a, count)) bankAnchorCounts.push_back(static_cast<uint32_t>(a));
         if (count < 2) return;
-        if (LibraryReader::isLookRecordCount(data, a, count) && scan.clean(a, count))
+        if (LibraryReader::isLookRecordCount(data, a, count) && c.clean)
             lookRecords.push_back({static_cast<uint32_t>(a - 8), count});
         // A position name: its last unit 0, then 4 bytes and the GUID.
         if (count <= maxPositionCount && end + 4 <= size - 16 && LittleEndian::u16(data.data() + end - 2) == 0)
@@ -125,11 +121,11 @@ VenueFile::VenueFile(System::FileBytes contents, const std::stop_token& stop) : 
 
 std::vector<VenueFile::Str> VenueFile::strings(std::span<const uint8_t> contents) {
     std::vector<Str> found;
-    StringScan scan(contents);
-    LittleEndian::forEachNameCount(contents, [&](int64_t offset, uint32_t count) {
-        if (scan.recorded(offset, count))
-            found.push_back({offset, offset + 4 + 2 * int64_t{count},
-                             LittleEndian::utf16(contents.data() + offset + 4, count - 1)});
+    StringScan scan;
+    LittleEndian::forEachNameCount(contents, [&](const LittleEndian::NameCount& c) {
+        if (scan.recorded(c))
+            found.push_back({c.offset, c.offset + 4 + 2 * int64_t{c.count},
+                             LittleEndian::utf16(contents.data() + c.offset + 4, c.count - 1)});
     });
     return found;
 }

@@ -6,6 +6,7 @@
 #include "mappings/ByteMutation.h"
 #include "sync/ProjectFixture.h"
 #include "sync/ReaderChecks.h"
+#include "sync/VectorPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -64,30 +65,35 @@ TEST(ReaderMutation, DenseRandomVenueBytes) {
     // markers, zero fill, text and control units), with short strings and
     // look, look bank and position records dropped in: many overlapping
     // candidate strings and records, on which the one pass over the file must
-    // find exactly what the rules read step by step find.
-    std::mt19937 random(16);
+    // find exactly what the rules read step by step find, on every vector
+    // path (the same bytes on each).
     const uint8_t alphabet[] = {0, 0, 0, 0, 0, 1, 1, 2, 3, 4, 5, 0x0D, 0x20, 'A', '3', 0x7F, 0x9F, 0xAA, 0xFF};
     const Fixture::Guid venue = Fixture::guid(3);
-    for (int round = 0; round < 3000; ++round) {
-        Fixture::Bytes b;
-        b.raw({0xAA, 0xAA, 0x09, 0x55}).zeros(24).raw(venue);
-        const size_t length = 64 + random() % 1500;
-        while (b.size() < length) {
-            switch (random() % 12) {
-            case 0: Fixture::look(b, random() % 3 ? u"33" : u"A\x01", random() % 2); break;
-            case 1: Fixture::position(b, random() % 2 ? u" B " : u"C", random() % 2 ? venue : Fixture::guid(4)); break;
-            case 2: b.raw(venue).u32(random() % 3).u32(random() % 2 ? 32 : 1); break;
-            case 3: b.u32(random() % 320); break;
-            case 4: b.utf16(random() % 2 ? u"A" : u"AB"); break;
-            case 5:  // one look bank name, then a Banks 2–4 list
-                b.u8(1).u32(1).utf16(u"W").u32(2 + random() % 3).raw(venue).u32(2);
-                Fixture::look(b, random() % 2 ? u"33" : u"");
-                break;
-            default: b.u8(alphabet[random() % std::size(alphabet)]);
+    onEveryVectorPath([&] {
+        std::mt19937 random(16);
+        for (int round = 0; round < 3000; ++round) {
+            Fixture::Bytes b;
+            b.raw({0xAA, 0xAA, 0x09, 0x55}).zeros(24).raw(venue);
+            const size_t length = 64 + random() % 1500;
+            while (b.size() < length) {
+                switch (random() % 12) {
+                case 0: Fixture::look(b, random() % 3 ? u"33" : u"A\x01", random() % 2); break;
+                case 1:
+                    Fixture::position(b, random() % 2 ? u" B " : u"C", random() % 2 ? venue : Fixture::guid(4));
+                    break;
+                case 2: b.raw(venue).u32(random() % 3).u32(random() % 2 ? 32 : 1); break;
+                case 3: b.u32(random() % 320); break;
+                case 4: b.utf16(random() % 2 ? u"A" : u"AB"); break;
+                case 5:  // one look bank name, then a Banks 2–4 list
+                    b.u8(1).u32(1).utf16(u"W").u32(2 + random() % 3).raw(venue).u32(2);
+                    Fixture::look(b, random() % 2 ? u"33" : u"");
+                    break;
+                default: b.u8(alphabet[random() % std::size(alphabet)]);
+                }
             }
+            ASSERT_EQ(ReaderChecks::venueFault(b.data, true), "") << "round " << round;
         }
-        ASSERT_EQ(ReaderChecks::venueFault(b.data, true), "") << "round " << round;
-    }
+    });
 }
 
 TEST(ReaderMutation, PaletteAndSettingsFileMutants) {

@@ -2,6 +2,7 @@
 
 #include "sync/LittleEndian.h"
 #include "sync/ProjectFixture.h"
+#include "sync/VectorPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -38,9 +39,9 @@ TEST(VenueFileScan, RecordsValidStringsAndSkipsTheRestByteByByte) {
     EXPECT_EQ(strings[1].end, 6 + 4 + 602);
 }
 
-// The scan's byte masks, however the processor computes them, against the
-// rule byte by byte, on bytes at and around every limit, in windows that
-// overlap as the scan's do.
+// The scan's byte masks on every vector path against the rule byte by byte,
+// on bytes at and around every limit, in windows that overlap as the scan's
+// do.
 TEST(VenueFileScan, ByteMasksFollowTheRuleForEveryByte) {
     constexpr uint8_t edges[] = {0, 1, 2, 4, 5, 0x1E, 0x1F, 0x20, 0x7F, 0x80, 0xFE, 0xFF};
     std::mt19937 random(24);
@@ -48,26 +49,26 @@ TEST(VenueFileScan, ByteMasksFollowTheRuleForEveryByte) {
     for (auto& b : bytes) b = random() % 3 == 0 ? static_cast<uint8_t>(random()) : edges[random() % std::size(edges)];
     constexpr size_t step = 52;
     std::fill_n(bytes.begin() + step * 3, 64, 0);  // a window of zeros
-    std::vector<LittleEndian::ByteBits> masks((bytes.size() - 64) / step + 1);
-    LittleEndian::byteBitsOfWindows(bytes.data(), masks.size(), step, masks.data());
-    for (size_t window = 0; window < masks.size(); ++window) {
+    std::vector<LittleEndian::ByteBits> expected((bytes.size() - 64) / step + 1, LittleEndian::ByteBits{});
+    for (size_t window = 0; window < expected.size(); ++window) {
         const uint8_t* at = &bytes[step * window];
-        LittleEndian::ByteBits expected;
         for (int k = 0; k < 64; ++k) {
-            expected.zero |= uint64_t{at[k] == 0} << k;
-            expected.upTo1 |= uint64_t{at[k] <= 1} << k;
-            expected.upTo4 |= uint64_t{at[k] <= 4} << k;
-            expected.low |= uint64_t{at[k] < 0x20} << k;
+            expected[window].zero |= uint64_t{at[k] == 0} << k;
+            expected[window].upTo1 |= uint64_t{at[k] <= 1} << k;
+            expected[window].upTo4 |= uint64_t{at[k] <= 4} << k;
+            expected[window].low |= uint64_t{at[k] < 0x20} << k;
         }
-        const auto expectRule = [&](const LittleEndian::ByteBits& got, const char* how) {
-            EXPECT_EQ(got.zero, expected.zero) << how << ", window " << window;
-            EXPECT_EQ(got.upTo1, expected.upTo1) << how << ", window " << window;
-            EXPECT_EQ(got.upTo4, expected.upTo4) << how << ", window " << window;
-            EXPECT_EQ(got.low, expected.low) << how << ", window " << window;
-        };
-        expectRule(masks[window], "many windows");
-        expectRule(LittleEndian::byteBits64(at), "one window");
     }
+    onEveryVectorPath([&] {
+        std::vector<LittleEndian::ByteBits> masks(expected.size());
+        LittleEndian::byteBitsOfWindows(bytes.data(), masks.size(), step, masks.data());
+        for (size_t window = 0; window < masks.size(); ++window) {
+            EXPECT_EQ(masks[window].zero, expected[window].zero) << "window " << window;
+            EXPECT_EQ(masks[window].upTo1, expected[window].upTo1) << "window " << window;
+            EXPECT_EQ(masks[window].upTo4, expected[window].upTo4) << "window " << window;
+            EXPECT_EQ(masks[window].low, expected[window].low) << "window " << window;
+        }
+    });
 }
 
 TEST(VenueFileScan, NeverLooksInsideAStringItFound) {
