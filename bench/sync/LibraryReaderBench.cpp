@@ -1,7 +1,10 @@
 // Reading a full project (4 banks x 32 autoloops, two venues of 128 looks and
 // 200 fixtures, the palette and both settings files) into a library, beside
-// reading the same files' bytes alone.
+// reading the same files' bytes alone, on each vector path of the venue file's
+// scan that this processor can run: the one it picks by itself (named in the
+// context as "vector path") and every lower one, forced.
 #include "sync/LibraryReader.h"
+#include "sync/LittleEndian.h"
 #include "sync/RegularFile.h"
 
 #include "sync/ProjectFixture.h"
@@ -9,6 +12,7 @@
 #include "SideBySide.h"
 
 #include <benchmark/benchmark.h>
+#include <hwy/targets.h>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -62,16 +66,27 @@ int64_t readRaw(const std::vector<std::filesystem::path>& files, std::vector<uin
     return total;
 }
 
-void readLibraryBesideRawRead(benchmark::State& state) {
+void readLibraryBesideRawRead(benchmark::State& state, int64_t vectorPath) {
     const Project& p = project();
     std::vector<uint8_t> buffer(1 << 20);
+    hwy::SetSupportedTargetsForTest(vectorPath);
     Bench::sideBySide(
         state, [&] { benchmark::DoNotOptimize(LibraryReader::read(p.path, 0)); },
         [&] { benchmark::DoNotOptimize(readRaw(p.files, buffer)); });
+    hwy::SetSupportedTargetsForTest(0);
 }
+
+[[maybe_unused]] const bool registered = [] {
+    benchmark::AddCustomContext("vector path", LittleEndian::vectorPath());
+    for (const int64_t path : hwy::SupportedAndGeneratedTargets())
+        benchmark::RegisterBenchmark((std::string("readLibraryBesideRawRead/") + hwy::TargetName(path)).c_str(),
+                                     readLibraryBesideRawRead, path)
+            ->UseManualTime()
+            ->Unit(benchmark::kMicrosecond);
+    return true;
+}();
 
 }  // namespace
 
-BENCHMARK(readLibraryBesideRawRead)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(readLibrary)->Unit(benchmark::kMicrosecond);
 BENCHMARK(readBytesOnly)->Unit(benchmark::kMicrosecond);
