@@ -1,0 +1,93 @@
+// What planning a large mappings file again and again leaves in the process,
+// measured in a child process of its own (this program run again for this one
+// test): the peak it adds and what stays resident once the plans are done.
+#include "app/AppModelFixture.h"
+
+#include <QProcess>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+using namespace AppModelTesting;
+
+// Set in the child: the project to plan.
+constexpr const char* childProject = "OSTREL_PLAN_MEMORY_PROJECT";
+constexpr const char* figuresLine = "plan memory: ";
+
+// A figure of /proc/self/status, in bytes.
+std::int64_t status(const std::string& key) {
+    std::ifstream file("/proc/self/status");
+    for (std::string line; std::getline(file, line);) {
+        if (line.rfind(key + ":", 0) == 0) return std::stoll(line.substr(key.size() + 1)) * 1024;
+    }
+    return -1;
+}
+
+class AppModelPlanMemoryTest : public AppModelTest {
+protected:
+    // Ticks that one name and waits until its plan is published.
+    void tickAndAwaitPlan(const std::string& device) {
+        model->setDevices({device});
+        for (int turn = 0; turn < 1000; ++turn) {
+            runQueuedTasks();
+            if (model->plan() && model->plan()->devices.size() == 1 && model->plan()->devices[0].name == device) return;
+        }
+        FAIL() << "no plan for " << device << ": " << model->planError().value_or("");
+    }
+
+    // In the child: ten plans, each for another ticked name; prints the peak
+    // they added and what they left, in bytes.
+    void planTenTimes(const fs::path& project) {
+        soundSwitch->path = project.string();
+        const std::int64_t before = status("VmRSS");
+        std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here
+        start();
+        for (int i = 0; i < 10; ++i) ASSERT_NO_FATAL_FAILURE(tickAndAwaitPlan(i % 2 == 0 ? "Pad A" : "Pad B"));
+        std::cout << figuresLine << status("VmHWM") - before << " " << status("VmRSS") - before << std::endl;
+    }
+};
+
+// A mappings file of about 32 MiB: 200 devices of the user's own, and the two
+// the test ticks with Ostrel Pad's mappings, so that no plan holds a new file.
+TEST_F(AppModelPlanMemoryTest, TenPlansOfALargeFileAddAtMostThreeTimesItAndLeaveLittle) {
+    if (const char* project = std::getenv(childProject)) {
+        planTenTimes(project);
+        return;
+    }
+    std::vector<MappingFile::Mapping> many;
+    for (int copies = 0; copies < 10; ++copies) {
+        const auto mappings = MappingInstaller::ostrelPadMappings();
+        many.insert(many.end(), mappings.begin(), mappings.end());
+    }
+    std::vector<MappingFile::Device> devices{InstallerTesting::installed("Pad A"),
+                                             InstallerTesting::installed("Pad B")};
+    for (int i = 0; i < 200; ++i) devices.push_back(InstallerTesting::device("Controller " + std::to_string(i), many));
+    const fs::path project = root() / "shows" / "Large";
+    const fs::path file = project / "recordable" / InstallerTesting::kMappingsName;
+    InstallerTesting::writeBytes(file, InstallerTesting::mappingsFile(devices).serialized());
+    devices.clear();
+    const auto size = static_cast<std::int64_t>(fs::file_size(file));
+
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(childProject, QString::fromStdString(project.string()));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_filter=AppModelPlanMemoryTest.TenPlansOfALargeFileAddAtMostThreeTimesItAndLeaveLittle"});
+    ASSERT_TRUE(child.waitForFinished(-1));
+    const std::string output = child.readAllStandardOutput().toStdString();
+    ASSERT_EQ(child.exitCode(), 0) << output;
+    const auto at = output.find(figuresLine);
+    ASSERT_NE(at, std::string::npos) << output;
+    std::int64_t peak = -1, left = -1;
+    std::istringstream(output.substr(at + std::string(figuresLine).size())) >> peak >> left;
+
+    EXPECT_GT(size, std::int64_t{30} << 20);
+    EXPECT_LE(peak, 3 * size) << "peak added " << (peak >> 20) << " MiB for a file of " << (size >> 20) << " MiB";
+    EXPECT_LE(left, size / 4) << "left " << (left >> 20) << " MiB for a file of " << (size >> 20) << " MiB";
+}
+
+}  // namespace
