@@ -27,9 +27,10 @@ using namespace std::chrono_literals;
 
 // Waits until the installer thread has done the jobs given to it so far.
 inline void awaitInstallerThread() {
-    std::promise<void> reached;
-    App::installerThread().start([&reached] { reached.set_value(); });
-    reached.get_future().wait();
+    // Shared: the job may still be inside set_value() when the wait ends.
+    const auto reached = std::make_shared<std::promise<void>>();
+    App::installerThread().start([reached] { reached->set_value(); });
+    reached->get_future().wait();
 }
 
 // Runs the tasks queued so far, and those they queue, with the installer
