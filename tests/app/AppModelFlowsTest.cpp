@@ -531,8 +531,8 @@ TEST_F(AppModelFlowsTest, EachPerformedActionDoesItsOneThing) {
         server->starts = 0;
         soundSwitch->terminations = 0;
         // Running for the restart only: opening launches only a closed one.
-        soundSwitch->running =
-            row.action == Action::restartSoundSwitch ? std::optional(FakeSoundSwitch::process(42)) : std::nullopt;
+        soundSwitch->running.reset();
+        if (row.action == Action::restartSoundSwitch) soundSwitch->running = FakeSoundSwitch::process(42);
         start();
         runQueuedTasks();
         const std::size_t logged = logTexts().size();
@@ -540,9 +540,15 @@ TEST_F(AppModelFlowsTest, EachPerformedActionDoesItsOneThing) {
 
         model->perform(row.action);
         EXPECT_TRUE(row.done());
-        if (row.action != Action::turnOnLocalNetwork) EXPECT_EQ(server->starts, starts);
-        if (row.action != Action::openSoundSwitch) EXPECT_TRUE(opener->launched.empty());
-        if (row.action != Action::continueSetup) EXPECT_EQ(model->setupStepRequest(), std::nullopt);
+        if (row.action != Action::turnOnLocalNetwork) {
+            EXPECT_EQ(server->starts, starts);
+        }
+        if (row.action != Action::openSoundSwitch) {
+            EXPECT_TRUE(opener->launched.empty());
+        }
+        if (row.action != Action::continueSetup) {
+            EXPECT_EQ(model->setupStepRequest(), std::nullopt);
+        }
         EXPECT_EQ(logSince(logged), row.log);
         model.reset();
         soundSwitch->running.reset();
@@ -611,7 +617,8 @@ TEST_F(AppModelFlowsTest, OpeningSoundSwitchLaunchesOnlyWhenNoneRunsAndSaysWhyNo
     };
     start();
     for (const Case& c : cases) {
-        soundSwitch->running = c.running ? std::optional(FakeSoundSwitch::process(42)) : std::nullopt;
+        soundSwitch->running.reset();
+        if (c.running) soundSwitch->running = FakeSoundSwitch::process(42);
         soundSwitch->listedOnly = c.listedOnly;
         opener->soundSwitchInstalled = c.installed;
         opener->launched.clear();

@@ -307,7 +307,9 @@ TEST_F(UpdaterFixture, EachFailureEndsFailedWithItsSentenceAndCleansUp) {
         }
         ASSERT_TRUE(waitFor([&] { return settled(); }));
         ASSERT_EQ(updater->phase().kind, Kind::failed) << updater->phase().text;
-        if (!c.sentence.empty()) EXPECT_EQ(updater->phase().text, c.sentence);
+        if (!c.sentence.empty()) {
+            EXPECT_EQ(updater->phase().text, c.sentence);
+        }
         EXPECT_EQ(lines.back(), "The update failed: " + updater->phase().text);
         if (!c.logTail.empty()) {
             ASSERT_GE(lines.size(), c.logTail.size());
@@ -322,7 +324,9 @@ TEST_F(UpdaterFixture, EachFailureEndsFailedWithItsSentenceAndCleansUp) {
         if (!helpers.empty()) {
             EXPECT_TRUE(waitFor([&] { return ended(helpers.back()); }, 5s));
         }
-        if (std::string(c.name) == "no longer on offer") EXPECT_FALSE(updater->available().has_value());
+        if (std::string(c.name) == "no longer on offer") {
+            EXPECT_FALSE(updater->available().has_value());
+        }
         updater.reset();
     }
 }
