@@ -31,9 +31,10 @@ endfunction()
 # share the one avahi-daemon, which some of them restart, so they never run at
 # once. Programs whose name matches EMULATOR_MATCH are listed and run through
 # the EMULATOR program (a wrapper that must be in place before the program
-# starts). The targets made are left in OSTREL_FOLDER_TESTS.
+# starts; a command and its arguments). The targets made are left in
+# OSTREL_FOLDER_TESTS.
 function(ostrel_test_folder prefix)
-  cmake_parse_arguments(ARG "" "AVAHI_MATCH;EMULATOR;EMULATOR_MATCH" "LINKS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "" "AVAHI_MATCH;EMULATOR_MATCH" "LINKS;EXCLUDE;EMULATOR" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
   foreach(excluded IN LISTS ARG_EXCLUDE)
     list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${excluded})
