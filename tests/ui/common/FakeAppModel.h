@@ -12,6 +12,9 @@
 class FakeAppModel final : public AppModelInterface {
 public:
     FakeAppModel() { state.soundSwitchInstalled = true; }
+    // Installs still waiting end with the model, so that their frames (and
+    // whatever awaits them) do not outlive it.
+    ~FakeAppModel() override { finishInstalls(); }
 
     // What the published getters, project() and soundSwitchInstalled() read.
     ModelState state;
