@@ -359,6 +359,11 @@ TEST_F(ServerTest, AListenerThatCannotBeMadeIsTriedAgain) {
     startListening();
     server->stop();
     ASSERT_TRUE(recorder.waitForSnapshot([](const Snapshot& s) { return !s.listening; }));
+    // The stopped listener goes in a later turn of the server's thread, and
+    // must be gone before the descriptors are: the first time the sanitizer
+    // build meets a type there, it checks it through a pipe, and a pipe that
+    // cannot be made is reported as an object of the wrong type.
+    ASSERT_TRUE(publishers.waitForNoneLive());
 
     // No descriptor left for a new socket.
     rlimit saved{};
