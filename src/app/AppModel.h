@@ -10,6 +10,7 @@
 #include <QPointer>
 
 #include <chrono>
+#include <coroutine>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
@@ -39,8 +40,8 @@ public:
 
     // Starts up with these services (AppModelServices::live() for the real ones).
     explicit AppModel(Services services, QObject* parent = nullptr);
-    // Stops the check, the wake signal and the server's thread first, so that
-    // nothing calls into the model while it goes.
+    // Ends the flows still waiting, then stops the check, the wake signal and
+    // the server's thread, so that nothing calls into the model while it goes.
     ~AppModel() override;
 
     Updater& updater() { return *updater_; }
@@ -119,6 +120,17 @@ private:
     // runs `then` as later() does. The job must not touch the model: it may
     // end after the model is gone.
     void onInstallerThread(std::function<void()> job, std::function<void(AppModel&)> then);
+
+    // A flow waiting for a delay or for the installer thread is noted here and
+    // resumed by resumeFlow() in a later main-thread task. Those still waiting
+    // when the model goes are resumed by its destructor, and their wait throws
+    // ModelGone: they unwind, so their frames go with the model, and no step
+    // of theirs runs on. It is no std::exception, so that the flows' handlers,
+    // which tell the user of a failed step, let it pass.
+    struct ModelGone {};
+    void resumeFlow(std::coroutine_handle<> flow);
+    // What a wait does on resuming: throws ModelGone once the model goes.
+    void flowResumed() const;
 
     const ModelState& publishedState() const override { return state_; }
     // The state with its two answers from the machine asked afresh, as every
@@ -202,6 +214,8 @@ private:
         std::int64_t checkDay = 0;
     };
     Internal internal_;
+    std::vector<std::coroutine_handle<>> waitingFlows_;
+    bool going_ = false;
 
     // The owned services, made in this order and let go in the reverse one.
     std::unique_ptr<Updater> updater_;

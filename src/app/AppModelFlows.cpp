@@ -76,8 +76,8 @@ void AppModel::quitSoundSwitch() {
 
 QCoro::Task<> AppModel::delay(std::chrono::milliseconds interval) {
     // Resumes the flow from a fresh main-thread task once the timer fires, not
-    // from inside the timer, which goes with the finished wait. Once the model
-    // is gone the flow is never resumed.
+    // from inside the timer, which goes with the finished wait. A model that
+    // goes first ends the flow (resumeFlow).
     struct Wait {
         AppModel* model;
         std::chrono::milliseconds interval;
@@ -85,11 +85,12 @@ QCoro::Task<> AppModel::delay(std::chrono::milliseconds interval) {
 
         bool await_ready() const noexcept { return false; }
         void await_suspend(std::coroutine_handle<> flow) {
+            model->waitingFlows_.push_back(flow);
             timer->start(interval, false, [flow, alive = QPointer<AppModel>(model)] {
-                later(alive, [flow](AppModel&) { flow.resume(); });
+                later(alive, [flow](AppModel& m) { m.resumeFlow(flow); });
             });
         }
-        void await_resume() const noexcept {}
+        void await_resume() const { model->flowResumed(); }
     };
     // The timer stays in this frame; the awaiter is kept trivial, as g++ 12
     // mishandles temporaries with destructors in a co_await expression.
@@ -100,7 +101,7 @@ QCoro::Task<> AppModel::delay(std::chrono::milliseconds interval) {
 template <typename Result>
 QCoro::Task<Result> AppModel::installerWork(const std::function<Result()>& work) {
     // Resumes the flow from a fresh main-thread task once the work is done,
-    // as delay() does: never once the model is gone. The job shares only the
+    // or ends it with the model, as delay() does. The job shares only the
     // outcome with the flow and owns a copy of the work, so it may end after
     // the model and the flow's frame.
     struct Outcome {
@@ -121,9 +122,10 @@ QCoro::Task<Result> AppModel::installerWork(const std::function<Result()>& work)
 
         bool await_ready() const noexcept { return false; }
         void await_suspend(std::coroutine_handle<> flow) {
-            model->onInstallerThread(*job, [flow](AppModel&) { flow.resume(); });
+            model->waitingFlows_.push_back(flow);
+            model->onInstallerThread(*job, [flow](AppModel& m) { m.resumeFlow(flow); });
         }
-        void await_resume() const noexcept {}
+        void await_resume() const { model->flowResumed(); }
     };
     co_await Wait{this, &job};
     if (outcome->error) std::rethrow_exception(outcome->error);

@@ -363,6 +363,68 @@ TEST_F(AppModelFlowsTest, AnInstallWhoseModelIsGoneEndsItsFileWorkAndNothingElse
     EXPECT_EQ(MappingInstaller::listBackups({soundSwitch, backupsRoot(), [this] { return now; }}).size(), 1U);
 }
 
+// A model let go while a flow waits, for SoundSwitch to quit or for the
+// installer thread, takes the flow with it: no frame of it outlives the model,
+// nor what awaits it, and no further step of it runs.
+TEST_F(AppModelFlowsTest, AFlowWaitingWhenTheModelGoesGoesWithIt) {
+    struct Row {
+        std::string name;
+        bool install;    // else a restart, which nothing awaits
+        bool onThread;   // waits for the installer thread, else for SoundSwitch to quit
+    };
+    const std::vector<Row> rows{
+        {"a restart waiting for SoundSwitch to quit", false, false},
+        {"an install waiting for SoundSwitch to close", true, false},
+        {"an install waiting for the installer thread", true, true},
+    };
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const Row& row = rows[i];
+        SCOPED_TRACE(row.name);
+        startWithProject("Club " + std::to_string(i));
+        soundSwitch->running = FakeSoundSwitch::process(42);
+        soundSwitch->quitsOnTerminate = row.onThread;
+        const auto gate = std::make_shared<Gate>();
+        const struct Opened {
+            std::shared_ptr<Gate> gate;
+            ~Opened() { gate->open(); }  // also when an assertion ends the test
+        } opened{gate};
+        if (row.onThread) {
+            soundSwitch->onProbe = [gate, mainThread = QThread::currentThread()] {
+                if (QThread::currentThread() != mainThread) gate->pass();
+            };
+        }
+
+        // The continuation's capture lives exactly as long as the frames that await the install.
+        auto capture = std::make_shared<int>();
+        const std::weak_ptr<int> frames = capture;
+        bool continued = false;
+        QObject context;
+        if (row.install) {
+            QCoro::connect(model->installNow(true), &context, [capture = std::move(capture), &continued] {
+                continued = true;
+            });
+        } else {
+            model->restartSoundSwitch();
+            capture.reset();
+        }
+        if (row.onThread) {
+            ASSERT_TRUE(gate->awaitReached());
+        } else {
+            runQueuedTasks();
+            ASSERT_FALSE(timers->running().empty());
+        }
+
+        model.reset();
+        gate->open();
+        runQueuedTasks();
+        EXPECT_TRUE(timers->timers.empty()) << "a wait's timer goes only with its frame";
+        EXPECT_TRUE(frames.expired());
+        EXPECT_FALSE(continued);
+        EXPECT_TRUE(opener->launched.empty());
+        soundSwitch->onProbe = nullptr;
+    }
+}
+
 TEST_F(AppModelFlowsTest, BackupOfAnotherProjectIsNotRestored) {
     startWithProject();
     soundSwitch->running = FakeSoundSwitch::process(42);
