@@ -61,8 +61,9 @@ fs::path restore(const Backup& backup, const fs::path& project, const std::vecto
                  const Environment& env) {
     if (env.processes->soundSwitchIsRunning()) throw InstallerError::soundSwitchRunning();
     if (!backup.belongs(project)) throw InstallerError::wrongProject(backup.url.filename().string());
-    std::optional<Files::FoundMappings> saved = Files::readMappings(backup.url / "recordable");
-    std::optional<Files::FoundMappings> current = Files::readMappings(project / "recordable");
+    std::optional<Files::FoundMappings> saved =
+        Files::readMappings(backup.url / "recordable", Files::Links::passedOver);
+    std::optional<Files::FoundMappings> current = Files::readMappings(project / "recordable", Files::Links::read);
     if (!saved || !current) throw InstallerError::mappingsFile(0);
 
     const std::vector<MappingFile::Mapping> installed = ostrelPadMappings();

@@ -80,13 +80,15 @@ std::vector<std::uint8_t> readDatFileStart(const fs::path& file, std::size_t cou
     }
 }
 
-std::optional<FoundMappings> readMappings(const fs::path& recordable) {
+std::optional<FoundMappings> readMappings(const fs::path& recordable, Links links) {
     std::vector<FoundMappings> found;
     std::vector<std::string> unknown;
     for (const std::string& name : datFiles(recordable)) {
-        // As in a plan: only a file that starts like a mappings file is read
-        // whole (a backup's links may lead to huge files of any kind).
         const fs::path path = recordable / name;
+        std::error_code noStatus;
+        if (links == Links::passedOver && fs::is_symlink(fs::symlink_status(path, noStatus))) continue;
+        // As in a plan: only a file that starts like a mappings file is read
+        // whole (links may lead to huge files of any kind).
         if (!MappingFile::looksLike(readDatFileStart(path, MappingFile::openingLength))) continue;
         const std::vector<std::uint8_t> bytes = readDatFile(path);
         if (!MappingFile::looksLike(bytes)) continue;

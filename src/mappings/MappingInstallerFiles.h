@@ -41,9 +41,14 @@ struct FoundMappings {
     MappingFile file;
 };
 
+// Whether a scan reads the ".dat" links of a folder. A backup holds its
+// mappings file as its bytes and every other link as the link it was, which
+// may lead nowhere from the backup's place: a backup's links are passed over.
+enum class Links { read, passedOver };
+
 // The one mappings file of a recordable folder (the project's or a backup's
 // copy), in listing order. Absent when there is none. Throws InstallerError.
-std::optional<FoundMappings> readMappings(const std::filesystem::path& recordable);
+std::optional<FoundMappings> readMappings(const std::filesystem::path& recordable, Links links);
 
 // Replaces the file's content atomically, keeping its permission bits (never
 // set-id or sticky ones); a new file takes 0666 less the umask. A link is

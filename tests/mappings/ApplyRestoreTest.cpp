@@ -270,6 +270,22 @@ TEST_F(ApplyRestoreTest, ARestoreReadsWholeOnlyTheFilesThatStartLikeAMappingsFil
     EXPECT_EQ(readBytes(mappingsOf(project)), before);
 }
 
+// A backup keeps links as links, and one relative to the project leads
+// nowhere from the backup's place. It is not the backup's mappings file (that
+// is copied as its bytes), so it does not stop a restore.
+TEST_F(ApplyRestoreTest, LinksThatLeadNowhereFromTheBackupDoNotStopARestore) {
+    const fs::path project = makeProject("Show", mappingsFile({mine("USB")}));
+    writeBytes(project / "media.bin", {1, 2, 3});
+    fs::create_symlink("../media.bin", project / "recordable" / "media.dat");
+    const Bytes before = readBytes(mappingsOf(project));
+    const fs::path backupFolder = MappingInstaller::makeBackup(project, env());
+    ASSERT_TRUE(fs::is_symlink(backupFolder / "recordable" / "media.dat"));
+    writeBytes(mappingsOf(project), mappingsFile({installed("USB")}).serialized());
+
+    restore(backups().at(0), project, {"USB"}, env());
+    EXPECT_EQ(readBytes(mappingsOf(project)), before);
+}
+
 TEST_F(ApplyRestoreTest, RestoreRefusesBeforeTouchingAnything) {
     const fs::path project = makeProject("Show", mappingsFile({mine("USB")}));
     const fs::path other = makeProject("Other", mappingsFile({mine("USB")}));
