@@ -1,6 +1,7 @@
 // The search of the venue file's name counts, compiled once per instruction
-// set (AVX-512, AVX2, SSE4, SSSE3 on x86; NEON and SVE on Arm; a scalar form
-// elsewhere) and chosen at the first call by what the processor has.
+// set (AVX-512, AVX2, SSE4, SSSE3 on x86; NEON and SVE on Arm; eight bytes
+// to a 64-bit word where there are no vector registers) and chosen at the
+// first call by what the processor has.
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "sync/LittleEndianVector.cpp"
 #include <hwy/foreach_target.h>  // must come before highway.h
@@ -17,19 +18,52 @@ namespace hn = hwy::HWY_NAMESPACE;
 // reinterpreting bytes: both take a little-endian processor, as every target is.
 static_assert(std::endian::native == std::endian::little);
 
-// The mask of the vector that holds bytes k to k + N - 1 of a window, as bits
-// k to k + N - 1 of `bits`: stored in place where lanes fill whole bytes,
-// else (one lane) shifted in.
+// Highway's scalar form and its emulation of 128-bit vectors (what a
+// processor without SSSE3 runs) have no vector registers: there a 64-bit
+// word of eight bytes is the widest thing compared at once.
+#if HWY_TARGET == HWY_SCALAR || HWY_TARGET == HWY_EMU128
+#define OSTREL_WORDS_NOT_VECTORS 1
+#else
+#define OSTREL_WORDS_NOT_VECTORS 0
+#endif
+
+#if OSTREL_WORDS_NOT_VECTORS
+// Bit i set when byte i of the word is below n (1 to 0x80): adding 0x80 - n
+// to its low seven bits carries into its top bit exactly when they reach n,
+// and a byte whose own top bit is set is not below n either. The eight top
+// bits are then gathered into the low byte by one multiplication.
+HWY_INLINE uint64_t below(uint64_t word, uint8_t n) {
+    constexpr uint64_t ones = 0x0101010101010101;
+    const uint64_t top = ~(((word & 0x7F * ones) + (0x80 - n) * ones) | word) & 0x80 * ones;
+    return ((top >> 7) * 0x0102040810204080) >> 56;
+}
+
+// The masks of the 64 bytes at p.
+HWY_INLINE void windowMasks(const uint8_t* HWY_RESTRICT p, ByteBits& bits) {
+    uint64_t words[8];
+    uint64_t any = 0;
+    for (size_t k = 0; k < 8; ++k) {
+        words[k] = u64(p + 8 * k);
+        any |= words[k];
+    }
+    if (any == 0) {
+        bits = {~0ull, ~0ull, ~0ull, ~0ull};
+        return;
+    }
+    bits = {};
+    for (size_t k = 0; k < 8; ++k) {
+        bits.zero |= below(words[k], 1) << (8 * k);
+        bits.upTo1 |= below(words[k], 2) << (8 * k);
+        bits.upTo4 |= below(words[k], 5) << (8 * k);
+        bits.low |= below(words[k], 0x20) << (8 * k);
+    }
+}
+#else
+// The mask of the vector that holds bytes k to k + N - 1 of a window (N is
+// 16 or more), as bits k to k + N - 1 of `bits`, stored in place.
 template <class D, class M>
 HWY_INLINE void putMask(D d, M mask, size_t k, uint64_t& bits) {
-    const size_t lanes = hn::Lanes(d);
-    if (lanes >= 8) {
-        hn::StoreMaskBits(d, mask, reinterpret_cast<uint8_t*>(&bits) + k / 8);
-    } else {
-        uint8_t some = 0;
-        hn::StoreMaskBits(d, mask, &some);
-        bits |= uint64_t{static_cast<uint8_t>(some & ((1u << lanes) - 1))} << k;
-    }
+    hn::StoreMaskBits(d, mask, reinterpret_cast<uint8_t*>(&bits) + k / 8);
 }
 
 // The masks of the 64 bytes at p.
@@ -45,7 +79,6 @@ HWY_INLINE void windowMasks(const uint8_t* HWY_RESTRICT p, ByteBits& bits) {
         bits = {~0ull, ~0ull, ~0ull, ~0ull};
         return;
     }
-    if (lanes < 8) bits = {};  // else every bit is stored
     HWY_UNROLL(4)
     for (size_t k = 0; k < 64; k += lanes) {
         const auto v = hn::LoadU(d, p + k);
@@ -55,6 +88,7 @@ HWY_INLINE void windowMasks(const uint8_t* HWY_RESTRICT p, ByteBits& bits) {
         putMask(d, hn::Lt(v, hn::Set(d, uint8_t{0x20})), k, bits.low);
     }
 }
+#endif
 
 void ByteBitsOfWindows(const uint8_t* HWY_RESTRICT p, size_t count, size_t step, ByteBits* HWY_RESTRICT out) {
     for (size_t k = 0; k < count; ++k) windowMasks(p + step * k, out[k]);
@@ -66,7 +100,7 @@ HWY_INLINE bool isControlUnit(uint16_t unit) { return unit < 0x20 || (unit >= 0x
 // The offset of the first control unit among the UTF-16LE units from offset
 // x on (at x's byte parity), or the size when none follows.
 HWY_INLINE int64_t firstControlUnit(const uint8_t* HWY_RESTRICT bytes, int64_t size, int64_t x) {
-#if HWY_TARGET != HWY_SCALAR  // whose one-lane vectors cannot be read from bytes
+#if !OSTREL_WORDS_NOT_VECTORS
     const hn::ScalableTag<uint16_t> d16;
     const hn::Repartition<uint8_t, decltype(d16)> d8;
     const auto width = static_cast<int64_t>(hn::Lanes(d8));
@@ -147,6 +181,8 @@ size_t NameCountsOfWindows(const uint8_t* HWY_RESTRICT bytes, int64_t size, int6
 }
 
 int64_t Target() { return HWY_TARGET; }
+
+#undef OSTREL_WORDS_NOT_VECTORS
 
 }  // namespace LittleEndian::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
