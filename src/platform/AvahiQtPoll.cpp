@@ -31,7 +31,9 @@ namespace {
 QObject* owner(const AvahiPoll* api) { return static_cast<QObject*>(api->userdata); }
 
 // Notifiers may be freed from inside their own activation, so they are
-// silenced at once and deleted by the event loop.
+// silenced at once and deleted by the event loop. They are the poll's
+// children too: one retired as the thread ends, whose deferred deletion never
+// runs, goes with the poll.
 void retire(std::unique_ptr<QSocketNotifier>& notifier) {
     if (!notifier) return;
     notifier->setEnabled(false);
@@ -46,7 +48,7 @@ void dispatch(AvahiWatch* w, AvahiWatchEvent event) {
 }
 
 std::unique_ptr<QSocketNotifier> makeNotifier(AvahiWatch* w, QSocketNotifier::Type type, QObject* parent) {
-    auto notifier = std::make_unique<QSocketNotifier>(w->fd, type);
+    auto notifier = std::make_unique<QSocketNotifier>(w->fd, type, parent);
     const auto event = type == QSocketNotifier::Read ? AVAHI_WATCH_IN : AVAHI_WATCH_OUT;
     QObject::connect(notifier.get(), &QSocketNotifier::activated, parent, [w, event] { dispatch(w, event); });
     return notifier;
@@ -97,7 +99,7 @@ AvahiTimeout* timeoutNew(const AvahiPoll* api, const struct timeval* tv, AvahiTi
     auto* t = new AvahiTimeout;
     t->callback = callback;
     t->userdata = userdata;
-    t->timer = std::make_unique<QTimer>();
+    t->timer = std::make_unique<QTimer>(owner(api));  // the poll's child, as the notifiers are
     t->timer->setSingleShot(true);
     t->timer->setTimerType(Qt::PreciseTimer);
     QObject::connect(t->timer.get(), &QTimer::timeout, owner(api), [t] { t->callback(t, t->userdata); });
