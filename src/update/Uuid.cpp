@@ -1,14 +1,17 @@
 #include "update/Uuid.h"
 
-#include <openssl/rand.h>
+#include <sys/random.h>
 
 #include <array>
 #include <cctype>
 #include <stdexcept>
 
 std::string Uuid::make() {
+    // From the kernel, not from OpenSSL's generator, which keeps state per
+    // thread: a pool thread that ends as the process exits can find OpenSSL
+    // already cleaned up and never free it. A read this small is never cut short.
     std::array<unsigned char, 16> bytes{};
-    if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1)
+    if (getrandom(bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size()))
         throw std::runtime_error("The system has no random numbers.");
     bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);
     bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);
