@@ -74,6 +74,7 @@ Setup& setup() {
 void BM_UpdaterDownload(benchmark::State& state) {
     Setup& s = setup();
     QNetworkAccessManager network;
+    UpdaterTransfer::Waits waits;
     std::int64_t growth = 0;
     for (auto _ : state) {
         const fs::path file = s.folder / "updater.dmg";
@@ -92,7 +93,7 @@ void BM_UpdaterDownload(benchmark::State& state) {
             };
             const std::shared_ptr<UpdaterTransfer::Cancellation> cancellation;
             try {
-                co_await UpdaterTransfer::download(network, request, file, imageSize, progress, cancellation);
+                co_await UpdaterTransfer::download(network, waits, request, file, imageSize, progress, cancellation);
             } catch (const std::exception& e) {
                 error = e.what();
             }

@@ -200,8 +200,7 @@ AppModel::AppModel(Services services, QObject* parent) : AppModelInterface(paren
 
 AppModel::~AppModel() {
     // Flows still waiting end first, while everything they hold is there.
-    going_ = true;
-    for (const auto flow : std::exchange(waitingFlows_, {})) flow.resume();
+    waitingFlows_.end();
     // Nothing may start or arrive while the model goes: the check and the
     // wake signal stop first, then the server's thread, whose callbacks can
     // only have queued tasks that find the model gone.
@@ -210,15 +209,6 @@ AppModel::~AppModel() {
     bridge_.reset();
     midi_.reset();
     updater_.reset();
-}
-
-void AppModel::resumeFlow(std::coroutine_handle<> flow) {
-    std::erase(waitingFlows_, flow);
-    flow.resume();
-}
-
-void AppModel::flowResumed() const {
-    if (going_) throw ModelGone{};
 }
 
 void AppModel::later(const QPointer<AppModel>& model, std::function<void(AppModel&)> work) {

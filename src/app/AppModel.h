@@ -4,13 +4,13 @@
 #include "app/AppModelServices.h"
 #include "app/ModelState.h"
 #include "platform/Preferences.h"
+#include "system/WaitingFlows.h"
 #include "update/Updater.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
 
 #include <chrono>
-#include <coroutine>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
@@ -121,17 +121,6 @@ private:
     // end after the model is gone.
     void onInstallerThread(std::function<void()> job, std::function<void(AppModel&)> then);
 
-    // A flow waiting for a delay or for the installer thread is noted here and
-    // resumed by resumeFlow() in a later main-thread task. Those still waiting
-    // when the model goes are resumed by its destructor, and their wait throws
-    // ModelGone: they unwind, so their frames go with the model, and no step
-    // of theirs runs on. It is no std::exception, so that the flows' handlers,
-    // which tell the user of a failed step, let it pass.
-    struct ModelGone {};
-    void resumeFlow(std::coroutine_handle<> flow);
-    // What a wait does on resuming: throws ModelGone once the model goes.
-    void flowResumed() const;
-
     const ModelState& publishedState() const override { return state_; }
     // The state with its two answers from the machine asked afresh, as every
     // derivation reads it.
@@ -214,8 +203,9 @@ private:
         std::int64_t checkDay = 0;
     };
     Internal internal_;
-    std::vector<std::coroutine_handle<>> waitingFlows_;
-    bool going_ = false;
+    // The flows waiting for a delay or for the installer thread, resumed in a
+    // later main-thread task; those still waiting when the model goes end with it.
+    System::WaitingFlows waitingFlows_;
 
     // The owned services, made in this order and let go in the reverse one.
     std::unique_ptr<Updater> updater_;

@@ -77,7 +77,7 @@ void AppModel::quitSoundSwitch() {
 QCoro::Task<> AppModel::delay(std::chrono::milliseconds interval) {
     // Resumes the flow from a fresh main-thread task once the timer fires, not
     // from inside the timer, which goes with the finished wait. A model that
-    // goes first ends the flow (resumeFlow).
+    // goes first ends the flow.
     struct Wait {
         AppModel* model;
         std::chrono::milliseconds interval;
@@ -85,12 +85,12 @@ QCoro::Task<> AppModel::delay(std::chrono::milliseconds interval) {
 
         bool await_ready() const noexcept { return false; }
         void await_suspend(std::coroutine_handle<> flow) {
-            model->waitingFlows_.push_back(flow);
+            model->waitingFlows_.add(flow);
             timer->start(interval, false, [flow, alive = QPointer<AppModel>(model)] {
-                later(alive, [flow](AppModel& m) { m.resumeFlow(flow); });
+                later(alive, [flow](AppModel& m) { m.waitingFlows_.resume(flow); });
             });
         }
-        void await_resume() const { model->flowResumed(); }
+        void await_resume() const { model->waitingFlows_.resumed(); }
     };
     // The timer stays in this frame; the awaiter is kept trivial, as g++ 12
     // mishandles temporaries with destructors in a co_await expression.
@@ -122,10 +122,10 @@ QCoro::Task<Result> AppModel::installerWork(const std::function<Result()>& work)
 
         bool await_ready() const noexcept { return false; }
         void await_suspend(std::coroutine_handle<> flow) {
-            model->waitingFlows_.push_back(flow);
-            model->onInstallerThread(*job, [flow](AppModel& m) { m.resumeFlow(flow); });
+            model->waitingFlows_.add(flow);
+            model->onInstallerThread(*job, [flow](AppModel& m) { m.waitingFlows_.resume(flow); });
         }
-        void await_resume() const { model->flowResumed(); }
+        void await_resume() const { model->waitingFlows_.resumed(); }
     };
     co_await Wait{this, &job};
     if (outcome->error) std::rethrow_exception(outcome->error);

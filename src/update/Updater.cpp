@@ -106,7 +106,10 @@ Updater::Updater(Services services, QObject* parent) : UpdaterInterface(parent),
     readLaunchArguments();
 }
 
-Updater::~Updater() = default;
+Updater::~Updater() {
+    // While everything the flows hold is still there.
+    waits_.end();
+}
 
 bool Updater::testing() const { return UpdaterRules::isTestFeed(feedURL_, defaultFeed()); }
 
@@ -241,6 +244,8 @@ QCoro::Task<> Updater::checkNow(bool manual) {
         const std::shared_ptr<Cancellation> uncancellable;
         Release release = co_await fetchRelease(uncancellable);
         found = std::move(release);
+    } catch (const UpdaterTransfer::Waits::Gone&) {
+        throw;  // the updater goes: nothing is reported
     } catch (...) {
         failure = std::current_exception();
     }
@@ -288,7 +293,7 @@ QCoro::Task<Updater::Release> Updater::fetchRelease(std::shared_ptr<Cancellation
     const std::optional<Origin> origin = Origin::of(feedURL_);
     if (!origin) throw UpdateError(UpdaterTexts::addressNotAllowed);
     const UpdaterTransfer::Request call = request(feedURL_, *origin);
-    const std::string body = co_await UpdaterTransfer::fetch(network_, call, maximumFeedSize, cancellation);
+    const std::string body = co_await UpdaterTransfer::fetch(network_, waits_, call, maximumFeedSize, cancellation);
     co_return Feed::decode(body).release(*origin);
 }
 
@@ -326,7 +331,7 @@ QCoro::Task<Updater::Team> Updater::runningTeam() {
             return Team{std::nullopt, e.what()};
         }
     };
-    const Team team = co_await UpdaterTransfer::background<Team>(*this, std::move(work));
+    const Team team = co_await UpdaterTransfer::background<Team>(waits_, std::move(work));
     team_ = team;
     co_return team;
 }
@@ -387,7 +392,7 @@ QCoro::Task<Updater::Path> Updater::downloadFile(Release release, std::shared_pt
     try {
         const UpdaterTransfer::Request call = request(release.url, *origin);
         const std::int64_t limit = UpdaterRules::downloadLimit(release);
-        co_await UpdaterTransfer::download(network_, call, file, limit, progress, cancellation);
+        co_await UpdaterTransfer::download(network_, waits_, call, file, limit, progress, cancellation);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -403,6 +408,8 @@ QCoro::Task<> Updater::runUpdate(std::shared_ptr<Cancellation> cancellation) {
     std::exception_ptr failure;
     try {
         co_await runSteps(run);
+    } catch (const UpdaterTransfer::Waits::Gone&) {
+        throw;  // the updater goes: what the run leaves is a later launch's leftover
     } catch (...) {
         failure = std::current_exception();
     }
@@ -453,7 +460,7 @@ QCoro::Task<> Updater::runSteps(RunState& run) {
                 return {std::current_exception()};
             }
         };
-        const Verdict verdict = co_await UpdaterTransfer::background<Verdict>(*this, verify);
+        const Verdict verdict = co_await UpdaterTransfer::background<Verdict>(waits_, verify);
         if (const std::exception_ptr rejected = verdict.rejection) {
             removeIgnoringFailure(*run.downloadFolder);
             run.downloadFolder.reset();
@@ -473,7 +480,7 @@ QCoro::Task<> Updater::runSteps(RunState& run) {
     std::function<Path()> stage = [image, installed, release = *verified, teamIdentifier] {
         return UpdateInstaller::stage(image, installed, release, teamIdentifier);
     };
-    const Path stagedCopy = co_await UpdaterTransfer::background<Path>(*this, stage);
+    const Path stagedCopy = co_await UpdaterTransfer::background<Path>(waits_, stage);
     run.staged = stagedCopy;
     removeIgnoringFailure(*run.downloadFolder);
     run.downloadFolder.reset();
@@ -492,7 +499,7 @@ QCoro::Task<> Updater::runSteps(RunState& run) {
         };
         return UpdateInstaller::helperStarted(token, wait);
     };
-    const bool started = co_await UpdaterTransfer::background<bool>(*this, ready);
+    const bool started = co_await UpdaterTransfer::background<bool>(waits_, ready);
     if (!started) throw UpdateError(UpdaterTexts::helperDidNotStart);
 
     for (std::int64_t pass = 1;;) {
@@ -500,7 +507,7 @@ QCoro::Task<> Updater::runSteps(RunState& run) {
             UpdaterRules::restartPass(restartBlocker(), connectedPads(), confirmedPads_, phase_);
         if (decision.publish) setPhase(*decision.publish);
         if (!decision.proceed) {
-            co_await UpdaterTransfer::sleep(*this, services_.timing.restartPass, run.cancellation);
+            co_await UpdaterTransfer::sleep(waits_, services_.timing.restartPass, run.cancellation);
             ++pass;
             // A long wait must not let the leftover clean-up take the staged copy for stale.
             if (pass % 600 == 0) UpdateInstaller::touch(stagedCopy);

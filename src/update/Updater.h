@@ -83,6 +83,8 @@ public:
     // Reads the "bridge.updates." preferences, the running version and the
     // launch arguments, and schedules the started-marker work; calls no hook.
     explicit Updater(Services services, QObject* parent = nullptr);
+    // Ends the flows still waiting (a check, an install-blocker refresh, a
+    // run): they unwind without another step, so none outlives the updater.
     ~Updater() override;
 
     // Hooks set by the application; called on the main thread.
@@ -177,4 +179,5 @@ private:
     std::optional<Team> team_;
     bool announcing_ = false;
     QNetworkAccessManager network_;
+    UpdaterTransfer::Waits waits_;
 };

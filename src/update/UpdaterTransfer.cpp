@@ -22,10 +22,10 @@ class Session {
 public:
     using Data = std::function<void(Session&)>;
 
-    Session(QNetworkAccessManager& network, const Request& request, std::shared_ptr<Cancellation> cancellation,
-            Data onData)
+    Session(QNetworkAccessManager& network, Waits& waits, const Request& request,
+            std::shared_ptr<Cancellation> cancellation, Data onData)
         : cancellation_(std::move(cancellation)), onData_(std::move(onData)) {
-        gate.context = &network;
+        gate.waits = &waits;
         const QUrl url(QString::fromStdString(request.url), QUrl::StrictMode);
         QNetworkRequest call(url);
         call.setRawHeader("User-Agent", QByteArray::fromStdString(request.userAgent));
@@ -162,7 +162,7 @@ private:
 
 }  // namespace
 
-QCoro::Task<std::string> fetch(QNetworkAccessManager& network, Request request, std::int64_t maximum,
+QCoro::Task<std::string> fetch(QNetworkAccessManager& network, Waits& waits, Request request, std::int64_t maximum,
                                std::shared_ptr<Cancellation> cancellation) {
     std::string body;
     const auto onData = [&body, maximum](Session& session) {
@@ -178,14 +178,14 @@ QCoro::Task<std::string> fetch(QNetworkAccessManager& network, Request request, 
             body.append(chunk.constData(), static_cast<std::size_t>(chunk.size()));
         }
     };
-    const auto session = std::make_unique<Session>(network, request, std::move(cancellation), onData);
+    const auto session = std::make_unique<Session>(network, waits, request, std::move(cancellation), onData);
     co_await GateAwait{&session->gate};
     session->check();
     co_return body;
 }
 
-QCoro::Task<> download(QNetworkAccessManager& network, Request request, std::filesystem::path file, std::int64_t limit,
-                       Progress progress, std::shared_ptr<Cancellation> cancellation) {
+QCoro::Task<> download(QNetworkAccessManager& network, Waits& waits, Request request, std::filesystem::path file,
+                       std::int64_t limit, Progress progress, std::shared_ptr<Cancellation> cancellation) {
     QFile output(QString::fromStdString(file.string()));
     if (!output.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         throw std::runtime_error(output.errorString().toStdString());
@@ -212,25 +212,24 @@ QCoro::Task<> download(QNetworkAccessManager& network, Request request, std::fil
             if (progress) progress(written, expected);
         }
     };
-    const auto session = std::make_unique<Session>(network, request, std::move(cancellation), onData);
+    const auto session = std::make_unique<Session>(network, waits, request, std::move(cancellation), onData);
     co_await GateAwait{&session->gate};
     session->check();
     if (!output.flush()) throw std::runtime_error(output.errorString().toStdString());
     output.close();
 }
 
-QCoro::Task<> sleep(QObject& context, std::chrono::milliseconds interval, std::shared_ptr<Cancellation> cancellation) {
+QCoro::Task<> sleep(Waits& waits, std::chrono::milliseconds interval, std::shared_ptr<Cancellation> cancellation) {
     Gate gate;
-    gate.context = &context;
+    gate.waits = &waits;
     if (cancellation->requested()) throw Cancelled();
     QTimer timer;
     timer.setSingleShot(true);
     QObject::connect(&timer, &QTimer::timeout, [&gate] { gate.release(); });
-    const QMetaObject::Connection woken =
-        QObject::connect(cancellation.get(), &Cancellation::cancelled, [&gate] { gate.release(); });
+    // Held by the timer, so that it goes with this frame however the wait ends.
+    QObject::connect(cancellation.get(), &Cancellation::cancelled, &timer, [&gate] { gate.release(); });
     timer.start(interval);
     co_await GateAwait{&gate};
-    QObject::disconnect(woken);
     if (cancellation->requested()) throw Cancelled();
 }
 

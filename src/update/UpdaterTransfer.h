@@ -2,6 +2,7 @@
 
 // moc can't parse the standard library's <compare>, which the core needs (see UpdaterInterface.h).
 #ifndef Q_MOC_RUN
+#include "system/WaitingFlows.h"
 #include "update/Feed.h"
 #endif
 
@@ -25,6 +26,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 // The network half of the updater: one GET of the release feed or of a disk
 // image, confined to the feed's origin, never cached, without cookies, with
@@ -77,9 +79,14 @@ struct Request {
     Limits limits;
 };
 
+// The flows of one object that wait here: for the network, the thread pool or
+// a pause. A wait is resumed only while this exists; the object calls end() as
+// it goes, which ends the flows still waiting (see System::WaitingFlows).
+class Waits : public QObject, public System::WaitingFlows {};
+
 // The body of a 200 answer, at most `maximum` bytes ("The update server sent
 // too much." as soon as it holds one more).
-QCoro::Task<std::string> fetch(QNetworkAccessManager& network, Request request, std::int64_t maximum,
+QCoro::Task<std::string> fetch(QNetworkAccessManager& network, Waits& waits, Request request, std::int64_t maximum,
                                std::shared_ptr<Cancellation> cancellation);
 
 // Streams a 200 answer into `file` (created). Stopped with "The download is
@@ -87,28 +94,27 @@ QCoro::Task<std::string> fetch(QNetworkAccessManager& network, Request request, 
 // pass `limit`. progress(written, expected) follows every write; expected < 1
 // when the size is unknown.
 using Progress = std::function<void(std::int64_t written, std::int64_t expected)>;
-QCoro::Task<> download(QNetworkAccessManager& network, Request request, std::filesystem::path file, std::int64_t limit,
-                       Progress progress, std::shared_ptr<Cancellation> cancellation);
+QCoro::Task<> download(QNetworkAccessManager& network, Waits& waits, Request request, std::filesystem::path file,
+                       std::int64_t limit, Progress progress, std::shared_ptr<Cancellation> cancellation);
 
 // Resumes after `interval`, or at once when the cancellation is requested
-// (which then raises Cancelled). Never resumes once `context` is gone.
-QCoro::Task<> sleep(QObject& context, std::chrono::milliseconds interval, std::shared_ptr<Cancellation> cancellation);
+// (which then raises Cancelled).
+QCoro::Task<> sleep(Waits& waits, std::chrono::milliseconds interval, std::shared_ptr<Cancellation> cancellation);
 
 // One suspended flow and the event that resumes it. The flow is resumed from a
 // fresh main-thread task, never from inside the signal that opened the gate
-// (the flow may then delete the sender), and never once `context` is gone.
+// (the flow may then delete the sender), and never once `waits` is gone.
 struct Gate {
     std::coroutine_handle<> waiter;
     bool open = false;
-    QPointer<QObject> context;
+    QPointer<Waits> waits;
 
     void release() {
         if (open) return;
         open = true;
-        if (!waiter || !context) return;
-        const std::coroutine_handle<> flow = waiter;
-        waiter = {};
-        QTimer::singleShot(0, context.data(), [flow] { flow.resume(); });
+        if (!waiter || !waits) return;
+        const std::coroutine_handle<> flow = std::exchange(waiter, {});
+        QTimer::singleShot(0, waits.data(), [waits = waits.data(), flow] { waits->resume(flow); });
     }
 };
 
@@ -116,24 +122,27 @@ struct Gate {
 struct GateAwait {
     Gate* gate;
     bool await_ready() const noexcept { return gate->open; }
-    void await_suspend(std::coroutine_handle<> flow) const noexcept { gate->waiter = flow; }
-    void await_resume() const noexcept {}
+    void await_suspend(std::coroutine_handle<> flow) const {
+        gate->waiter = flow;
+        gate->waits->add(flow);
+    }
+    void await_resume() const { gate->waits->resumed(); }
 };
 
 // Runs `work` on the thread pool and resumes on the main thread with its
 // result or its exception. The work is not stopped by a cancellation: its
 // outcome is awaited and the caller notices the cancellation afterwards.
 template <typename T>
-QCoro::Task<T> background(QObject& context, std::function<T()> work) {
+QCoro::Task<T> background(Waits& waits, std::function<T()> work) {
     struct State {
         Gate gate;
         std::optional<T> value;
         std::exception_ptr error;
     };
     const auto state = std::make_shared<State>();
-    state->gate.context = &context;
+    state->gate.waits = &waits;
     // The application object outlives every worker; the gate itself checks
-    // that the context still exists before it resumes anybody.
+    // that its waits still exist before it resumes anybody.
     QObject* const application = QCoreApplication::instance();
     [[maybe_unused]] const auto future = QtConcurrent::run([state, work = std::move(work), application] {
         try {

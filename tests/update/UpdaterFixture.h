@@ -154,8 +154,9 @@ protected:
         return s;
     }
 
-    Updater& make() {
-        updater = std::make_unique<Updater>(services());
+    Updater& make() { return make(services()); }
+    Updater& make(Updater::Services s) {
+        updater = std::make_unique<Updater>(std::move(s));
         updater->log = [this](const std::string& line) { lines.push_back(line); };
         updater->restartBlocker = [this] { return blocker; };
         updater->connectedPads = [this] { return pads; };

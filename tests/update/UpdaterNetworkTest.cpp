@@ -39,6 +39,7 @@ protected:
                          std::function<void()> whileRunning = {}, std::chrono::milliseconds stall = 10s,
                          std::chrono::milliseconds whole = 900s) {
         QNetworkAccessManager network;
+        UpdaterTransfer::Waits waits;
         const Origin origin = *Origin::of(server.url("/"));
         const UpdaterTransfer::Limits limits{stall, whole};
         const Path folder = home.root() / "download";
@@ -52,7 +53,7 @@ protected:
                 const UpdaterTransfer::Request request{server.url(path), origin, "Ostrel Bridge/1.0", limits};
                 const Path file = folder / "update.dmg";
                 const UpdaterTransfer::Progress progress;
-                co_await UpdaterTransfer::download(network, request, file, limit, progress, cancellation);
+                co_await UpdaterTransfer::download(network, waits, request, file, limit, progress, cancellation);
             } catch (const std::exception& e) {
                 error = e.what();
             }

@@ -7,6 +7,8 @@
 
 #include "UpdaterFixture.h"
 
+#include <QThreadPool>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -156,8 +158,9 @@ TEST_F(UpdaterFixture, AutomaticChecksHonourASkippedVersionAManualOneClearsIt) {
     offer();
     EXPECT_EQ(updater->checkResult()->text, "Ostrel Bridge 2.1 is available.");
     EXPECT_FALSE(preferences->contains("bridge.updates.skipped"));
-    // Offered with a signature: nothing blocks this copy.
-    ASSERT_TRUE(waitFor([&] { return updater->installBlocker() == std::nullopt; }));
+    // Offered with a signature: once the running copy is checked, nothing blocks it.
+    QCoro::waitFor(updater->refreshInstallBlocker());
+    EXPECT_EQ(updater->installBlocker(), std::nullopt);
 
     updater->skip();
     EXPECT_EQ(preferences->text("bridge.updates.skipped"), "2.1");
@@ -365,6 +368,113 @@ TEST_F(UpdaterFixture, CancelDuringTheDownloadOrTheWaitEndsIdleWithNothingLeft) 
     // A failed run can be dismissed; nothing else is changed by it.
     updater->dismissFailure();
     EXPECT_EQ(updater->phase(), Phase::idle());
+}
+
+// An updater let go while a flow of its waits, for the feed, for the team
+// check on the thread pool, for a download or for the restart, takes the flow
+// with it: no frame of it outlives the updater, nor what awaits it, and no
+// further step of it runs.
+TEST_F(UpdaterFixture, AFlowWaitingWhenTheUpdaterGoesGoesWithIt) {
+    using Continuation = std::function<void()>;
+    struct Row {
+        std::string name;
+        std::function<void()> arrange;            // before the updater is made
+        bool holdTeamCheck;                       // the running copy's check stays on the thread pool
+        std::function<void(Continuation)> start;  // hands the continuation to what it awaits, if anything
+        std::function<bool()> waiting;
+    };
+    QObject context;
+    const auto stalled = [&](const std::string& path, const std::string& body) {
+        LoopbackHttpServer::Response response;
+        response.body = body;
+        response.stallAfter = 100;
+        server.set(path, response);
+    };
+    std::size_t requests = 0;
+    // The held check lets go once the updater is gone, or when an assertion ends the test.
+    std::atomic<int> heldChecks = 0;
+    std::atomic<bool> holding = false;
+    const struct LetGo {
+        std::atomic<bool>& holding;
+        ~LetGo() {
+            holding = false;
+            QThreadPool::globalInstance()->waitForDone();
+        }
+    } letGo{holding};
+    const auto holdsPartialDownload = [&] {
+        for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+            std::error_code error;
+            if (fs::read_symlink(entry.path(), error).string().starts_with(UpdateInstaller::cacheFolder().string()))
+                return true;
+        }
+        return false;
+    };
+    const std::vector<Row> rows{
+        {"a check waiting for the feed", [&] { stalled("/latest.json", std::string(4000, ' ')); }, false,
+         [&](Continuation then) { QCoro::connect(updater->checkNow(true), &context, std::move(then)); },
+         [&] { return server.received().size() > requests; }},
+        {"a team check waiting for the thread pool", [] {}, true,
+         [&](Continuation then) { QCoro::connect(updater->runningTeam(), &context, std::move(then)); },
+         [&] { return heldChecks > 0; }},
+        {"a run waiting for its download",
+         [&] {
+             serveRelease("2.0");
+             stalled("/image.tar", std::string(4000, 'x'));
+         },
+         false,
+         [&](const Continuation&) {
+             offer();
+             updater->update({});
+         },
+         holdsPartialDownload},
+        {"a run waiting for the restart",
+         [&] {
+             serveRelease("2.0");
+             blocker = "a write is running";
+         },
+         false,
+         [&](const Continuation&) {
+             offer();
+             updater->update({});
+         },
+         [&] { return updater->phase().kind == Kind::waiting; }},
+    };
+
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        blocker.reset();
+        row.arrange();
+        Updater::Services s = services();
+        if (row.holdTeamCheck) {
+            holding = true;
+            s.team = [&heldChecks, &holding](const Path& bundle) {
+                ++heldChecks;
+                while (holding) std::this_thread::sleep_for(1ms);
+                return UpdateInstaller::runningTeam(bundle);
+            };
+        }
+        make(std::move(s));
+        requests = server.received().size();
+        // The continuation's capture lives exactly as long as the frames that await the flow.
+        auto capture = std::make_shared<int>();
+        const std::weak_ptr<int> frames = capture;
+        bool continued = false;
+        row.start([capture = std::move(capture), &continued] { continued = true; });
+        ASSERT_TRUE(waitFor(row.waiting));
+        const std::size_t logged = lines.size();
+
+        updater.reset();
+        holding = false;
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(frames.expired());
+        EXPECT_FALSE(continued);
+        EXPECT_EQ(lines.size(), logged);
+        EXPECT_EQ(quits, 0);
+        EXPECT_FALSE(holdsPartialDownload()) << "the download's file goes only with its frame";
+        EXPECT_TRUE(cacheEntries().empty());
+        EXPECT_EQ(AppBundle::readInfo(installed)->version, "1.0");
+    }
 }
 
 TEST_F(UpdaterFixture, ChecksAndRunsRefuseToOverlap) {
