@@ -56,7 +56,7 @@ struct ServerSnapshot {
     bool localNetworkDenied = false;
 };
 
-// Waits and limits; tests shorten the waits.
+// Waits, limits and the listening port; tests shorten the waits.
 struct ServerTuning {
     // After a listener failed or could not be made; the log line that says so names it.
     static constexpr std::chrono::seconds standardListenerRetryDelay{5};
@@ -64,6 +64,7 @@ struct ServerTuning {
     std::chrono::milliseconds refreshInterval{1000};   // project following
     std::chrono::milliseconds helloPublishDelay{250};  // gathers the publishes hello lines ask for
     std::chrono::milliseconds listenerRetryDelay{standardListenerRetryDelay};
+    std::uint16_t listenerPort = 0;  // on every address, both IP versions; 0: a port the system chooses
     // At most this many connections in all, and from one address; beyond
     // either, a new one takes the place of another (BridgeServerLimits).
     std::size_t maxPads = 64;

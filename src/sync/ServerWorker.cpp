@@ -118,7 +118,7 @@ void ServerWorker::startListener() {
     // The kernel cuts this to its own maximum (net.core.somaxconn); a short
     // queue makes Pads wait out a SYN retransmit while others connect.
     tcp->setListenBacklogSize(std::numeric_limits<int>::max());
-    if (!tcp->listen(QHostAddress::Any, 0)) {  // dual stack, a port the system chooses
+    if (!tcp->listen(QHostAddress::Any, tuning_.listenerPort)) {
         const std::string description = tcp->errorString().toStdString();
         snapshot_.error = description;
         log(T::cantListen(description, retryDelayNamed));

@@ -103,11 +103,6 @@ public:
         std::lock_guard lock(mutex_);
         return lastPort_;
     }
-    // Until every publisher made so far is gone with its listener.
-    bool waitForNoneLive(std::chrono::milliseconds limit = 10s) {
-        std::unique_lock lock(mutex_);
-        return gone_.wait_for(lock, limit, [this] { return live_.empty(); });
-    }
     // Reports through the newest live publisher.
     void state(Platform::ServicePublisher::State state, Platform::ServicePublisher::Error error = {}) {
         withNewest([=](Fake& fake) { fake.handlers.state(state, error); });
@@ -126,7 +121,6 @@ private:
         ~Fake() override {
             std::lock_guard lock(owner.mutex_);
             std::erase(owner.live_, this);
-            owner.gone_.notify_all();
         }
         void start(const std::string& name, const std::string&, std::uint16_t port, Handlers started) override {
             handlers = std::move(started);
@@ -161,7 +155,6 @@ private:
     }
 
     mutable std::mutex mutex_;
-    std::condition_variable gone_;
     std::size_t made_ = 0;
     std::string lastName_;
     std::uint16_t lastPort_ = 0;

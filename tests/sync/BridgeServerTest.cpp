@@ -3,8 +3,8 @@
 #include <QFile>
 #include <QLoggingCategory>
 #include <QProcess>
+#include <QTcpServer>
 
-#include <sys/resource.h>
 #include <sys/socket.h>
 
 #include <set>
@@ -354,35 +354,23 @@ TEST_F(ServerTest, TheAcceptQueueIsTheSystemsLongest) {
     }
 }
 
+// The port to listen on is held by another socket until the test lets it go.
 TEST_F(ServerTest, AListenerThatCannotBeMadeIsTriedAgain) {
-    make();
-    startListening();
-    server->stop();
-    ASSERT_TRUE(recorder.waitForSnapshot([](const Snapshot& s) { return !s.listening; }));
-    // The stopped listener goes in a later turn of the server's thread, and
-    // must be gone before the descriptors are: the first time the sanitizer
-    // build meets a type there, it checks it through a pipe, and a pipe that
-    // cannot be made is reported as an object of the wrong type.
-    ASSERT_TRUE(publishers.waitForNoneLive());
-
-    // No descriptor left for a new socket.
-    rlimit saved{};
-    getrlimit(RLIMIT_NOFILE, &saved);
-    rlimit none = saved;
-    none.rlim_cur = 0;
-    setrlimit(RLIMIT_NOFILE, &none);
+    auto holder = std::make_unique<QTcpServer>();
+    ASSERT_TRUE(holder->listen(QHostAddress::Any, 0));
+    auto tuning = fastTuning();
+    tuning.listenerPort = holder->serverPort();
+    make(tuning);
     server->start();
-    const bool retried = recorder.waitFor([](const auto& logs, const auto&) {
-        return std::count_if(logs.begin(), logs.end(), [](const std::string& line) {
-                   return line.starts_with("Can't listen: ") && line.ends_with(". Trying again in 5 s.");
-               }) >= 2;
-    });
-    setrlimit(RLIMIT_NOFILE, &saved);
-    ASSERT_TRUE(retried);
+    ASSERT_TRUE(recorder.waitForLog("Can't listen: The bound address is already in use. Trying again in 5 s.", 2));
     EXPECT_TRUE(recorder.last().error);
+    EXPECT_FALSE(recorder.last().listening);
     EXPECT_EQ(recorder.last().serviceName, "Ostrel Bridge on Studio");
+
+    holder.reset();
     ASSERT_TRUE(recorder.waitForSnapshot([](const Snapshot& s) { return s.listening; }));
     EXPECT_FALSE(recorder.last().error);
+    EXPECT_EQ(recorder.last().port, tuning.listenerPort);
 }
 
 // Loopback addresses besides 127.0.0.1, each standing for another device on the network.
