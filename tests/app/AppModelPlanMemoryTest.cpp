@@ -1,7 +1,9 @@
 // What planning a large mappings file again and again leaves in the process,
 // measured in a child process of its own (this program run again for this one
 // test): the peak it adds and what stays resident once the plans are done.
+// Under AddressSanitizer, the heap the program holds instead (see ChildPeakMemory.h).
 #include "app/AppModelFixture.h"
+#include "support/ChildPeakMemory.h"
 
 #include <QProcess>
 
@@ -16,14 +18,30 @@ using namespace AppModelTesting;
 constexpr const char* childProject = "OSTREL_PLAN_MEMORY_PROJECT";
 constexpr const char* figuresLine = "plan memory: ";
 
-// A figure of /proc/self/status, in bytes.
-std::int64_t status(const std::string& key) {
-    std::ifstream file("/proc/self/status");
-    for (std::string line; std::getline(file, line);) {
-        if (line.rfind(key + ":", 0) == 0) return std::stoll(line.substr(key.size() + 1)) * 1024;
+// From its making on: the peak the program adds and what it still holds, in bytes.
+class Growth {
+public:
+#ifdef OSTREL_HEAP_HOOKS
+    Growth() { TestSupport::HeapCount::start(); }
+    std::int64_t peak() const { return TestSupport::HeapCount::peak; }
+    std::int64_t left() const { return TestSupport::HeapCount::held; }
+#else
+    Growth() { std::ofstream("/proc/self/clear_refs") << "5"; }  // the peak starts again from here
+    std::int64_t peak() const { return status("VmHWM") - before_; }
+    std::int64_t left() const { return status("VmRSS") - before_; }
+
+private:
+    // A figure of /proc/self/status, in bytes.
+    static std::int64_t status(const std::string& key) {
+        std::ifstream file("/proc/self/status");
+        for (std::string line; std::getline(file, line);) {
+            if (line.rfind(key + ":", 0) == 0) return std::stoll(line.substr(key.size() + 1)) * 1024;
+        }
+        return -1;
     }
-    return -1;
-}
+    const std::int64_t before_ = status("VmRSS");
+#endif
+};
 
 class AppModelPlanMemoryTest : public AppModelTest {
 protected:
@@ -41,11 +59,10 @@ protected:
     // they added and what they left, in bytes.
     void planTenTimes(const fs::path& project) {
         soundSwitch->path = project.string();
-        const std::int64_t before = status("VmRSS");
-        std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here
+        const Growth growth;
         start();
         for (int i = 0; i < 10; ++i) ASSERT_NO_FATAL_FAILURE(tickAndAwaitPlan(i % 2 == 0 ? "Pad A" : "Pad B"));
-        std::cout << figuresLine << status("VmHWM") - before << " " << status("VmRSS") - before << std::endl;
+        std::cout << figuresLine << growth.peak() << " " << growth.left() << std::endl;
     }
 };
 

@@ -225,9 +225,6 @@ TEST_F(InstallPlanTest, ReadsWholeOnlyTheFilesThatStartLikeAMappingsFile) {
 }
 
 TEST_F(InstallPlanTest, APlanOfALargeFileTakesAtMostThreeTimesItsSize) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "AddressSanitizer keeps freed memory aside, so the peak says nothing";
-#endif
     // A valid file of 64 MiB: one record of 5000 mappings over and over, and
     // a last one of another name.
     const std::vector<Mapping> installed = MappingInstaller::ostrelPadMappings();

@@ -49,6 +49,10 @@ inline void allocated(const volatile void*, std::size_t size) {
     }
 }
 inline void freed(const volatile void* p) { held -= static_cast<std::int64_t>(__sanitizer_get_allocated_size(p)); }
+
+// Counts from here on, from zero (once in a process): a block made before and
+// freed after counts below zero, as it lowers the resident size too.
+inline void start() { __sanitizer_install_malloc_and_free_hooks(allocated, freed); }
 }  // namespace HeapCount
 #endif
 
@@ -61,9 +65,7 @@ inline std::int64_t peakAddedInChild(const std::function<void()>& prepare, const
         ::close(pipeEnds[0]);
         prepare();
 #ifdef OSTREL_HEAP_HOOKS
-        // Counted from zero: a block made before the work and freed in it
-        // counts below zero, as it lowers the resident size too.
-        __sanitizer_install_malloc_and_free_hooks(HeapCount::allocated, HeapCount::freed);
+        HeapCount::start();
         work();
         const std::int64_t added = HeapCount::peak.load();
 #else
