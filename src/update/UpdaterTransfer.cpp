@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <openssl/crypto.h>
+
 #include <coroutine>
 #include <exception>
 
@@ -217,6 +219,15 @@ QCoro::Task<> download(QNetworkAccessManager& network, Waits& waits, Request req
     session->check();
     if (!output.flush()) throw std::runtime_error(output.errorString().toStdString());
     output.close();
+}
+
+void poolWorkDone() {
+    // The work verifies and stages with OpenSSL, which keeps state per thread
+    // (an error queue at least) and frees it as the thread ends. A pool thread
+    // can end as the process exits, after OpenSSL has cleaned up, and then
+    // nobody frees it; the thread lets go of it now instead. OpenSSL makes it
+    // afresh for the next work.
+    OPENSSL_thread_stop();
 }
 
 QCoro::Task<> sleep(Waits& waits, std::chrono::milliseconds interval, std::shared_ptr<Cancellation> cancellation) {

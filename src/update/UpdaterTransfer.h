@@ -129,6 +129,10 @@ struct GateAwait {
     void await_resume() const { gate->waits->resumed(); }
 };
 
+// Called on a pool thread when its work is done: lets go of what OpenSSL keeps
+// for that thread (UpdaterTransfer.cpp).
+void poolWorkDone();
+
 // Runs `work` on the thread pool and resumes on the main thread with its
 // result or its exception. The work is not stopped by a cancellation: its
 // outcome is awaited and the caller notices the cancellation afterwards.
@@ -150,6 +154,7 @@ QCoro::Task<T> background(Waits& waits, std::function<T()> work) {
         } catch (...) {
             state->error = std::current_exception();
         }
+        poolWorkDone();
         QMetaObject::invokeMethod(
             application, [state] { state->gate.release(); }, Qt::QueuedConnection);
     });
