@@ -24,6 +24,7 @@
 #include "app/AppModel.h"
 #include "app/MIDIFakes.h"
 #include "mappings/MappingInstaller.h"
+#include "support/ResidentMemory.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -247,21 +248,12 @@ void BM_InstallAndRestore(benchmark::State& state) {
 }
 BENCHMARK(BM_InstallAndRestore)->Arg(0)->Arg(1)->Iterations(3)->UseManualTime()->Unit(benchmark::kSecond);
 
-// A figure of /proc/self/status, in bytes.
-std::int64_t status(const std::string& key) {
-    std::ifstream file("/proc/self/status");
-    std::string line;
-    while (std::getline(file, line)) {
-        if (line.rfind(key + ":", 0) == 0) return std::stoll(line.substr(key.size() + 1)) * 1024;
-    }
-    return -1;
-}
-
 void BM_TenReplans(benchmark::State& state) {
     FlowsProject bench(FlowsProject::Project::largeInstalled);
     for (auto _ : state) {
-        const std::int64_t before = status("VmRSS");
-        std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here
+        namespace Resident = TestSupport::ResidentMemory;
+        const std::int64_t before = Resident::now();
+        Resident::resetPeak();
         for (int i = 0; i < 10; ++i) {
             QElapsedTimer waited;
             waited.start();
@@ -271,10 +263,10 @@ void BM_TenReplans(benchmark::State& state) {
         const double mib = 1 << 20;
         state.counters["file_MiB"] = static_cast<double>(bench.fileBytes()) / mib;
         state.counters["limit_peak_added_MiB"] = 3 * static_cast<double>(bench.fileBytes()) / mib;
-        state.counters["peak_added_MiB"] = static_cast<double>(status("VmHWM") - before) / mib;
-        state.counters["left_MiB"] = static_cast<double>(status("VmRSS") - before) / mib;
-        state.counters["peak_MiB"] = static_cast<double>(status("VmHWM")) / mib;
-        state.counters["resident_MiB"] = static_cast<double>(status("VmRSS")) / mib;
+        state.counters["peak_added_MiB"] = static_cast<double>(Resident::peak() - before) / mib;
+        state.counters["left_MiB"] = static_cast<double>(Resident::now() - before) / mib;
+        state.counters["peak_MiB"] = static_cast<double>(Resident::peak()) / mib;
+        state.counters["resident_MiB"] = static_cast<double>(Resident::now()) / mib;
     }
 }
 BENCHMARK(BM_TenReplans)->Iterations(1)->Unit(benchmark::kSecond);

@@ -7,6 +7,7 @@
 #include "update/UpdaterRules.h"
 #include "update/UpdaterTransfer.h"
 
+#include "support/ResidentMemory.h"
 #include "update/LoopbackHttpServer.h"
 
 #include <QCoreApplication>
@@ -24,17 +25,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 constexpr std::int64_t imageSize = 150LL * 1024 * 1024;
-
-// The resident set now and at its peak since the last reset, in bytes.
-std::int64_t statusValue(const std::string& key) {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind(key + ":", 0) == 0) return std::stoll(line.substr(key.size() + 1)) * 1024;
-    }
-    return 0;
-}
-
-void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 struct Setup {
     fs::path folder = fs::temp_directory_path() / ("ostrel-download-bench-" + std::to_string(getpid()));
@@ -79,8 +69,8 @@ void BM_UpdaterDownload(benchmark::State& state) {
     for (auto _ : state) {
         const fs::path file = s.folder / "updater.dmg";
         fs::remove(file);
-        const std::int64_t before = statusValue("VmRSS");
-        resetPeak();
+        const std::int64_t before = TestSupport::ResidentMemory::now();
+        TestSupport::ResidentMemory::resetPeak();
         bool done = false;
         std::string error;
         UpdaterRules::ProgressReports reports;
@@ -101,7 +91,7 @@ void BM_UpdaterDownload(benchmark::State& state) {
         };
         run();
         while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        growth = statusValue("VmHWM") - before;
+        growth = TestSupport::ResidentMemory::peak() - before;
         if (!error.empty() || static_cast<std::int64_t>(fs::file_size(file)) != imageSize) {
             state.SkipWithError(("download failed: " + error).c_str());
             break;

@@ -4,10 +4,10 @@
 // Under AddressSanitizer, the heap the program holds instead (see ChildPeakMemory.h).
 #include "app/AppModelFixture.h"
 #include "support/ChildPeakMemory.h"
+#include "support/ResidentMemory.h"
 
 #include <QProcess>
 
-#include <fstream>
 #include <sstream>
 
 namespace {
@@ -26,20 +26,12 @@ public:
     std::int64_t peak() const { return TestSupport::HeapCount::peak; }
     std::int64_t left() const { return TestSupport::HeapCount::held; }
 #else
-    Growth() { std::ofstream("/proc/self/clear_refs") << "5"; }  // the peak starts again from here
-    std::int64_t peak() const { return status("VmHWM") - before_; }
-    std::int64_t left() const { return status("VmRSS") - before_; }
+    Growth() { TestSupport::ResidentMemory::resetPeak(); }
+    std::int64_t peak() const { return TestSupport::ResidentMemory::peak() - before_; }
+    std::int64_t left() const { return TestSupport::ResidentMemory::now() - before_; }
 
 private:
-    // A figure of /proc/self/status, in bytes.
-    static std::int64_t status(const std::string& key) {
-        std::ifstream file("/proc/self/status");
-        for (std::string line; std::getline(file, line);) {
-            if (line.rfind(key + ":", 0) == 0) return std::stoll(line.substr(key.size() + 1)) * 1024;
-        }
-        return -1;
-    }
-    const std::int64_t before_ = status("VmRSS");
+    const std::int64_t before_ = TestSupport::ResidentMemory::now();
 #endif
 };
 
