@@ -95,10 +95,12 @@ std::optional<std::pair<std::string, std::string>> splitName(const std::string& 
     return std::pair{project, time};
 }
 
+// The path exactly as written (never with a line end): a project folder's
+// name may end in white space, and trimmed it would name another folder.
 std::optional<std::string> readProjectPath(const fs::path& backup) {
-    const std::optional<std::string> text = System::readRegularFile(backup / "project.txt");
+    std::optional<std::string> text = System::readRegularFile(backup / "project.txt");
     if (!text || !Platform::Text::isValidUtf8(*text)) return std::nullopt;
-    return std::string(System::trimmed(*text));
+    return text;
 }
 
 void writeNewFile(const fs::path& file, const std::string& text) {

@@ -305,4 +305,25 @@ TEST_F(ApplyRestoreTest, RestoreRefusesBeforeTouchingAnything) {
     EXPECT_EQ(backups().size(), 2u);
 }
 
+// A project folder's name may end in white space: its backups belong to it,
+// exactly, and restore.
+TEST_F(ApplyRestoreTest, BackupsOfAFolderWhoseNameEndsInWhiteSpaceRestore) {
+    const fs::path trimmed = makeProject("Show", mappingsFile({mine("Ostrel Pad")}));
+    for (const std::string name : {"Show ", "Show\n"}) {
+        SCOPED_TRACE("\"" + name + "\"");
+        fs::remove_all(root / "backups");
+        const fs::path project = makeProject(name, mappingsFile({mine("Ostrel Pad")}));
+        const Bytes before = readBytes(mappingsOf(project));
+        apply(plan(project, {"Ostrel Pad"}), env());
+        ASSERT_NE(readBytes(mappingsOf(project)), before);
+
+        const Backup made = backups().at(0);
+        EXPECT_EQ(made.projectPath, project.string());
+        EXPECT_TRUE(made.belongs(project));
+        EXPECT_FALSE(made.belongs(trimmed));
+        restore(made, project, {"Ostrel Pad"}, env());
+        EXPECT_EQ(readBytes(mappingsOf(project)), before);
+    }
+}
+
 }  // namespace

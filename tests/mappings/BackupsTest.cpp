@@ -256,7 +256,7 @@ TEST_F(BackupsTest, ListsOnlyCompleteBackupsNewestFirst) {
     EXPECT_EQ(listed[0].projectPath, std::nullopt);
     EXPECT_EQ(listed[1].project, "Café");
     EXPECT_EQ(listed[2].project, "A");
-    EXPECT_EQ(listed[2].projectPath, "/shows/A");
+    EXPECT_EQ(listed[2].projectPath, "  /shows/A\n");  // exactly as written
     EXPECT_EQ(listed[3].projectPath, "");
 
     fs::remove_all(root / "backups");
