@@ -3,7 +3,6 @@
 
 #include "mappings/ByteCodec.h"
 #include "platform/Text.h"
-#include "system/FileContents.h"
 
 #include <algorithm>
 
@@ -12,24 +11,36 @@ namespace fs = std::filesystem;
 namespace MappingInstaller {
 namespace {
 
-// The file as it is on disk now, parsed; absent when it cannot be read or parsed.
-std::optional<MappingFile> readBack(const fs::path& file) {
-    const std::optional<std::string> bytes = System::readRegularFile(file);
+// The file's bytes as they are on disk now; absent when it cannot be read.
+std::optional<std::vector<std::uint8_t>> bytesNow(const fs::path& file) {
+    try {
+        return Files::readDatFile(file);
+    } catch (const InstallerError&) {
+        return std::nullopt;
+    }
+}
+
+// The file as it is on disk now, kept as its bytes and read record by record
+// where needed, as in a plan; absent when it cannot be read or parsed.
+std::optional<Files::FoundMappings> readBack(const fs::path& file) {
+    std::optional<std::vector<std::uint8_t>> bytes = bytesNow(file);
     if (!bytes) return std::nullopt;
     try {
-        return MappingFile(std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));
+        MappingFileRecords records(*bytes);
+        return Files::FoundMappings{file, std::move(*bytes), std::move(records)};
     } catch (const FormatError&) {
         return std::nullopt;
     }
 }
 
-std::vector<MappingFile::Device>::iterator firstNamed(std::vector<MappingFile::Device>& devices,
-                                                      const std::string& name) {
-    return std::find_if(devices.begin(), devices.end(),
-                        [&](const MappingFile::Device& device) { return Platform::Text::equal(device.name, name); });
+// The first record of that name (canonically equivalent spellings count as one).
+const MappingFileRecords::Record* firstNamed(const MappingFileRecords& file, const std::string& name) {
+    const auto found = std::ranges::find_if(
+        file.records, [&](const MappingFileRecords::Record& record) { return Platform::Text::equal(record.name, name); });
+    return found == file.records.end() ? nullptr : &*found;
 }
 
-void write(const fs::path& file, const std::vector<std::uint8_t>& bytes, const fs::path& backup) {
+void write(const fs::path& file, std::span<const std::uint8_t> bytes, const fs::path& backup) {
     try {
         Files::replaceFile(file, bytes);
     } catch (const std::exception& error) {
@@ -46,11 +57,11 @@ fs::path apply(const Plan& plan, const Environment& env) {
     if (env.processes->soundSwitchIsRunning()) throw InstallerError::soundSwitchRunning();
     if (plan.newMappingData) write(plan.mappingsURL, *plan.newMappingData, backup);
 
-    std::optional<MappingFile> written = readBack(plan.mappingsURL);
+    const std::optional<Files::FoundMappings> written = readBack(plan.mappingsURL);
     if (!written) throw InstallerError::verifyFailed(backup);
     for (const DevicePlan& device : plan.devices) {
-        const auto record = firstNamed(written->devices, device.name);
-        if (record == written->devices.end() || record->mappings != plan.newMappings) {
+        const MappingFileRecords::Record* record = firstNamed(written->file, device.name);
+        if (!record || MappingFile::Device::parse(written->record(*record)).mappings != plan.newMappings) {
             throw InstallerError::verifyFailed(backup);
         }
     }
@@ -61,39 +72,71 @@ fs::path restore(const Backup& backup, const fs::path& project, const std::vecto
                  const Environment& env) {
     if (env.processes->soundSwitchIsRunning()) throw InstallerError::soundSwitchRunning();
     if (!backup.belongs(project)) throw InstallerError::wrongProject(backup.url.filename().string());
-    std::optional<Files::FoundMappings> saved =
-        Files::readMappings(backup.url / "recordable", Files::Links::passedOver);
-    std::optional<Files::FoundMappings> current = Files::readMappings(project / "recordable", Files::Links::read);
-    if (!saved || !current) throw InstallerError::mappingsFile(0);
 
+    // Of the backup only the records asked for are kept (each the bytes it
+    // holds them as), so that its file and the project's are never held at once.
+    struct Saved {
+        std::string key;  // the name, NFC
+        std::vector<std::uint8_t> bytes;
+    };
+    std::vector<Saved> saved;
+    bool backupHasMappings = false;
+    if (std::optional<Files::FoundMappings> file =
+            Files::readMappings(backup.url / "recordable", Files::Links::passedOver)) {
+        backupHasMappings = true;
+        for (const std::string& name : devices) {
+            if (const MappingFileRecords::Record* record = firstNamed(file->file, name)) {
+                const std::span<const std::uint8_t> bytes = file->record(*record);
+                saved.push_back({Platform::Text::nfc(name), {bytes.begin(), bytes.end()}});
+            }
+        }
+    }
+    std::optional<Files::FoundMappings> current = Files::readMappings(project / "recordable", Files::Links::read);
+    if (!backupHasMappings || !current) throw InstallerError::mappingsFile(0);
+
+    // The new file's records: those of the project's file as it holds them,
+    // with the requested ones put back, removed or added.
+    struct Working {
+        std::string key;  // the name, NFC
+        std::span<const std::uint8_t> bytes;
+    };
+    std::vector<Working> working;
+    for (const MappingFileRecords::Record& record : current->file.records)
+        working.push_back({Platform::Text::nfc(record.name), current->record(record)});
     const std::vector<MappingFile::Mapping> installed = ostrelPadMappings();
-    MappingFile working = current->file;
     for (const std::string& name : devices) {
-        const auto savedRecord = firstNamed(saved->file.devices, name);
-        const bool hasSaved = savedRecord != saved->file.devices.end();
-        const auto record = firstNamed(working.devices, name);
-        if (record != working.devices.end()) {
+        const std::string key = Platform::Text::nfc(name);
+        const auto savedRecord = std::ranges::find(saved, key, &Saved::key);
+        const bool hasSaved = savedRecord != saved.end();
+        const auto record = std::ranges::find(working, key, &Working::key);
+        if (record != working.end()) {
             if (hasSaved) {
-                *record = *savedRecord;
-            } else if (record->mappings == installed) {
-                working.devices.erase(record);  // only ever held what an install wrote
+                record->bytes = savedRecord->bytes;
+            } else if (MappingFile::Device::parse(record->bytes).mappings == installed) {
+                working.erase(record);  // only ever held what an install wrote
             }
         } else if (hasSaved) {
-            working.devices.push_back(*savedRecord);
+            working.push_back({key, savedRecord->bytes});
         }
     }
     // As in a plan: never write a file that could not be read back.
-    if (std::ssize(working.devices) > MappingFile::maximumDevices)
-        throw InstallerError::tooManyDevices(std::ssize(working.devices));
-    const std::vector<std::uint8_t> newFile = working.serialized();
-    const bool needsWrite = newFile != current->file.serialized();
+    if (std::ssize(working) > MappingFile::maximumDevices) throw InstallerError::tooManyDevices(std::ssize(working));
+    std::vector<std::span<const std::uint8_t>> records;
+    for (const Working& record : working) records.push_back(record.bytes);
+    const std::vector<std::uint8_t> newFile = MappingFile::assembled(current->file.header, records);
+    // The project's file serialises back to its bytes, or it would not have been read.
+    const bool needsWrite = !std::ranges::equal(newFile, current->bytes);
+    const fs::path mappings = current->url;
+    working.clear();
+    saved.clear();
+    current.reset();
 
     const fs::path fresh = makeBackup(project, env);
     if (env.processes->soundSwitchIsRunning()) throw InstallerError::soundSwitchRunning();
-    if (needsWrite) write(current->url, newFile, fresh);
+    if (needsWrite) write(mappings, newFile, fresh);
 
-    const std::optional<MappingFile> written = readBack(current->url);
-    if (!written || written->serialized() != newFile) throw InstallerError::verifyFailed(fresh);
+    // Read back, the file holds exactly the new file's bytes.
+    if (bytesNow(mappings) != newFile) throw InstallerError::verifyFailed(fresh);
     return fresh;
 }
 

@@ -80,32 +80,41 @@ std::vector<std::uint8_t> readDatFileStart(const fs::path& file, std::size_t cou
     }
 }
 
+std::optional<FoundMappings> readIfMappings(const fs::path& file, bool& damaged) {
+    damaged = false;
+    // Only a file that starts like a mappings file is read whole: a project
+    // folder can hold anything under a ".dat" name, links to huge files among it.
+    if (!MappingFile::looksLike(readDatFileStart(file, MappingFile::openingLength))) return std::nullopt;
+    std::vector<std::uint8_t> bytes = readDatFile(file);
+    if (!MappingFile::looksLike(bytes)) return std::nullopt;  // rewritten meanwhile
+    std::optional<MappingFileRecords> records;
+    try {
+        records.emplace(bytes);
+    } catch (const FormatError&) {
+        damaged = true;
+        return std::nullopt;
+    }
+    if (!records->roundTrips) throw InstallerError::formatChanged(file.filename().string());
+    return FoundMappings{file, std::move(bytes), std::move(*records)};
+}
+
 std::optional<FoundMappings> readMappings(const fs::path& recordable, Links links) {
-    std::vector<FoundMappings> found;
+    // Only the first mappings file found is kept: with more, the scan fails.
+    std::optional<FoundMappings> found;
+    std::int64_t foundCount = 0;
     std::vector<std::string> unknown;
     for (const std::string& name : datFiles(recordable)) {
         const fs::path path = recordable / name;
         std::error_code noStatus;
         if (links == Links::passedOver && fs::is_symlink(fs::symlink_status(path, noStatus))) continue;
-        // As in a plan: only a file that starts like a mappings file is read
-        // whole (links may lead to huge files of any kind).
-        if (!MappingFile::looksLike(readDatFileStart(path, MappingFile::openingLength))) continue;
-        const std::vector<std::uint8_t> bytes = readDatFile(path);
-        if (!MappingFile::looksLike(bytes)) continue;
-        std::optional<MappingFile> file;
-        try {
-            file.emplace(bytes);
-        } catch (const FormatError&) {
-            unknown.push_back(name);
-            continue;
-        }
-        if (file->serialized() != bytes) throw InstallerError::formatChanged(name);
-        found.push_back({recordable / name, std::move(*file)});
+        bool damaged = false;
+        std::optional<FoundMappings> file = readIfMappings(path, damaged);
+        if (damaged) unknown.push_back(name);
+        if (file && ++foundCount == 1) found = std::move(file);
     }
-    if (found.size() > 1) throw InstallerError::mappingsFile(static_cast<std::int64_t>(found.size()));
-    if (found.size() == 1) return std::move(found.front());
-    if (!unknown.empty()) throw InstallerError::unknownFiles(unknown);
-    return std::nullopt;
+    if (foundCount > 1) throw InstallerError::mappingsFile(foundCount);
+    if (!found && !unknown.empty()) throw InstallerError::unknownFiles(unknown);
+    return found;
 }
 
 namespace {

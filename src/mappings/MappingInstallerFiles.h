@@ -36,10 +36,24 @@ std::vector<std::uint8_t> readDatFile(const std::filesystem::path& file);
 // Its first `count` bytes (fewer in a shorter file), with the same checks and errors.
 std::vector<std::uint8_t> readDatFileStart(const std::filesystem::path& file, std::size_t count);
 
+// The mappings file of a recordable folder as read: its bytes, kept whole,
+// and its records' names and places in them.
 struct FoundMappings {
     std::filesystem::path url;
-    MappingFile file;
+    std::vector<std::uint8_t> bytes;
+    MappingFileRecords file;
+
+    std::span<const std::uint8_t> record(const MappingFileRecords::Record& record) const {
+        return std::span(bytes).subspan(record.offset, record.size);
+    }
 };
+
+// A ".dat" file read as a mappings file: none for a file of another kind,
+// read no further than its first bytes, and none with `damaged` set for one
+// that starts like a mappings file but does not parse. Throws
+// InstallerError::formatChanged for a file that parses but would not be
+// written back as it is, InstallerError::unreadable for one that cannot be read.
+std::optional<FoundMappings> readIfMappings(const std::filesystem::path& file, bool& damaged);
 
 // Whether a scan reads the ".dat" links of a folder. A backup holds its
 // mappings file as its bytes and every other link as the link it was, which

@@ -26,17 +26,6 @@ namespace {
 
 using Address = AddressBytes;
 
-// The mappings file as read: its bytes and where its records lie in them.
-struct ReadFile {
-    std::string name;
-    std::vector<std::uint8_t> bytes;
-    MappingFileRecords file;
-
-    std::span<const std::uint8_t> record(const MappingFileRecords::Record& record) const {
-        return std::span(bytes).subspan(record.offset, record.size);
-    }
-};
-
 // A record of the new file: one of the file as read, kept as its bytes until
 // a requested name changes it, or a new one.
 struct WorkingRecord {
@@ -86,40 +75,23 @@ Plan plan(const fs::path& project, const std::vector<std::string>& devices) {
         names.emplace_back(Platform::Text::nfc(name), std::move(name));
     std::sort(names.begin(), names.end());
 
-    // Only a file whose first bytes look like a mappings file is read whole
-    // (a project folder can hold anything under a ".dat" name, links to huge
-    // files among it), and only the first mappings file found is kept.
-    std::optional<ReadFile> first;
+    // Only the first mappings file found is kept: with more, the plan fails.
+    std::optional<Files::FoundMappings> first;
     std::int64_t foundCount = 0;
     std::vector<std::string> otherFiles;
     std::vector<std::string> unknown;
     for (const auto& [key, name] : names) {
-        const fs::path path = recordable / name;
-        if (!MappingFile::looksLike(Files::readDatFileStart(path, MappingFile::openingLength))) {
-            otherFiles.push_back(name);
-            continue;
-        }
-        std::vector<std::uint8_t> bytes = Files::readDatFile(path);
-        if (!MappingFile::looksLike(bytes)) {  // rewritten meanwhile
-            otherFiles.push_back(name);
-            continue;
-        }
-        std::optional<MappingFileRecords> file;
-        try {
-            file.emplace(bytes);
-        } catch (const FormatError&) {
-            otherFiles.push_back(name);
-            unknown.push_back(name);
-            continue;
-        }
-        if (!file->roundTrips) throw InstallerError::formatChanged(name);
-        if (++foundCount == 1) first = ReadFile{name, std::move(bytes), std::move(*file)};
+        bool damaged = false;
+        std::optional<Files::FoundMappings> file = Files::readIfMappings(recordable / name, damaged);
+        if (!file) otherFiles.push_back(name);
+        if (damaged) unknown.push_back(name);
+        if (file && ++foundCount == 1) first = std::move(file);
     }
     if (foundCount != 1) {
         if (foundCount == 0 && !unknown.empty()) throw InstallerError::unknownFiles(unknown);
         throw InstallerError::mappingsFile(foundCount);
     }
-    const ReadFile& current = *first;
+    const Files::FoundMappings& current = *first;
 
     std::vector<MappingFile::Mapping> wantedList = ostrelPadMappings();
     std::map<Address, std::string> wanted;
@@ -169,13 +141,13 @@ Plan plan(const fs::path& project, const std::vector<std::string>& devices) {
     const auto mappingCount = static_cast<std::int64_t>(wantedList.size());
     return Plan{project,
                 recordable,
-                current.name,
+                current.url.filename().string(),
                 std::move(otherFiles),
                 std::move(allDevices),
                 std::move(plans),
                 MIDIMap::unnamedControls(),
                 mappingCount,
-                recordable / current.name,
+                current.url,
                 std::move(wantedList),
                 std::move(newData)};
 }

@@ -326,4 +326,27 @@ TEST_F(ApplyRestoreTest, BackupsOfAFolderWhoseNameEndsInWhiteSpaceRestore) {
     }
 }
 
+TEST_F(ApplyRestoreTest, AnInstallAndARestoreOfALargeFileTakeAtMostThreeTimesItsSize) {
+    const fs::path project = root / "shows" / "Large";
+    writeBytes(mappingsOf(project), largeMappingsFile(64u << 20));
+    const auto size = static_cast<std::int64_t>(fs::file_size(mappingsOf(project)));
+    const std::int64_t limit = 3 * size + (std::int64_t{16} << 20);
+    MappingInstaller::makeBackup(project, env());
+    const Backup backup = backups().at(0);
+    const auto ratio = [&](std::int64_t added) { return static_cast<double>(added) / static_cast<double>(size); };
+
+    // One record changed and one added: the whole file is written and read back.
+    const std::int64_t install =
+        TestSupport::peakAddedInChild([] {}, [&] { apply(plan(project, {"USB", "Ostrel Pad"}), env()); });
+    ASSERT_GE(install, 0);
+    EXPECT_LE(install, limit) << ratio(install) << " times the file";
+    EXPECT_NE(readBytes(mappingsOf(project)), readBytes(backup.url / "recordable" / kMappingsName));
+
+    const std::int64_t restoring =
+        TestSupport::peakAddedInChild([] {}, [&] { restore(backup, project, {"USB", "Ostrel Pad"}, env()); });
+    ASSERT_GE(restoring, 0);
+    EXPECT_LE(restoring, limit) << ratio(restoring) << " times the file";
+    EXPECT_EQ(readBytes(mappingsOf(project)), readBytes(backup.url / "recordable" / kMappingsName));
+}
+
 }  // namespace

@@ -225,21 +225,8 @@ TEST_F(InstallPlanTest, ReadsWholeOnlyTheFilesThatStartLikeAMappingsFile) {
 }
 
 TEST_F(InstallPlanTest, APlanOfALargeFileTakesAtMostThreeTimesItsSize) {
-    // A valid file of 64 MiB: one record of 5000 mappings over and over, and
-    // a last one of another name.
-    const std::vector<Mapping> installed = MappingInstaller::ostrelPadMappings();
-    Device controller = device("Controller", {});
-    for (int i = 0; i < 5000; ++i) {
-        Mapping mapping = installed[static_cast<std::size_t>(i) % installed.size()];
-        mapping.address = {static_cast<std::uint8_t>(i & 1), static_cast<std::uint8_t>(i % 128),
-                           static_cast<std::uint8_t>(i / 128 % 16)};
-        controller.mappings.push_back(mapping);
-    }
-    const Bytes record = controller.serialized(), last = device("USB", {}).serialized();
-    std::vector<std::span<const std::uint8_t>> records((64u << 20) / record.size(), record);
-    records.push_back(last);
     const fs::path project = root / "shows" / "Large";
-    writeBytes(mappingsOf(project), MappingFile::assembled({0x01, 0x00, 0x01}, records));
+    writeBytes(mappingsOf(project), largeMappingsFile(64u << 20));
     const auto size = static_cast<std::int64_t>(fs::file_size(mappingsOf(project)));
 
     // One record changed and one added: the new file is made whole.

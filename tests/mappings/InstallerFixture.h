@@ -64,6 +64,23 @@ inline Device device(std::string name, std::vector<Mapping> mappings) {
 
 inline Device installed(std::string name) { return device(std::move(name), MappingInstaller::ostrelPadMappings()); }
 
+// A valid mappings file of about `size` bytes: a record of 5000 mappings over
+// and over, and a last one named "USB" with none.
+inline Bytes largeMappingsFile(std::size_t size) {
+    const std::vector<Mapping> installed = MappingInstaller::ostrelPadMappings();
+    Device controller = device("Controller", {});
+    for (int i = 0; i < 5000; ++i) {
+        Mapping mapping = installed[static_cast<std::size_t>(i) % installed.size()];
+        mapping.address = {static_cast<std::uint8_t>(i & 1), static_cast<std::uint8_t>(i % 128),
+                           static_cast<std::uint8_t>(i / 128 % 16)};
+        controller.mappings.push_back(mapping);
+    }
+    const Bytes record = controller.serialized(), last = device("USB", {}).serialized();
+    std::vector<std::span<const std::uint8_t>> records(size / record.size(), record);
+    records.push_back(last);
+    return MappingFile::assembled({0x01, 0x00, 0x01}, records);
+}
+
 inline Bytes readBytes(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
