@@ -64,6 +64,25 @@ InstallerError InstallerError::verifyFailed(std::filesystem::path backup) {
     return {Kind::verifyFailed, std::move(text), std::move(backup)};
 }
 
+namespace {
+
+std::string changedText(const char* during, const char* again, const std::filesystem::path& backup) {
+    return std::string("The mappings file changed while ") + during + ". Nothing written: " + again +
+           " again. The backup made first is at " + backup.string() + ".";
+}
+
+}  // namespace
+
+InstallerError InstallerError::changedWhileInstalling(std::filesystem::path backup) {
+    std::string text = changedText("installing", "install", backup);
+    return {Kind::changedMeanwhile, std::move(text), std::move(backup)};
+}
+
+InstallerError InstallerError::changedWhileRestoring(std::filesystem::path backup) {
+    std::string text = changedText("restoring", "restore", backup);
+    return {Kind::changedMeanwhile, std::move(text), std::move(backup)};
+}
+
 InstallerError InstallerError::noProject() { return {Kind::noProject, "No SoundSwitch project found."}; }
 
 InstallerError InstallerError::soundSwitchRunning() {

@@ -22,6 +22,7 @@ public:
         backupFailed,
         writeFailed,
         verifyFailed,
+        changedMeanwhile,
         noProject,
         soundSwitchRunning,
     };
@@ -40,11 +41,15 @@ public:
     static InstallerError backupFailed(std::string errorText);
     static InstallerError writeFailed(std::string errorText, std::filesystem::path backup);
     static InstallerError verifyFailed(std::filesystem::path backup);
+    // The mappings file is no longer the file, or no longer holds the bytes,
+    // that the install or restore read: nothing is written over it.
+    static InstallerError changedWhileInstalling(std::filesystem::path backup);
+    static InstallerError changedWhileRestoring(std::filesystem::path backup);
     static InstallerError noProject();
     static InstallerError soundSwitchRunning();
 
     Kind kind() const noexcept { return kind_; }
-    // The backup folder that undoes the attempt (writeFailed, verifyFailed).
+    // The backup made by the attempt (writeFailed, verifyFailed, changedMeanwhile).
     const std::optional<std::filesystem::path>& backup() const noexcept { return backup_; }
     const char* what() const noexcept override { return description_.c_str(); }
     const std::string& description() const noexcept { return description_; }

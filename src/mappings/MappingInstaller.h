@@ -3,7 +3,9 @@
 #include "mappings/InstallerError.h"
 #include "mappings/MappingFile.h"
 #include "platform/SoundSwitchProcess.h"
+#include "system/FileContents.h"
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -27,6 +29,16 @@ struct Environment {
 };
 
 // ---- Install plan ----------------------------------------------------------
+
+// The mappings file as a plan or a restore read it: which file it was and a
+// digest of its bytes. The write goes only over that file with those bytes;
+// anything else came after the read, and writing would lose it.
+struct FileMark {
+    System::FileIdentity file;
+    std::uint64_t size = 0;
+    std::array<std::uint8_t, 32> digest{};  // SHA-256
+    bool operator==(const FileMark&) const = default;
+};
 
 // What an install does to the device record of one MIDI device name.
 struct DevicePlan {
@@ -52,6 +64,7 @@ struct Plan {
     std::filesystem::path mappingsURL;
     std::vector<MappingFile::Mapping> newMappings;
     std::optional<std::vector<std::uint8_t>> newMappingData;  // absent when the file would not change
+    FileMark mappingsRead;                                    // the file the new data was made from
 
     bool needsWrite() const { return newMappingData.has_value(); }
 };

@@ -14,7 +14,8 @@ namespace {
 // The file's bytes as they are on disk now; absent when it cannot be read.
 std::optional<std::vector<std::uint8_t>> bytesNow(const fs::path& file) {
     try {
-        return Files::readDatFile(file);
+        System::FileIdentity identity;
+        return Files::readDatFile(file, identity);
     } catch (const InstallerError&) {
         return std::nullopt;
     }
@@ -27,7 +28,7 @@ std::optional<Files::FoundMappings> readBack(const fs::path& file) {
     if (!bytes) return std::nullopt;
     try {
         MappingFileRecords records(*bytes);
-        return Files::FoundMappings{file, std::move(*bytes), std::move(records)};
+        return Files::FoundMappings{file, {}, std::move(*bytes), std::move(records)};
     } catch (const FormatError&) {
         return std::nullopt;
     }
@@ -40,9 +41,12 @@ const MappingFileRecords::Record* firstNamed(const MappingFileRecords& file, con
     return found == file.records.end() ? nullptr : &*found;
 }
 
-void write(const fs::path& file, std::span<const std::uint8_t> bytes, const fs::path& backup) {
+void write(const fs::path& file, std::span<const std::uint8_t> bytes, const FileMark& read, const fs::path& backup,
+           InstallerError (*changed)(fs::path)) {
     try {
-        Files::replaceFile(file, bytes);
+        Files::replaceFile(file, bytes, read);
+    } catch (const Files::ChangedSinceRead&) {
+        throw changed(backup);
     } catch (const std::exception& error) {
         throw InstallerError::writeFailed(Files::errorText(error), backup);
     }
@@ -55,7 +59,8 @@ fs::path apply(const Plan& plan, const Environment& env) {
     const fs::path backup = makeBackup(plan.project, env);
     // SoundSwitch may have been opened while the backup was made.
     if (env.processes->soundSwitchIsRunning()) throw InstallerError::soundSwitchRunning();
-    if (plan.newMappingData) write(plan.mappingsURL, *plan.newMappingData, backup);
+    if (plan.newMappingData)
+        write(plan.mappingsURL, *plan.newMappingData, plan.mappingsRead, backup, InstallerError::changedWhileInstalling);
 
     const std::optional<Files::FoundMappings> written = readBack(plan.mappingsURL);
     if (!written) throw InstallerError::verifyFailed(backup);
@@ -126,6 +131,7 @@ fs::path restore(const Backup& backup, const fs::path& project, const std::vecto
     const std::vector<std::uint8_t> newFile = MappingFile::assembled(current->file.header, records);
     // The project's file serialises back to its bytes, or it would not have been read.
     const bool needsWrite = !std::ranges::equal(newFile, current->bytes);
+    const FileMark read = needsWrite ? current->mark() : FileMark{};
     const fs::path mappings = current->url;
     working.clear();
     saved.clear();
@@ -133,7 +139,7 @@ fs::path restore(const Backup& backup, const fs::path& project, const std::vecto
 
     const fs::path fresh = makeBackup(project, env);
     if (env.processes->soundSwitchIsRunning()) throw InstallerError::soundSwitchRunning();
-    if (needsWrite) write(mappings, newFile, fresh);
+    if (needsWrite) write(mappings, newFile, read, fresh, InstallerError::changedWhileRestoring);
 
     // Read back, the file holds exactly the new file's bytes.
     if (bytesNow(mappings) != newFile) throw InstallerError::verifyFailed(fresh);

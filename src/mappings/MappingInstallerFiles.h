@@ -3,12 +3,14 @@
 // File work shared by the installer's plan, backups, apply and restore.
 
 #include "mappings/MappingFile.h"
+#include "mappings/MappingInstaller.h"
 
 #include <cstdint>
 #include <exception>
 #include <filesystem>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -31,8 +33,9 @@ void writeAll(int fd, std::span<const std::uint8_t> bytes, const std::filesystem
 // listing order. Throws InstallerError::unreadable with the folder's path.
 std::vector<std::string> datFiles(const std::filesystem::path& folder);
 
-// A ".dat" file's bytes. Throws InstallerError::unreadable with its path.
-std::vector<std::uint8_t> readDatFile(const std::filesystem::path& file);
+// A ".dat" file's bytes, and which file it was. Throws
+// InstallerError::unreadable with its path.
+std::vector<std::uint8_t> readDatFile(const std::filesystem::path& file, System::FileIdentity& identity);
 // Its first `count` bytes (fewer in a shorter file), with the same checks and errors.
 std::vector<std::uint8_t> readDatFileStart(const std::filesystem::path& file, std::size_t count);
 
@@ -40,12 +43,14 @@ std::vector<std::uint8_t> readDatFileStart(const std::filesystem::path& file, st
 // and its records' names and places in them.
 struct FoundMappings {
     std::filesystem::path url;
+    System::FileIdentity identity;
     std::vector<std::uint8_t> bytes;
     MappingFileRecords file;
 
     std::span<const std::uint8_t> record(const MappingFileRecords::Record& record) const {
         return std::span(bytes).subspan(record.offset, record.size);
     }
+    FileMark mark() const;
 };
 
 // A ".dat" file read as a mappings file: none for a file of another kind,
@@ -64,10 +69,18 @@ enum class Links { read, passedOver };
 // copy), in listing order. Absent when there is none. Throws InstallerError.
 std::optional<FoundMappings> readMappings(const std::filesystem::path& recordable, Links links);
 
-// Replaces the file's content atomically, keeping its permission bits (never
-// set-id or sticky ones); a new file takes 0666 less the umask. A link is
-// followed: its target is replaced, so the link stays a link.
-// Throws std::filesystem::filesystem_error.
-void replaceFile(const std::filesystem::path& file, std::span<const std::uint8_t> bytes);
+// Thrown by replaceFile when the name no longer leads to the file that was
+// read, or that file no longer holds the bytes read.
+struct ChangedSinceRead : std::runtime_error {
+    ChangedSinceRead() : std::runtime_error("the mappings file changed since it was read") {}
+};
+
+// Replaces the content of the file that was read, atomically, keeping its
+// permission bits (never set-id or sticky ones). A link is followed: its
+// target is replaced, so the link stays a link. Right before the file is
+// replaced, the name must still lead to that file with the bytes read;
+// otherwise nothing is written and ChangedSinceRead is thrown. Other
+// failures throw std::filesystem::filesystem_error.
+void replaceFile(const std::filesystem::path& file, std::span<const std::uint8_t> bytes, const FileMark& read);
 
 }  // namespace MappingInstaller::Files

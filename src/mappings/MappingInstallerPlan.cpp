@@ -132,6 +132,8 @@ Plan plan(const fs::path& project, const std::vector<std::string>& devices) {
     }
     std::optional<std::vector<std::uint8_t>> newData = MappingFile::assembled(current.file.header, records);
     if (*newData == current.bytes) newData.reset();
+    // What a write of the new data must find in place (only then is it worth a pass over the file).
+    const FileMark read = newData ? current.mark() : FileMark{};
 
     std::vector<std::string> allDevices;
     for (const MappingFileRecords::Record& record : current.file.records) {
@@ -149,7 +151,8 @@ Plan plan(const fs::path& project, const std::vector<std::string>& devices) {
                 mappingCount,
                 current.url,
                 std::move(wantedList),
-                std::move(newData)};
+                std::move(newData),
+                read};
 }
 
 RecordableStamp recordableStamp(const fs::path& project) {

@@ -57,9 +57,11 @@ constexpr std::size_t pieceSize = 4 * 1024 * 1024;
 // With `wanted` given, a file its test refuses sets `refused` and gives nothing.
 // With `betweenPieces` set, the file is read in pieces and it is called after each.
 // With `folder` given, a relative path is taken inside that open folder.
+// With `identity` given, it is set to the file that was opened.
 template <typename Bytes>
 Bytes readWhole(const char* path, std::uint64_t maxSize, bool* missing = nullptr, Wanted* wanted = nullptr,
-                const std::function<void()>& betweenPieces = {}, int folder = AT_FDCWD) {
+                const std::function<void()>& betweenPieces = {}, int folder = AT_FDCWD,
+                FileIdentity* identity = nullptr) {
     const FileDescriptor file(::openat(folder, path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (file.get() < 0) {
         if (missing && (errno == ENOENT || errno == ENOTDIR)) {
@@ -72,6 +74,7 @@ Bytes readWhole(const char* path, std::uint64_t maxSize, bool* missing = nullptr
     struct stat info {};
     if (::fstat(file.get(), &info) != 0) failErrno(errno);
     if (!S_ISREG(info.st_mode)) throw FileReadError("not a regular file");
+    if (identity) *identity = {info.st_dev, info.st_ino};
     const auto tooLarge = [maxSize] { return FileReadError("larger than " + std::to_string(maxSize >> 20) + " MiB"); };
     if (static_cast<std::uint64_t>(info.st_size) > maxSize) throw tooLarge();
 
@@ -184,6 +187,11 @@ std::string readRegularFileOrThrow(const std::filesystem::path& file, std::uint6
 
 std::vector<std::uint8_t> readRegularFileBytes(const std::filesystem::path& file, std::uint64_t maxSize) {
     return readWhole<std::vector<std::uint8_t>>(file.c_str(), maxSize);
+}
+
+std::vector<std::uint8_t> readRegularFileBytes(const std::filesystem::path& file, FileIdentity& identity,
+                                               std::uint64_t maxSize) {
+    return readWhole<std::vector<std::uint8_t>>(file.c_str(), maxSize, nullptr, nullptr, {}, AT_FDCWD, &identity);
 }
 
 FileBytes readRegularFileBuffer(const std::filesystem::path& file, std::uint64_t maxSize,

@@ -46,6 +46,13 @@ struct FillLaterAllocator : std::allocator<T> {
     }
 };
 
+// Which file a read found: its file system and its number there, which stay
+// with the file through renames and links and tell it from every other file.
+struct FileIdentity {
+    std::uint64_t device = 0, inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
 // A file's bytes as the readers keep them: a vector whose bytes are written
 // once, by the read.
 using FileBytes = std::vector<std::uint8_t, FillLaterAllocator<std::uint8_t>>;
@@ -60,6 +67,9 @@ using FileBytes = std::vector<std::uint8_t, FillLaterAllocator<std::uint8_t>>;
 // be able to end early, and a file that can be hundreds of MiB).
 std::string readRegularFileOrThrow(const std::filesystem::path& file, std::uint64_t maxSize = maxFileSize);
 std::vector<std::uint8_t> readRegularFileBytes(const std::filesystem::path& file, std::uint64_t maxSize = maxFileSize);
+// The same, telling which file it read.
+std::vector<std::uint8_t> readRegularFileBytes(const std::filesystem::path& file, FileIdentity& identity,
+                                               std::uint64_t maxSize = maxFileSize);
 
 // The same into a buffer that is not zeroed before the read fills it.
 FileBytes readRegularFileBuffer(const std::filesystem::path& file, std::uint64_t maxSize = maxFileSize,

@@ -158,17 +158,78 @@ TEST_F(ApplyRestoreTest, AMappingsFileThatIsALinkStaysALink) {
     EXPECT_EQ(readBytes(target), before);
 }
 
-TEST_F(ApplyRestoreTest, AMappingsFileMadeAnewTakesTheUsualMode) {
-    for (const auto& [mask, mode] : {std::pair<mode_t, mode_t>{022, 0644}, {027, 0640}}) {
-        SCOPED_TRACE(mask);
-        const fs::path project = makeProject("Show", mappingsFile({mine("Ostrel Pad")}), 0600);
-        const MappingInstaller::Plan p = plan(project, {"Ostrel Pad"});
-        fs::remove(mappingsOf(project));  // gone between plan and apply
-        const mode_t previous = ::umask(mask);
-        apply(p, env());
-        ::umask(previous);
-        EXPECT_EQ(permissions(mappingsOf(project)), mode);
-        fs::remove_all(project);
+// The backup alone takes a while on a large project: whatever took the
+// mappings file's place since it was read (a sync client's newer file,
+// another program's, a link to a file elsewhere) is left as it is.
+TEST_F(ApplyRestoreTest, TheWriteGoesOnlyOverTheFileThatWasRead) {
+    const fs::path notes = root / "notes.txt";
+    const Bytes notesBytes = {'m', 'y', ' ', 'n', 'o', 't', 'e', 's'};
+    const Bytes newer = mappingsFile({mine("USB"), mine("Newer")}).serialized();
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> change;
+        std::optional<Bytes> left;  // what the mappings file's name holds after
+    };
+    const Case cases[] = {
+        {"replaced by a newer file",
+         [&](const fs::path& file) {
+             writeBytes(root / "newer.dat", newer);
+             fs::rename(root / "newer.dat", file);
+         },
+         newer},
+        {"rewritten in place", [&](const fs::path& file) { writeBytes(file, newer); }, newer},
+        {"a link to a file elsewhere in its place",
+         [&](const fs::path& file) {
+             fs::remove(file);
+             fs::create_symlink(notes, file);
+         },
+         notesBytes},
+        {"removed", [&](const fs::path& file) { fs::remove(file); }, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        for (const bool restoring : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (restoring ? ", restoring" : ", installing"));
+            fs::remove_all(root / "shows");
+            fs::remove_all(root / "backups");
+            writeBytes(notes, notesBytes);
+            const fs::path project = makeProject("Show", mappingsFile({mine("USB")}));
+            std::optional<MappingInstaller::Plan> planned;
+            std::optional<Backup> saved;
+            if (restoring) {
+                MappingInstaller::makeBackup(project, env());
+                saved = backups().at(0);
+                writeBytes(mappingsOf(project), mappingsFile({installed("USB")}).serialized());
+            } else {
+                planned = plan(project, {"USB"});
+            }
+            // The second check of SoundSwitch comes right after the backup.
+            processes->during = [&](int call) {
+                if (call == 2) c.change(mappingsOf(project));
+            };
+            const InstallerError error = failure([&] {
+                if (restoring)
+                    restore(*saved, project, {"USB"}, env());
+                else
+                    apply(*planned, env());
+            });
+            processes->during = nullptr;
+            processes->calls = 0;
+
+            ASSERT_TRUE(error.backup());
+            EXPECT_EQ(error.kind(), InstallerError::Kind::changedMeanwhile);
+            EXPECT_EQ(std::string(error.what()),
+                      std::string("The mappings file changed while ") +
+                          (restoring ? "restoring. Nothing written: restore" : "installing. Nothing written: install") +
+                          " again. The backup made first is at " + error.backup()->string() + ".");
+            EXPECT_TRUE(fs::is_directory(*error.backup()));
+            EXPECT_EQ(readBytes(notes), notesBytes);
+            if (c.left) {
+                EXPECT_EQ(readBytes(mappingsOf(project)), *c.left);
+            } else {
+                EXPECT_FALSE(fs::exists(fs::symlink_status(mappingsOf(project))));
+            }
+            for (const std::string& name : names(project / "recordable")) EXPECT_FALSE(name.ends_with(".tmp")) << name;
+        }
     }
 }
 

@@ -19,6 +19,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <string>
@@ -31,15 +32,19 @@ using Bytes = std::vector<std::uint8_t>;
 using Mapping = MappingFile::Mapping;
 using Device = MappingFile::Device;
 
-// soundSwitchIsRunning() answers from a script, one answer per call, then false.
+// soundSwitchIsRunning() answers from a script, one answer per call, then
+// false. `during` runs at each call, with its number: a test's way to change
+// the project between the steps of an install or a restore.
 class ScriptedProcesses : public Platform::SoundSwitchProcesses {
 public:
     mutable std::deque<bool> answers;
     mutable int calls = 0;
+    std::function<void(int)> during;
 
     std::optional<Platform::RunningApplication> runningSoundSwitch() const override { return std::nullopt; }
     bool soundSwitchIsRunning() const override {
         ++calls;
+        if (during) during(calls);
         if (answers.empty()) return false;
         const bool answer = answers.front();
         answers.pop_front();
