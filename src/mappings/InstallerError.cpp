@@ -19,6 +19,16 @@ InstallerError InstallerError::wrongProject(std::string backupName) {
     return {Kind::wrongProject, std::move(backupName) + " is a backup of another project."};
 }
 
+InstallerError InstallerError::linkedBackup(std::string backupName, bool recordable) {
+    return {Kind::linkedBackup, std::move(backupName) + " can't be restored: " +
+                                    (recordable ? "its recordable folder is a link" : "it is a link, not a folder") +
+                                    ". Nothing written."};
+}
+
+InstallerError InstallerError::emptyBackup(std::string backupName) {
+    return {Kind::emptyBackup, std::move(backupName) + " holds no mappings file. Nothing written."};
+}
+
 InstallerError InstallerError::formatChanged(std::string fileName) {
     return {Kind::formatChanged,
             std::move(fileName) + " doesn't round-trip: SoundSwitch's format changed. Nothing written."};

@@ -14,6 +14,8 @@ public:
     enum class Kind {
         unreadable,
         wrongProject,
+        linkedBackup,
+        emptyBackup,
         formatChanged,
         mappingsFile,
         unknownFiles,
@@ -31,6 +33,11 @@ public:
     // Also of the kind unreadable, saying why: the file passes the size limit.
     static InstallerError tooLarge(const std::filesystem::path& path);
     static InstallerError wrongProject(std::string backupName);
+    // A backup folder, or its recordable folder, that is a link: a restore
+    // would read whatever it leads to.
+    static InstallerError linkedBackup(std::string backupName, bool recordable);
+    // A backup that holds no mappings file to take records from.
+    static InstallerError emptyBackup(std::string backupName);
     static InstallerError formatChanged(std::string fileName);
     static InstallerError mappingsFile(std::int64_t count);
     static InstallerError unknownFiles(std::vector<std::string> fileNames);

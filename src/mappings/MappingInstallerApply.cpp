@@ -52,6 +52,16 @@ void write(const fs::path& file, std::span<const std::uint8_t> bytes, const File
     }
 }
 
+// A backup is read where it lies: a backup folder or a recordable folder
+// that is a link would have the restore read whatever it leads to.
+void refuseLinks(const Backup& backup) {
+    std::error_code noStatus;
+    const std::string name = backup.url.filename().string();
+    if (fs::is_symlink(fs::symlink_status(backup.url, noStatus))) throw InstallerError::linkedBackup(name, false);
+    if (fs::is_symlink(fs::symlink_status(backup.url / "recordable", noStatus)))
+        throw InstallerError::linkedBackup(name, true);
+}
+
 }  // namespace
 
 fs::path apply(const Plan& plan, const Environment& env) {
@@ -77,6 +87,7 @@ fs::path restore(const Backup& backup, const fs::path& project, const std::vecto
                  const Environment& env) {
     if (env.processes->soundSwitchIsRunning()) throw InstallerError::soundSwitchRunning();
     if (!backup.belongs(project)) throw InstallerError::wrongProject(backup.url.filename().string());
+    refuseLinks(backup);
 
     // Of the backup only the records asked for are kept (each the bytes it
     // holds them as), so that its file and the project's are never held at once.
@@ -97,7 +108,8 @@ fs::path restore(const Backup& backup, const fs::path& project, const std::vecto
         }
     }
     std::optional<Files::FoundMappings> current = Files::readMappings(project / "recordable", Files::Links::read);
-    if (!backupHasMappings || !current) throw InstallerError::mappingsFile(0);
+    if (!backupHasMappings) throw InstallerError::emptyBackup(backup.url.filename().string());
+    if (!current) throw InstallerError::mappingsFile(0);
 
     // The new file's records: those of the project's file as it holds them,
     // with the requested ones put back, removed or added.

@@ -362,8 +362,54 @@ TEST_F(ApplyRestoreTest, RestoreRefusesBeforeTouchingAnything) {
     const Backup own = backups().at(0);
     ASSERT_EQ(own.url, emptied);
     EXPECT_EQ(std::string(failure([&] { restore(own, project, {"USB"}, env()); }).what()),
-              "Expected one mappings file in recordable/, found 0.");
+              "Show 2025-03-14 21.05.09 holds no mappings file. Nothing written.");
     EXPECT_EQ(backups().size(), 2u);
+}
+
+// A backup is read where it lies: a backup folder, or a recordable folder in
+// it, that is a link would have the restore take records from elsewhere.
+TEST_F(ApplyRestoreTest, ABackupThatIsALinkIsNotRestored) {
+    const fs::path project = makeProject("Show", mappingsFile({installed("USB")}));
+    const Bytes before = readBytes(mappingsOf(project));
+    // Elsewhere, a folder laid out like a backup of this project.
+    const fs::path elsewhere = root / "elsewhere";
+    writeBytes(elsewhere / "recordable" / kMappingsName, mappingsFile({mine("USB")}).serialized());
+    const std::string path = project.string();
+    writeBytes(elsewhere / "project.txt", Bytes(path.begin(), path.end()));
+    const std::string name = "Show 2025-03-14 21.05.09";
+    const fs::path folder = root / "backups" / name;
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"the backup folder",
+         [&] {
+             fs::create_directories(folder.parent_path());
+             fs::create_directory_symlink(elsewhere, folder);
+         },
+         name + " can't be restored: it is a link, not a folder. Nothing written."},
+        {"its recordable folder",
+         [&] {
+             fs::create_directories(folder);
+             fs::copy_file(elsewhere / "project.txt", folder / "project.txt");
+             fs::create_directory_symlink(elsewhere / "recordable", folder / "recordable");
+         },
+         name + " can't be restored: its recordable folder is a link. Nothing written."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(root / "backups");
+        c.make();
+        const Backup linked = backups().at(0);
+        ASSERT_TRUE(linked.belongs(project));
+        const InstallerError error = failure([&] { restore(linked, project, {"USB"}, env()); });
+        EXPECT_EQ(error.kind(), InstallerError::Kind::linkedBackup);
+        EXPECT_EQ(std::string(error.what()), c.error);
+        EXPECT_EQ(readBytes(mappingsOf(project)), before);
+        EXPECT_EQ(backups().size(), 1u);  // not even a fresh backup
+    }
 }
 
 // A project folder's name may end in white space: its backups belong to it,
