@@ -19,6 +19,7 @@
 #include <signal.h>
 
 #include <exception>
+#include <system_error>
 #include <thread>
 
 using UpdaterTransfer::Cancellation;
@@ -381,7 +382,10 @@ QCoro::Task<Updater::Path> Updater::downloadFile(Release release, std::shared_pt
     const std::optional<Origin> origin = Origin::of(feedURL_);
     if (!origin) throw UpdateError(UpdaterTexts::addressNotAllowed);
     const Path folder = UpdateInstaller::cacheFolder() / Uuid::make();
-    std::filesystem::create_directories(folder);
+    // The system's reason alone, as for the download's writes.
+    std::error_code made;
+    std::filesystem::create_directories(folder, made);
+    if (made) throw std::system_error(made);
     const Path file = folder / "update.dmg";
     auto reports = std::make_shared<UpdaterRules::ProgressReports>();
     UpdaterTransfer::Progress progress = [this, reports](std::int64_t written, std::int64_t expected) {

@@ -1,17 +1,22 @@
 #include "update/UpdaterTransfer.h"
 
+#include "system/FileDescriptor.h"
+#include "system/WriteAll.h"
 #include "update/UpdaterTexts.h"
 
-#include <QFile>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
 #include <QUrl>
 
+#include <fcntl.h>
 #include <openssl/crypto.h>
 
+#include <cerrno>
 #include <coroutine>
 #include <exception>
+#include <span>
+#include <system_error>
 
 namespace UpdaterTransfer {
 
@@ -188,9 +193,10 @@ QCoro::Task<std::string> fetch(QNetworkAccessManager& network, Waits& waits, Req
 
 QCoro::Task<> download(QNetworkAccessManager& network, Waits& waits, Request request, std::filesystem::path file,
                        std::int64_t limit, Progress progress, std::shared_ptr<Cancellation> cancellation) {
-    QFile output(QString::fromStdString(file.string()));
-    if (!output.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        throw std::runtime_error(output.errorString().toStdString());
+    // Written with the system's own calls, which say why a write failed
+    // (a file device's error text is empty after a partial write).
+    System::FileDescriptor output(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (!output) throw std::system_error(errno, std::generic_category());
     std::int64_t written = 0;
     const auto onData = [&](Session& session) {
         QNetworkReply& reply = session.reply();
@@ -206,8 +212,9 @@ QCoro::Task<> download(QNetworkAccessManager& network, Waits& waits, Request req
                 session.fail(UpdateError(UpdaterTexts::downloadTooLarge));
                 return;
             }
-            if (output.write(chunk) != chunk.size()) {
-                session.fail(std::runtime_error(output.errorString().toStdString()));
+            const std::span<const char> bytes(chunk.constData(), static_cast<std::size_t>(chunk.size()));
+            if (const std::error_code error = System::writeAll(output.get(), bytes)) {
+                session.fail(std::system_error(error));
                 return;
             }
             written += chunk.size();
@@ -217,8 +224,8 @@ QCoro::Task<> download(QNetworkAccessManager& network, Waits& waits, Request req
     const auto session = std::make_unique<Session>(network, waits, request, std::move(cancellation), onData);
     co_await GateAwait{&session->gate};
     session->check();
-    if (!output.flush()) throw std::runtime_error(output.errorString().toStdString());
-    output.close();
+    // Some file systems report a full disk only as the file is closed.
+    if (!output.close()) throw std::system_error(errno, std::generic_category());
 }
 
 void poolWorkDone() {

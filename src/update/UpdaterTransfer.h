@@ -91,8 +91,10 @@ QCoro::Task<std::string> fetch(QNetworkAccessManager& network, Waits& waits, Req
 
 // Streams a 200 answer into `file` (created). Stopped with "The download is
 // larger than the update should be." as soon as the bytes written or announced
-// pass `limit`. progress(written, expected) follows every write; expected < 1
-// when the size is unknown.
+// pass `limit`; a file that can't be created, written or closed raises
+// std::system_error in the system's words ("No space left on device").
+// progress(written, expected) follows every write; expected < 1 when the size
+// is unknown.
 using Progress = std::function<void(std::int64_t written, std::int64_t expected)>;
 QCoro::Task<> download(QNetworkAccessManager& network, Waits& waits, Request request, std::filesystem::path file,
                        std::int64_t limit, Progress progress, std::shared_ptr<Cancellation> cancellation);
