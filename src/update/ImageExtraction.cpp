@@ -1,6 +1,7 @@
 #include "update/ImageExtraction.h"
 
 #include "system/FileDescriptor.h"
+#include "system/WriteAll.h"
 #include "update/AppBundle.h"
 #include "update/UpdateMessages.h"
 #include "update/UpdateRecords.h"
@@ -12,12 +13,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -26,6 +29,19 @@ namespace {
 using Components = std::vector<std::string>;
 
 [[noreturn]] void refuse() { throw UpdateError(UpdateMessages::imageUnopenable); }
+
+// The copy couldn't be written: the disk's reason, in the system's words.
+[[noreturn]] void notCopied(int error) {
+    throw UpdateError(UpdateMessages::couldNotCopy(std::generic_category().message(error)));
+}
+
+// An entry couldn't be made in the copy. One that runs into another entry of
+// the archive (a name given twice, a file where a folder must be) is the
+// image's fault; anything else is the disk's.
+[[noreturn]] void entryFailed(int error) {
+    if (error == EEXIST || error == ENOTDIR || error == ELOOP) refuse();
+    notCopied(error);
+}
 
 // No application nests this deep; a path the system could not open in one
 // piece is refused too.
@@ -181,21 +197,17 @@ std::vector<Entry> checkedEntries(std::span<const std::uint8_t> bytes) {
     return entries;
 }
 
-// The descriptor that an open call returned; a failed one refuses the image.
-System::FileDescriptor opened(int value) {
-    if (value < 0) refuse();
-    return System::FileDescriptor(value);
-}
-
 // Opens (creating when missing) the folder of an entry inside the destination,
 // never following a symbolic link.
-int openParent(int root, const Components& components) {
-    int current = dup(root);
+System::FileDescriptor openParent(int root, const Components& components) {
+    System::FileDescriptor current(dup(root));
+    if (!current) notCopied(errno);
     for (std::size_t i = 1; i + 1 < components.size(); ++i) {
-        const System::FileDescriptor parent = opened(current);
-        if (mkdirat(parent.get(), components[i].c_str(), 0755) != 0 && errno != EEXIST) refuse();
-        current = openat(parent.get(), components[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (current < 0) refuse();
+        const System::FileDescriptor parent = std::move(current);
+        if (mkdirat(parent.get(), components[i].c_str(), 0755) != 0 && errno != EEXIST) entryFailed(errno);
+        current = System::FileDescriptor(
+            openat(parent.get(), components[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!current) entryFailed(errno);
     }
     return current;
 }
@@ -210,11 +222,8 @@ void writeData(archive* reader, int file, std::size_t& budget) {
         // entry that claims more is refused rather than filling the disk.
         if (static_cast<std::size_t>(count) > budget) refuse();
         budget -= static_cast<std::size_t>(count);
-        for (la_ssize_t done = 0; done < count;) {
-            const ssize_t written = write(file, buffer.data() + done, static_cast<std::size_t>(count - done));
-            if (written <= 0) refuse();
-            done += written;
-        }
+        if (const std::error_code error = System::writeAll(file, {buffer.data(), static_cast<std::size_t>(count)}))
+            notCopied(error.value());
     }
 }
 
@@ -223,35 +232,39 @@ void writeData(archive* reader, int file, std::size_t& budget) {
 void ImageExtraction::extractApp(std::span<const std::uint8_t> archiveBytes, const std::filesystem::path& destination) {
     checkedEntries(archiveBytes);
 
-    if (mkdir(destination.c_str(), 0755) != 0) refuse();
-    const System::FileDescriptor root =
-        opened(open(destination.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (mkdir(destination.c_str(), 0755) != 0) notCopied(errno);
+    const System::FileDescriptor root(open(destination.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!root) notCopied(errno);
     std::size_t budget = archiveBytes.size();
     const ArchivePointer reader = openArchive(archiveBytes);
     archive_entry* header = nullptr;
     while (nextHeader(reader.get(), &header)) {
         const auto components = componentsOf(archive_entry_pathname(header));
         if (!components || !isInApp(*components) || components->size() == 1) continue;
-        const System::FileDescriptor parent = opened(openParent(root.get(), *components));
+        const System::FileDescriptor parent = openParent(root.get(), *components);
         const char* name = components->back().c_str();
         // Never writable by others, whatever the archive or the umask says.
         const mode_t permissions = archive_entry_perm(header) & 0755;
         switch (archive_entry_filetype(header)) {
         case AE_IFDIR:
             if (mkdirat(parent.get(), name, permissions | 0700) != 0) {
+                if (errno != EEXIST) entryFailed(errno);
+                // A folder given twice is one folder.
                 struct stat existing {};
-                if (errno != EEXIST || fstatat(parent.get(), name, &existing, AT_SYMLINK_NOFOLLOW) != 0 ||
-                    !S_ISDIR(existing.st_mode))
+                if (fstatat(parent.get(), name, &existing, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(existing.st_mode))
                     refuse();
             }
             break;
         case AE_IFLNK:
-            if (symlinkat(archive_entry_symlink(header), parent.get(), name) != 0) refuse();
+            if (symlinkat(archive_entry_symlink(header), parent.get(), name) != 0) entryFailed(errno);
             break;
         default: {
-            const System::FileDescriptor file =
-                opened(openat(parent.get(), name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, permissions));
+            System::FileDescriptor file(
+                openat(parent.get(), name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, permissions));
+            if (!file) entryFailed(errno);
             writeData(reader.get(), file.get(), budget);
+            // Some file systems report a full disk only as the file is closed.
+            if (!file.close()) notCopied(errno);
             break;
         }
         }

@@ -14,8 +14,10 @@ namespace ImageExtraction {
 // through one; "The disk image has no Ostrel Bridge." when it holds no
 // application. Then creates `destination` (which must not exist) and writes
 // the application's entries into it; entries outside the application are not
-// written. Raises UpdateError; on a failure while writing, `destination` may
-// hold a partial copy, which the caller removes.
+// written. A write that the disk refuses (no space, no inodes, no permission)
+// raises "Ostrel Bridge couldn’t be copied beside the installed one: " + the
+// system's reason + ".". Raises UpdateError; on a failure while writing,
+// `destination` may hold a partial copy, which the caller removes.
 void extractApp(std::span<const std::uint8_t> archive, const std::filesystem::path& destination);
 
 }  // namespace ImageExtraction

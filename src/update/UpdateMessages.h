@@ -51,6 +51,10 @@ inline std::string codeSignatureInvalid(int status) {
     return "Its code signature isn’t valid (" + std::to_string(status) + ").";
 }
 
+inline std::string couldNotCopy(std::string_view reason) {
+    return "Ostrel Bridge couldn’t be copied beside the installed one: " + std::string(reason) + ".";
+}
+
 inline std::string couldNotReplace(std::string_view reason) {
     return "Ostrel Bridge couldn’t be replaced: " + std::string(reason) + ".";
 }

@@ -159,6 +159,7 @@ TEST_F(UpdateInstallerTest, RefusesHostileImagesAndLeavesNothing) {
          unopenable},
         {"app is a file", TarBuilder().file("Ostrel Bridge.app", "x").bytes(), unopenable},
         {"duplicate file", appImage("1.2").file(app + "Contents/Info.plist", "again").bytes(), unopenable},
+        {"a file where a folder must be", appImage("1.2").file(app + "Contents/Info.plist/x", "x").bytes(), unopenable},
         {"not an archive", bytesOf(std::string(2048, 'z')), unopenable},
         {"empty", Bytes(), unopenable},
         {"no app", TarBuilder().file("Other.app/Contents/Info.plist", "x").bytes(),
@@ -184,6 +185,22 @@ TEST_F(UpdateInstallerTest, RefusesHostileImagesAndLeavesNothing) {
         EXPECT_EQ(stageFailure(c.bytes), c.sentence) << c.fault;
         EXPECT_EQ(besideTheApp(), std::set<std::string>{"Ostrel Bridge.app"}) << c.fault;
     }
+}
+
+// The disk itself refusing the copy is told in the system's words; full disks
+// are in UpdaterDiskFullTest.
+TEST_F(UpdateInstallerTest, ACopyTheFolderRefusesSaysWhyAndLeavesNothing) {
+    const Bytes bytes = appImage("1.2").bytes();
+    TestSupport::handOver(home.root());
+    chmod(apps.c_str(), 0555);
+    const std::string expected = "Ostrel Bridge couldn’t be copied beside the installed one: Permission denied.";
+    EXPECT_EQ(TestSupport::runUnprivileged([&] {
+                  const std::string sentence = stageFailure(bytes);
+                  return sentence == expected ? "" : sentence;
+              }),
+              "");
+    chmod(apps.c_str(), 0755);
+    EXPECT_EQ(besideTheApp(), std::set<std::string>{"Ostrel Bridge.app"});
 }
 
 TEST_F(UpdateInstallerTest, ExtractedModesAreNeverWritableByOthers) {

@@ -1,5 +1,6 @@
 // An update run on a disk that fills up: the cache folder, where the download
-// goes, on a small disk of its own, out of space or out of inodes.
+// goes, or the Applications folder, where the new version is copied beside the
+// installed one, on a small disk of its own, out of space or out of inodes.
 // The run says why in the system's words, leaves nothing behind, keeps the
 // installed copy as it was, and goes through once space is freed.
 //
@@ -65,6 +66,7 @@ TEST_F(UpdaterFixture, ARunOnAFullDiskSaysWhyLeavesNothingAndGoesThroughOnceSpac
     OSTREL_REQUIRE_PEER(ownMounts, "a mount namespace of the test's own (root)");
     const Path cache = home.root() / "home" / ".cache";
     const std::string noSpace = "No space left on device";
+    const std::string notCopied = "Ostrel Bridge couldn’t be copied beside the installed one: " + noSpace + ".";
     struct Case {
         const char* name;
         Path disk;
@@ -72,13 +74,17 @@ TEST_F(UpdaterFixture, ARunOnAFullDiskSaysWhyLeavesNothingAndGoesThroughOnceSpac
         std::string sentence;
     };
     // Inodes of the cache disk: its root, "app.ostrel.bridge" and "Updates",
-    // then the download's folder and its file.
+    // then the download's folder and its file. Of the Applications disk: its
+    // root and the five of the installed copy, then two more, so that the copy
+    // stops at its third entry.
     const Case cases[] = {
         {"cache out of space", cache, "size=256k", noSpace},
         {"cache without an inode for the download's folder", cache, "nr_inodes=3", noSpace},
         {"cache without an inode for the download", cache, "nr_inodes=4", noSpace},
+        {"Applications out of space", apps, "size=256k", notCopied},
+        {"Applications out of inodes", apps, "nr_inodes=8", notCopied},
     };
-    // A file of a megabyte: more than the small disk holds.
+    // A file of a megabyte: more than either small disk holds.
     const Bytes image =
         appImage("2.0").file("Ostrel Bridge.app/Contents/Resources/data", std::string(1 << 20, 'x')).bytes();
     for (const Case& c : cases) {
