@@ -263,7 +263,6 @@ void ImageExtraction::extractApp(std::span<const std::uint8_t> archiveBytes, con
                 openat(parent.get(), name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, permissions));
             if (!file) entryFailed(errno);
             writeData(reader.get(), file.get(), budget);
-            // Some file systems report a full disk only as the file is closed.
             if (!file.close()) notCopied(errno);
             break;
         }

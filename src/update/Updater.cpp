@@ -382,7 +382,8 @@ QCoro::Task<Updater::Path> Updater::downloadFile(Release release, std::shared_pt
     const std::optional<Origin> origin = Origin::of(feedURL_);
     if (!origin) throw UpdateError(UpdaterTexts::addressNotAllowed);
     const Path folder = UpdateInstaller::cacheFolder() / Uuid::make();
-    // The system's reason alone, as for the download's writes.
+    // The system's reason alone ("No space left on device"), without the
+    // library's wording and the path.
     std::error_code made;
     std::filesystem::create_directories(folder, made);
     if (made) throw std::system_error(made);

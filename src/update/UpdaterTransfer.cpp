@@ -193,8 +193,9 @@ QCoro::Task<std::string> fetch(QNetworkAccessManager& network, Waits& waits, Req
 
 QCoro::Task<> download(QNetworkAccessManager& network, Waits& waits, Request request, std::filesystem::path file,
                        std::int64_t limit, Progress progress, std::shared_ptr<Cancellation> cancellation) {
-    // Written with the system's own calls, which say why a write failed
-    // (a file device's error text is empty after a partial write).
+    // Written with the system's own calls, whose errors say why: Qt's file
+    // device has no reason to give after a partial write, the first sign of a
+    // disk that fills up.
     System::FileDescriptor output(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
     if (!output) throw std::system_error(errno, std::generic_category());
     std::int64_t written = 0;
@@ -224,7 +225,6 @@ QCoro::Task<> download(QNetworkAccessManager& network, Waits& waits, Request req
     const auto session = std::make_unique<Session>(network, waits, request, std::move(cancellation), onData);
     co_await GateAwait{&session->gate};
     session->check();
-    // Some file systems report a full disk only as the file is closed.
     if (!output.close()) throw std::system_error(errno, std::generic_category());
 }
 
