@@ -6,6 +6,7 @@
 #include "system/FileDescriptor.h"
 #include "system/Strings.h"
 #include "system/SyncToDisk.h"
+#include "system/WriteAll.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -38,12 +39,9 @@ void throwErrno(const char* what, const fs::path& path) {
 }
 
 void writeAll(int fd, std::span<const std::uint8_t> bytes, const fs::path& path) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throwErrno("cannot write file", path);
-        bytes = bytes.subspan(static_cast<std::size_t>(n));
-    }
+    if (const std::error_code error =
+            System::writeAll(fd, {reinterpret_cast<const char*>(bytes.data()), bytes.size()}))
+        throw fs::filesystem_error("cannot write file", path, error);
 }
 
 std::vector<std::string> datFiles(const fs::path& folder) {
