@@ -145,6 +145,7 @@ fs::path restore(const Backup& backup, const fs::path& project, const std::vecto
     const bool needsWrite = !std::ranges::equal(newFile, current->bytes);
     const FileMark read = needsWrite ? current->mark() : FileMark{};
     const fs::path mappings = current->url;
+    // Neither file is needed any more: both go before the read-back reads the file again.
     working.clear();
     saved.clear();
     current.reset();
