@@ -6,6 +6,7 @@
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QTextDocument>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -15,8 +16,11 @@ using ViewStyle::qtText;
 namespace {
 
 constexpr auto selectable = Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse;
+const QString bullet = QStringLiteral("•");
+constexpr int bulletSpacing = 6;
 
-// One line's styled text. The document already holds only web links.
+// One line's styled text, as tall as its lines and starting at its top. The
+// document already holds only web links.
 QLabel* inlineLabel(const std::string& text, QWidget* parent) {
     QTextDocument document;
     document.setDefaultFont(parent->font());
@@ -25,6 +29,7 @@ QLabel* inlineLabel(const std::string& text, QWidget* parent) {
     label->setTextFormat(Qt::RichText);
     label->setText(document.toHtml());
     label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label->setTextInteractionFlags(selectable);
     QObject::connect(label, &QLabel::linkActivated, label, [](const QString& link) {
         const QUrl url(link);
@@ -33,6 +38,30 @@ QLabel* inlineLabel(const std::string& text, QWidget* parent) {
     });
     return label;
 }
+
+// A bullet item: its text indented, the "•" drawn on the text's first line.
+// The bullet is only drawn, so assistive technologies read the item's text
+// alone rather than each bullet as a line of its own.
+class BulletItem : public QWidget {
+public:
+    BulletItem(const std::string& text, QWidget* parent) : QWidget(parent), text_(inlineLabel(text, this)) {
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(fontMetrics().horizontalAdvance(bullet) + bulletSpacing, 0, 0, 0);
+        row->addWidget(text_);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setPen(palette().color(QPalette::WindowText));
+        // On the first line's baseline, in the text's own font.
+        const int baseline = text_->y() + text_->contentsRect().top() + text_->fontMetrics().ascent();
+        painter.drawText(0, baseline, bullet);
+    }
+
+private:
+    QLabel* text_;
+};
 
 }  // namespace
 
@@ -61,19 +90,11 @@ void ReleaseNotesView::setNotes(const std::string& notes) {
             column_->addWidget(heading);
             break;
         }
-        case Kind::item: {
-            auto* item = new QWidget(this);
-            auto* row = new QHBoxLayout(item);
-            row->setContentsMargins(0, 0, 0, 0);
-            row->setSpacing(6);
-            auto* bullet = ViewStyle::plainLabel(item);
-            bullet->setText(QStringLiteral("•"));
-            row->addWidget(bullet, 0, Qt::AlignTop);
-            row->addWidget(inlineLabel(line.text, item), 1);
-            column_->addWidget(item);
-            break;
-        }
+        case Kind::item: column_->addWidget(new BulletItem(line.text, this)); break;
         case Kind::text: column_->addWidget(inlineLabel(line.text, this)); break;
         }
     }
+    // Should the view be given more height than its lines take, the lines
+    // keep their own heights and the rest stays empty under them.
+    column_->addStretch();
 }

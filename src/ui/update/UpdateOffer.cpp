@@ -11,8 +11,6 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 using UpdateViewModel::Tone;
@@ -39,33 +37,6 @@ QProgressBar* progress(std::optional<double> fraction, QWidget* parent) {
     return bar;
 }
 
-// As tall as its notes at the width it has, up to its limit; then they scroll.
-class NotesArea : public QScrollArea {
-public:
-    using QScrollArea::QScrollArea;
-    void setLimit(int limit) {
-        limit_ = limit;
-        setMaximumHeight(limit);
-        updateGeometry();
-    }
-    QSize sizeHint() const override {
-        const QWidget* notes = widget();
-        const int width = viewport()->width() > 0 ? viewport()->width() : notes->sizeHint().width();
-        const int height = notes->hasHeightForWidth() ? notes->heightForWidth(width) : notes->sizeHint().height();
-        return {QScrollArea::sizeHint().width(), std::min(limit_, height + 2 * frameWidth())};
-    }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override {
-        QScrollArea::resizeEvent(event);
-        // A new width wraps the notes anew.
-        updateGeometry();
-    }
-
-private:
-    int limit_ = 0;
-};
-
 }  // namespace
 
 UpdateOffer::UpdateOffer(UpdaterInterface& updater, ConnectedPads connectedPads, bool compact, QWidget* parent)
@@ -75,8 +46,8 @@ UpdateOffer::UpdateOffer(UpdaterInterface& updater, ConnectedPads connectedPads,
       compact_(compact),
       title_(ViewStyle::plainLabel(this, true)),
       rows_(new QWidget(this)),
-      notesArea_(new NotesArea(this)),
-      notesView_(new ReleaseNotesView) {
+      notesView_(new ReleaseNotesView),
+      notesArea_(new FittingScrollArea(notesView_, this)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
@@ -95,16 +66,6 @@ UpdateOffer::UpdateOffer(UpdaterInterface& updater, ConnectedPads connectedPads,
     rows_->layout()->setSpacing(8);
     column->addWidget(rows_);
 
-    notesArea_->setWidget(notesView_);
-    notesArea_->setWidgetResizable(true);
-    notesArea_->setFrameShape(QFrame::NoFrame);
-    notesArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    notesArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    notesArea_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    notesArea_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    notesArea_->setBackgroundRole(QPalette::Window);
-    notesArea_->viewport()->setAutoFillBackground(false);
-    notesView_->setAutoFillBackground(false);
     column->addWidget(notesArea_);
 
     auto* updates = new ShownUpdates(*this, [this] { refresh(); });
@@ -127,7 +88,7 @@ void UpdateOffer::refresh() {
     notesArea_->setVisible(offer.notesHeight.has_value());
     if (offer.notesHeight) {
         notesView_->setNotes(release->notes.value_or(""));
-        static_cast<NotesArea*>(notesArea_)->setLimit(*offer.notesHeight);
+        notesArea_->setLimit(*offer.notesHeight);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/common/FittingScrollArea.h"
 #include "ui/update/UpdateViewModel.h"
 #include "update/UpdaterInterface.h"
 
@@ -13,7 +14,6 @@ class QLabel;
 class QMessageBox;
 class QProgressBar;
 class QPushButton;
-class QScrollArea;
 class QVBoxLayout;
 class ReleaseNotesView;
 
@@ -37,7 +37,7 @@ public:
     QPushButton* skipButton() const { return skip_; }
     QPushButton* cancelButton() const { return cancel_; }
     QPushButton* restartNowButton() const { return restartNow_; }
-    QScrollArea* notesArea() const { return notesArea_; }
+    FittingScrollArea* notesArea() const { return notesArea_; }
     // The download's bar while its size is known.
     QProgressBar* progressBar() const { return progress_; }
     // The restart confirmation while it is open.
@@ -62,7 +62,7 @@ private:
     QPushButton* cancel_ = nullptr;
     QPushButton* restartNow_ = nullptr;
     QProgressBar* progress_ = nullptr;
-    QScrollArea* notesArea_;
     ReleaseNotesView* notesView_;
+    FittingScrollArea* notesArea_;
     QPointer<QMessageBox> confirmation_;
 };

@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -133,6 +134,94 @@ TEST_F(UpdateViews, BannerTakesNoRoomWhenEmptyAndItsOfferStartsWithNotesHidden) 
     updater.publish();
     ASSERT_NE(banner.offer(), nullptr);
     EXPECT_FALSE(banner.offer()->showsNotes());
+}
+
+// The rows of ink in `image` between columns `left` and `right`: each
+// row that holds a pixel of text.
+std::vector<bool> inkRows(const QImage& image, int left, int right) {
+    std::vector<bool> rows(static_cast<std::size_t>(image.height()), false);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = std::max(0, left); x < std::min(right, image.width()) && !rows[static_cast<std::size_t>(y)]; ++x)
+            rows[static_cast<std::size_t>(y)] = qAlpha(image.pixel(x, y)) > 128 && qGray(image.pixel(x, y)) < 128;
+    return rows;
+}
+
+// The first run of ink rows from the top, as [first, last]; {-1, -1} without ink.
+std::pair<int, int> firstInkBand(const std::vector<bool>& rows) {
+    int first = -1;
+    for (int y = 0; y < static_cast<int>(rows.size()); ++y) {
+        if (rows[static_cast<std::size_t>(y)] && first < 0) first = y;
+        if (!rows[static_cast<std::size_t>(y)] && first >= 0) return {first, y - 1};
+    }
+    return {first, first < 0 ? -1 : static_cast<int>(rows.size()) - 1};
+}
+
+// Notes drawn as they read, in both views: the area is as tall as its notes
+// up to its limit (then they scroll), no line is taller than its text, and
+// each bullet stands on its item's first line.
+TEST_F(UpdateViews, NotesAreAsTallAsTheyReadAndBulletsStandOnTheirFirstLine) {
+    const std::string longItem =
+        "- Fewer reconnects on busy Wi-Fi networks, where a Pad used to drop its connection every few minutes";
+    const struct {
+        const char* name;
+        std::string notes;
+        bool scrolls;
+    } cases[] = {
+        {"one item", "- Fixes a crash when the Mac wakes from sleep", false},
+        {"two items", "- Faster sync\n- Fewer reconnects", false},
+        {"a heading and an item", "## Fixes\n- Faster sync", false},
+        {"one sentence", "Bug fixes.", false},
+        {"four lines", "## New\n- Faster sync\n- Fewer reconnects\nThanks to everyone who sent a log.", false},
+        {"a long item that wraps", longItem, false},
+        {"notes that scroll",
+         "## New\n" + longItem + "\n" + longItem + "\n" + longItem + "\n" + longItem + "\n" + longItem + "\n" +
+             longItem + "\nThanks.",
+         true},
+    };
+    const struct {
+        const char* name;
+        bool compact;
+        int width;
+        int limit;
+    } views[] = {{"panel", true, 308, 160}, {"Settings", false, 560, 200}};
+    for (const auto& view : views) {
+        for (const auto& c : cases) {
+            const std::string where = std::string(view.name) + ", " + c.name;
+            updater.availableValue = offeredRelease();
+            updater.availableValue->notes = c.notes;
+            UpdateOffer offer(updater, connected, view.compact);
+            offer.setFixedWidth(view.width);
+            if (view.compact) offer.notesButton()->click();
+            offer.show();
+            for (int turn = 0; turn < 3; ++turn) QCoreApplication::processEvents();
+            offer.resize(view.width, offer.heightForWidth(view.width));
+            QCoreApplication::processEvents();
+
+            QScrollArea* area = offer.notesArea();
+            QWidget* notes = area->widget();
+            const int needs = notes->heightForWidth(area->viewport()->width());
+            EXPECT_EQ(area->height(), c.scrolls ? view.limit : needs) << where;
+            EXPECT_EQ(area->verticalScrollBar()->isVisible(), c.scrolls) << where;
+
+            const QImage drawn = notes->grab().toImage();
+            for (QWidget* line : notes->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                if (line->isHidden()) continue;
+                EXPECT_EQ(line->height(), line->heightForWidth(line->width())) << where;
+                // An item: its text stands right of the bullet.
+                QLabel* text = nullptr;
+                for (QLabel* label : line->findChildren<QLabel*>())
+                    if (label->x() > 0) text = label;
+                if (text == nullptr) continue;
+                const QRect box = line->geometry();
+                const auto bullet = firstInkBand(inkRows(drawn.copy(box), 0, text->x()));
+                const auto firstLine = firstInkBand(inkRows(drawn.copy(box), text->x(), box.width()));
+                ASSERT_GE(bullet.first, 0) << where;
+                const int middle = (bullet.first + bullet.second) / 2;
+                EXPECT_GE(middle, firstLine.first) << where;
+                EXPECT_LE(middle, firstLine.second) << where;
+            }
+        }
+    }
 }
 
 TEST_F(UpdateViews, OfferButtonsFollowThePhase) {
