@@ -3,6 +3,7 @@
 #include "ui/common/BridgeGlyph.h"
 #include "ui/common/ShownUpdates.h"
 #include "ui/common/Symbols.h"
+#include "ui/panel/PanelPlacement.h"
 #include "ui/panel/PanelView.h"
 #include "ui/settings/GeneralTab.h"
 #include "ui/settings/SettingsWindow.h"
@@ -39,6 +40,7 @@ OstrelBridgeApp::OstrelBridgeApp(std::unique_ptr<AppModelInterface> model, Setup
     panel_->setWindowTitle(QStringLiteral("Ostrel Bridge"));
     panel_->setObjectName(QStringLiteral("panel"));
     panel_->installEventFilter(this);
+    panel_->setHeightLimit([this] { return panelHeightLimit(); });
 
     auto settings = std::make_unique<SettingsWindow>(*model_, SettingsWindow::Services::live([this] { openSetup(); }));
     if (updater) {
@@ -157,10 +159,20 @@ bool OstrelBridgeApp::eventFilter(QObject* watched, QEvent* event) {
     // Quits once the close is done, not from inside it.
     if (watched == panel_.get() && event->type() == QEvent::Close && !popup_)
         QMetaObject::invokeMethod(this, &OstrelBridgeApp::quit, Qt::QueuedConnection);
-    // A popup that grows with its content stays on its screen: above a tray
-    // at the bottom it grows upwards.
-    if (watched == panel_.get() && event->type() == QEvent::Resize && popup_ && panel_->isVisible())
-        panel_->move(withinScreen(panel_->pos(), panel_->screen()));
+    if (watched == panel_.get() && panel_->isVisible()) {
+        switch (event->type()) {
+        // A popup that grows with its content stays beside its icon: above a
+        // tray at the bottom it grows upwards.
+        case QEvent::Resize: placePanel(); break;
+        // Once the window manager has framed or moved the window, its height
+        // limit is known anew.
+        case QEvent::Show:
+        case QEvent::Move:
+            if (!popup_) panel_->fitToContent();
+            break;
+        default: break;
+        }
+    }
     return QObject::eventFilter(watched, event);
 }
 
@@ -185,33 +197,49 @@ void OstrelBridgeApp::showPanel() {
         // Its content as it is now, to size and place it before it shows.
         ShownUpdates::catchUpWithin(*panel_);
         panel_->fitToContent();
-        placeUnderIcon();
+        placePanel();
         panel_->show();
     } else {
         bringForward(*panel_);
     }
 }
 
-void OstrelBridgeApp::placeUnderIcon() {
-    QRect icon = tray_->geometry();
-    if (icon.isEmpty()) icon = QRect(QCursor::pos(), QSize(1, 1));
-    const QScreen* screen = QGuiApplication::screenAt(icon.center());
-    if (!screen) screen = QGuiApplication::primaryScreen();
-    const QRect area = screen ? screen->availableGeometry() : QRect(icon.topLeft(), panel_->size());
-    const QSize size = panel_->size();
-
-    const int x = icon.center().x() - size.width() / 2;
-    int y = icon.bottom() + 1;
-    if (y + size.height() > area.bottom()) y = icon.top() - size.height();  // tray at the bottom
-    panel_->move(withinScreen({x, y}, screen));
+QRect OstrelBridgeApp::iconGeometry() const {
+    // Where the desktop does not say, the pointer that clicked the icon stands for it.
+    const QRect icon = tray_->geometry();
+    return icon.isEmpty() ? QRect(QCursor::pos(), QSize(1, 1)) : icon;
 }
 
-QPoint OstrelBridgeApp::withinScreen(QPoint position, const QScreen* screen) const {
-    if (!screen) return position;
-    const QRect area = screen->availableGeometry();
-    const QSize size = panel_->size();
-    return {std::clamp(position.x(), area.left(), std::max(area.left(), area.right() - size.width() + 1)),
-            std::clamp(position.y(), area.top(), std::max(area.top(), area.bottom() - size.height() + 1))};
+QRect OstrelBridgeApp::availableArea(const QPoint& at) const {
+    const QScreen* screen = QGuiApplication::screenAt(at);
+    if (!screen) screen = panel_->screen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+int OstrelBridgeApp::panelHeightLimit() const {
+    // Less whatever frame the window system puts around it (known once shown).
+    const QRect frame = panel_->frameGeometry();
+    const int framing = frame.height() - panel_->height();
+    if (popup_) {
+        const QRect icon = iconGeometry();
+        return PanelPlacement::room(icon, availableArea(icon.center())) - framing;
+    }
+    const QRect area = availableArea(frame.center());
+    return area.isEmpty() ? QWIDGETSIZE_MAX : area.height() - framing;
+}
+
+void OstrelBridgeApp::placePanel() {
+    const QRect frame = panel_->frameGeometry();
+    if (popup_) {
+        const QRect icon = iconGeometry();
+        panel_->move(PanelPlacement::position(icon, availableArea(icon.center()), frame.size()));
+        return;
+    }
+    // A window that grows past the bottom of the screen moves up, so that its
+    // buttons stay on the screen.
+    const QRect area = availableArea(frame.center());
+    if (area.isEmpty() || frame.bottom() <= area.bottom()) return;
+    panel_->move(frame.x(), std::max(area.top(), frame.y() - (frame.bottom() - area.bottom())));
 }
 
 void OstrelBridgeApp::bringForward(QWidget& window) {

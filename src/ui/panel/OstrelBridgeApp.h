@@ -12,7 +12,6 @@
 
 class PanelView;
 class QMenu;
-class QScreen;
 class QSystemTrayIcon;
 class QTimer;
 class QWidget;
@@ -73,9 +72,13 @@ private:
     // The tray icon and its tooltip for the current attention state.
     void showAttention();
     void bringForward(QWidget& window);
-    void placeUnderIcon();
-    // Where the panel, moved to `position`, lies wholly within the screen's available area.
-    QPoint withinScreen(QPoint position, const QScreen* screen) const;
+    // The tray icon's place on the screen, and the available area of the screen at a point.
+    QRect iconGeometry() const;
+    QRect availableArea(const QPoint& at) const;
+    // The panel's most height: beside the icon for a popup, on its screen for a window.
+    int panelHeightLimit() const;
+    // A popup beside its icon; a window pulled back up onto its screen.
+    void placePanel();
 
     std::unique_ptr<AppModelInterface> model_;
     std::function<bool()> trayAvailable_;

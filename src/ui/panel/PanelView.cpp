@@ -4,6 +4,7 @@
 #include "ui/panel/PanelWidgets.h"
 
 #include "ui/common/Accessibility.h"
+#include "ui/common/FittingScrollArea.h"
 #include "ui/common/ShownUpdates.h"
 
 #include <QFrame>
@@ -17,9 +18,11 @@ PanelView::PanelView(AppModelInterface& model, Navigation navigation, QWidget* p
       model_(model),
       navigation_(std::move(navigation)),
       header_(new StatusHeader(this)),
+      body_(new FittingScrollArea(new QWidget, this)),
       problemsLayout_(new QVBoxLayout),
       updateBanner_(new QVBoxLayout),
-      checklist_(new Checklist([this](AppModelInterface::Problem::Action action) { model_.perform(action); }, this)),
+      checklist_(new Checklist([this](AppModelInterface::Problem::Action action) { model_.perform(action); },
+                               body_->widget())),
       settingsButton_(new QPushButton(QStringLiteral("Settings…"), this)),
       quitButton_(new QPushButton(QStringLiteral("Quit"), this)) {
     setFixedWidth(360);
@@ -29,12 +32,21 @@ PanelView::PanelView(AppModelInterface& model, Navigation navigation, QWidget* p
     column->setSpacing(12);
     column->addWidget(header_);
 
+    // The cards, the update notices and the checklist: what scrolls on a
+    // screen too short for the whole panel.
+    auto* middle = new QVBoxLayout(body_->widget());
+    middle->setContentsMargins(0, 0, 0, 0);
+    middle->setSpacing(12);
     // A layout whose widgets are all hidden takes no room and no spacing, so
     // with no problems (or no update notice) nothing at all stands there.
     problemsLayout_->setSpacing(8);
-    column->addLayout(problemsLayout_);
-    column->addLayout(updateBanner_);
-    column->addWidget(checklist_);
+    middle->addLayout(problemsLayout_);
+    middle->addLayout(updateBanner_);
+    middle->addWidget(checklist_);
+    // No stop for Tab itself: Tab goes to the controls in it, and it scrolls
+    // to whichever has the focus.
+    body_->setFocusPolicy(Qt::NoFocus);
+    column->addWidget(body_);
 
     auto* divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);
@@ -68,11 +80,19 @@ void PanelView::setVisible(bool visible) {
     QWidget::setVisible(visible);
 }
 
+void PanelView::setHeightLimit(std::function<int()> limit) { heightLimit_ = std::move(limit); }
+
 void PanelView::fitToContent() {
     // The layout's own minimum knows nothing of wrapped text: the height for
     // the width is what a sentence over two lines needs.
-    const int height = heightForWidth(width());
-    resize(width(), height > 0 ? height : sizeHint().height());
+    const QMargins margins = layout()->contentsMargins();
+    const int bodyWidth = width() - margins.left() - margins.right();
+    const int bodyNeeds = body_->contentHeightForWidth(bodyWidth);
+    const int needs = heightForWidth(width()) - body_->heightForWidth(bodyWidth) + bodyNeeds;
+    const int limit = heightLimit_ ? heightLimit_() : needs;
+    // Too tall for where it stands: the body gives up what is too much.
+    body_->setLimit(needs > limit ? std::max(0, bodyNeeds - (needs - limit)) : QWIDGETSIZE_MAX);
+    resize(width(), std::min(needs, limit));
 }
 
 bool PanelView::event(QEvent* event) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 class Checklist;
+class FittingScrollArea;
 class QPushButton;
 class QVBoxLayout;
 class StatusHeader;
@@ -44,8 +45,14 @@ public:
     // Brings its views up to date and takes their height before it shows.
     void setVisible(bool visible) override;
 
-    // As high as its content needs at its width.
+    // The most height it may take where it stands now; none unless set.
+    void setHeightLimit(std::function<int()> limit);
+
+    // As high as its content needs at its width, up to its height limit;
+    // past it the part between the status header and the buttons scrolls,
+    // so that both stay in view.
     void fitToContent();
+    FittingScrollArea* body() const { return body_; }
 
 protected:
     bool event(QEvent* event) override;
@@ -58,7 +65,9 @@ private:
 
     AppModelInterface& model_;
     Navigation navigation_;
+    std::function<int()> heightLimit_;
     StatusHeader* header_;
+    FittingScrollArea* body_;
     QVBoxLayout* problemsLayout_;
     std::vector<QWidget*> cards_;
     // What the cards show now, to rebuild them only when it changes.
