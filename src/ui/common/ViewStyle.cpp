@@ -48,6 +48,16 @@ void setTextColor(QWidget& widget, const QColor& color) {
     widget.setPalette(palette);
 }
 
+QWidget* hairline(const QColor& color, QWidget* parent) {
+    auto* line = new QWidget(parent);
+    line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::Window, color);
+    line->setPalette(palette);
+    return line;
+}
+
 QLabel* plainLabel(QWidget* parent, bool wrap) {
     auto* label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);

@@ -36,6 +36,11 @@ QFont caption(const QFont& base);
 // Sets both the label and the editable text colour.
 void setTextColor(QWidget& widget, const QColor& color);
 
+// A one-point line across its parent's layout in `color`, filled edge to
+// edge so that it shows at any scale (a 1-point pen can fall between the
+// pixels of a 1.5× screen).
+QWidget* hairline(const QColor& color, QWidget* parent);
+
 // A label for any text: shown as written, never as markup.
 QLabel* plainLabel(QWidget* parent = nullptr, bool wrap = false);
 // A plain-text label in the caption font and the secondary colour.

@@ -5,7 +5,6 @@
 #include "ui/common/ViewStyle.h"
 
 #include <QApplication>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -169,16 +168,7 @@ void Checklist::apply(const std::vector<PanelViewModel::ChecklistRow>& rows) {
     }
     const QFont rowFont = callout(font());
     for (const auto& row : rows_) {
-        if (row.dividerAbove) {
-            auto* divider = new QFrame(this);
-            divider->setFrameShape(QFrame::HLine);
-            divider->setFrameShadow(QFrame::Plain);
-            divider->setFixedHeight(1);
-            QPalette hairline = divider->palette();
-            hairline.setColor(QPalette::WindowText, primary(palette(), 0.12));
-            divider->setPalette(hairline);
-            layout_->addWidget(divider);
-        }
+        if (row.dividerAbove) layout_->addWidget(hairline(primary(palette(), 0.12), this));
         auto* line = new QWidget(this);
         line->setObjectName(qtText(row.id));
         line->setFont(rowFont);

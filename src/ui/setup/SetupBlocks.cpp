@@ -5,7 +5,6 @@
 #include "ui/setup/SetupTexts.h"
 
 #include <QAbstractButton>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -82,15 +81,6 @@ QString stateName(CheckState state) {
     case CheckState::todo: return qtText(SetupTexts::stateTodo);
     }
     return {};
-}
-
-QFrame* divider(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setFixedHeight(1);
-    setTextColor(*line, ViewStyle::primary(parent->palette(), 0.12));
-    return line;
 }
 
 const char* const primaryProperty = "setupPrimary";
@@ -198,7 +188,7 @@ RowBox::RowBox(const std::vector<QWidget*>& rows, QWidget* parent) : QWidget(par
     stack->setSpacing(0);
     for (QWidget* each : rows) {
         if (stack->count() > 0) {
-            stack->addWidget(divider(this));
+            stack->addWidget(ViewStyle::hairline(ViewStyle::primary(palette(), 0.12), this));
             ++dividers_;
         }
         each->setParent(this);
