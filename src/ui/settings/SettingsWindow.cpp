@@ -10,6 +10,7 @@
 #include "mappings/SoundSwitch.h"
 
 #include <QScrollArea>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QStackedWidget>
@@ -69,6 +70,23 @@ SettingsWindow::SettingsWindow(AppModelInterface& model, Services services, QWid
         showTab(index);
         model_.setSettingsTab(static_cast<SettingsTab>(index));
     });
+    // The keys that switch tabs in tab views: Ctrl+Tab and Ctrl+Page Down to
+    // the next, Ctrl+Shift+Tab and Ctrl+Page Up to the previous, round.
+    const struct {
+        QKeySequence keys;
+        int step;
+    } switches[] = {
+        {QKeySequence(Qt::CTRL | Qt::Key_Tab), 1},
+        {QKeySequence(Qt::CTRL | Qt::Key_PageDown), 1},
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), -1},
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), -1},
+        {QKeySequence(Qt::CTRL | Qt::Key_PageUp), -1},
+    };
+    for (const auto& each : switches) {
+        auto* shortcut = new QShortcut(each.keys, this);
+        connect(shortcut, &QShortcut::activated, this, [this, step = each.step] { switchTab(step); });
+    }
+
     connect(&model_, &AppModelInterface::changed, this, &SettingsWindow::followModel);
     followModel();
     showTab(tabBar_->currentIndex());
@@ -81,6 +99,14 @@ QSize SettingsWindow::tabSize(SettingsTab tab) {
 void SettingsWindow::showTab(int index) {
     pages_->setCurrentIndex(index);
     pages_->setFixedSize(tabSize(static_cast<SettingsTab>(index)));
+}
+
+void SettingsWindow::switchTab(int step) {
+    const int count = tabBar_->count();
+    tabBar_->setCurrentIndex((tabBar_->currentIndex() + step + count) % count);
+    // The tab bar takes the keyboard, so that the new tab's name is read and
+    // Tab goes on into it.
+    tabBar_->setFocus(Qt::TabFocusReason);
 }
 
 void SettingsWindow::followModel() {

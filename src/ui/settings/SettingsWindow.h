@@ -50,6 +50,8 @@ protected:
 private:
     void followModel();
     void showTab(int index);
+    // To the next tab (1) or the previous one (-1), round, by the keyboard.
+    void switchTab(int step);
 
     AppModelInterface& model_;
     QTabBar* tabBar_;

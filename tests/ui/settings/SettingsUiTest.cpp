@@ -24,6 +24,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -123,6 +124,40 @@ TEST(SettingsWindow, TabReachesEveryControlInReadingOrder) {
         w.publish();
         QCoreApplication::processEvents();  // rows added to a shown window show on the next turn
         EXPECT_EQ(tabWalk(w.window, w.window.findChild<QTabBar*>()), c.reached);
+    }
+}
+
+// The keys of tab views switch tabs round, and the tab bar takes the
+// keyboard so that the new tab's name is read.
+TEST(SettingsWindow, CtrlTabAndCtrlPageKeysSwitchTabsRound) {
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int from;
+        int to;
+    } cases[] = {
+        {Qt::Key_Tab, Qt::ControlModifier, 0, 1},
+        {Qt::Key_Tab, Qt::ControlModifier, 2, 0},
+        {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 0, 2},
+        {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 1, 0},
+        {Qt::Key_PageDown, Qt::ControlModifier, 1, 2},
+        {Qt::Key_PageUp, Qt::ControlModifier, 0, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QKeySequence(c.key | c.modifiers).toString().toStdString() + " from " + std::to_string(c.from));
+        Window w;
+        w.model.state.settingsTab = static_cast<Tab>(c.from);
+        w.window.show();
+        QApplication::setActiveWindow(&w.window);
+        // From inside the page (a check box, the log), as from the tab bar.
+        QWidget* inside = c.from == 0   ? static_cast<QWidget*>(w.window.generalTab()->findChild<QCheckBox*>())
+                          : c.from == 2 ? static_cast<QWidget*>(w.window.diagnosticsTab()->findChild<QPlainTextEdit*>())
+                                        : w.window.tabBar();
+        inside->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), c.key, c.modifiers);
+        EXPECT_EQ(w.window.tabBar()->currentIndex(), c.to);
+        EXPECT_EQ(static_cast<int>(w.model.state.settingsTab), c.to);
+        EXPECT_EQ(QApplication::focusWidget(), w.window.tabBar());
     }
 }
 
