@@ -18,6 +18,13 @@ FittingScrollArea::FittingScrollArea(QWidget* content, QWidget* parent) : QScrol
     viewport()->setAutoFillBackground(false);
     setWidget(content);
     content->setAutoFillBackground(false);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void FittingScrollArea::scrollByKeyboard(const QString& name) {
+    setAccessibleName(name);
+    keyboard_ = true;
+    showScrollBarOnlyWhenCut();
 }
 
 void FittingScrollArea::setLimit(int limit) {
@@ -52,6 +59,10 @@ void FittingScrollArea::showScrollBarOnlyWhenCut() {
     // leaves: content that fits only without the bar would keep it for good.
     const bool fits = contentHeightForWidth(width()) <= height();
     setVerticalScrollBarPolicy(fits ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    if (!keyboard_) return;
+    setFocusPolicy(fits ? Qt::NoFocus : Qt::StrongFocus);
+    // No stop any more: the focus goes on to the first control in it, or after it.
+    if (fits && hasFocus()) focusNextChild();
 }
 
 void FittingScrollArea::resizeEvent(QResizeEvent* event) {

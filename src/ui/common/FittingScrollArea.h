@@ -15,6 +15,12 @@ public:
     void setLimit(int limit);
     int limit() const { return limit_; }
 
+    // Makes it a stop for Tab, under `name`, while its content is cut, so
+    // that the keyboard scrolls it (arrows, Page Up and Page Down). It is no
+    // stop by default: Tab goes to the controls in it, and it scrolls to
+    // whichever has the focus.
+    void scrollByKeyboard(const QString& name);
+
     // What the content needs at `width`, frame included, whatever the limit.
     int contentHeightForWidth(int width) const;
 
@@ -31,4 +37,5 @@ private:
     void showScrollBarOnlyWhenCut();
 
     int limit_ = QWIDGETSIZE_MAX;
+    bool keyboard_ = false;
 };

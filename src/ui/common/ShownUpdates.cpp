@@ -1,5 +1,7 @@
 #include "ui/common/ShownUpdates.h"
 
+#include "ui/common/Focus.h"
+
 #include <QEvent>
 #include <QWidget>
 
@@ -12,7 +14,7 @@ void ShownUpdates::changed() {
     QWidget* window = view_.window();
     if (window->isVisible()) {
         stopWaiting();
-        apply_();
+        apply();
         return;
     }
     if (waitingOn_ == window) return;
@@ -26,6 +28,12 @@ void ShownUpdates::changed() {
 void ShownUpdates::catchUp() {
     if (!pending()) return;
     stopWaiting();
+    apply();
+}
+
+void ShownUpdates::apply() {
+    // A control the change rebuilds or takes away passes the focus on.
+    const Focus::Keeper keeper(view_);
     apply_();
 }
 

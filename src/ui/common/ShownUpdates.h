@@ -35,6 +35,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void apply();
     void stopWaiting();
 
     QWidget& view_;

@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QPalette>
+#include <QPushButton>
 
 namespace ViewStyle {
 
@@ -56,6 +57,19 @@ QWidget* hairline(const QColor& color, QWidget* parent) {
     palette.setColor(QPalette::Window, color);
     line->setPalette(palette);
     return line;
+}
+
+void prominent(QPushButton& button) {
+    const QColor fill = button.palette().color(QPalette::Highlight);
+    QColor faded = fill;
+    faded.setAlphaF(0.4f);
+    // No outline of the style's own: it would be a dark dotted line on the fill.
+    button.setStyleSheet(
+        QStringLiteral("QPushButton { background-color: %1; color: white; border: none; border-radius: 5px;"
+                       " padding: 4px 14px; outline: none; }"
+                       "QPushButton:pressed { background-color: %2; }"
+                       "QPushButton:disabled { background-color: %3; color: rgba(255, 255, 255, 0.85); }")
+            .arg(fill.name(), fill.darker(125).name(), faded.name(QColor::HexArgb)));
 }
 
 QLabel* plainLabel(QWidget* parent, bool wrap) {

@@ -8,6 +8,7 @@
 
 class QLabel;
 class QPalette;
+class QPushButton;
 class QWidget;
 
 // The small pieces of look the windows share: text conversion at the Qt
@@ -40,6 +41,10 @@ void setTextColor(QWidget& widget, const QColor& color);
 // edge so that it shows at any scale (a 1-point pen can fall between the
 // pixels of a 1.5× screen).
 QWidget* hairline(const QColor& color, QWidget* parent);
+
+// The prominent look of a window's main button: filled with the accent
+// colour, white text. The focus ring marks it when it has the focus.
+void prominent(QPushButton& button);
 
 // A label for any text: shown as written, never as markup.
 QLabel* plainLabel(QWidget* parent = nullptr, bool wrap = false);

@@ -1,6 +1,8 @@
 #include "ui/panel/OstrelBridgeApp.h"
 
 #include "ui/common/BridgeGlyph.h"
+#include "ui/common/Focus.h"
+#include "ui/common/FocusRing.h"
 #include "ui/common/ShownUpdates.h"
 #include "ui/common/Symbols.h"
 #include "ui/panel/PanelPlacement.h"
@@ -30,6 +32,8 @@ OstrelBridgeApp::OstrelBridgeApp(std::unique_ptr<AppModelInterface> model, Setup
     // tray: its other windows come and go.
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(glyph_);
+    // Whatever has the keyboard focus shows it, in every window.
+    new FocusRing(this);
 
     PanelView::Navigation navigation{
         [this] { showSettings(); },
@@ -198,6 +202,9 @@ void OstrelBridgeApp::showPanel() {
         ShownUpdates::catchUpWithin(*panel_);
         panel_->fitToContent();
         placePanel();
+        // The keyboard starts at the first control, and a screen reader reads
+        // it: it finds a popup's content through the focus alone.
+        if (QWidget* first = Focus::firstControl(*panel_)) first->setFocus(Qt::PopupFocusReason);
         panel_->show();
     } else {
         bringForward(*panel_);

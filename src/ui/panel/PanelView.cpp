@@ -43,9 +43,7 @@ PanelView::PanelView(AppModelInterface& model, Navigation navigation, QWidget* p
     middle->addLayout(problemsLayout_);
     middle->addLayout(updateBanner_);
     middle->addWidget(checklist_);
-    // No stop for Tab itself: Tab goes to the controls in it, and it scrolls
-    // to whichever has the focus.
-    body_->setFocusPolicy(Qt::NoFocus);
+    body_->scrollByKeyboard(QStringLiteral("Ostrel Bridge status"));
     column->addWidget(body_);
 
     auto* divider = new QFrame(this);

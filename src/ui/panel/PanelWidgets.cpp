@@ -84,6 +84,7 @@ StatusHeader::StatusHeader(QWidget* parent)
     auto* icon = plainLabel(this);
     icon->setFixedSize(36, 36);
     icon->setPixmap(QApplication::windowIcon().pixmap(QSize(36, 36), devicePixelRatioF()));
+    Accessibility::decorative(*icon);
     row->addWidget(icon, 0, Qt::AlignVCenter);
 
     auto* texts = new QVBoxLayout;
@@ -133,6 +134,8 @@ ProblemCard::ProblemCard(const PanelViewModel::Card& card, std::function<void()>
         button_ = new QPushButton(qtText(*card.buttonTitle), this);
         button_->setFont(callout(font()));
         button_->setEnabled(card.buttonEnabled);
+        // Two cards may offer the same action: the problem it fixes is said too.
+        button_->setAccessibleDescription(qtText(card.message));
         connect(button_, &QPushButton::clicked, this, [fix = std::move(fix)] { fix(); });
         column->addWidget(button_, 0, Qt::AlignLeft);
     }
@@ -198,6 +201,8 @@ void Checklist::apply(const std::vector<PanelViewModel::ChecklistRow>& rows) {
         }
         layout_->addWidget(line);
     }
+    // Read and reached by Tab in the panel where they show.
+    Accessibility::readAsLaidOut(*this);
 }
 
 void Checklist::paintEvent(QPaintEvent*) { paintRoundedBox(*this, primary(palette(), 0.05), std::nullopt); }

@@ -74,7 +74,8 @@ RouteRowView::RouteRowView(const AppModelInterface::RouteRow& row, std::function
         const QColor tone = SettingsWidgets::color(look.install->tone, palette());
         auto* symbol = ViewStyle::plainLabel(this);
         symbol->setPixmap(Symbols::icon(look.install->symbol, tone).pixmap(QSize(14, 14), devicePixelRatioF()));
-        symbol->setAccessibleName(qtText(look.install->text));
+        // The words beside it say the same.
+        Accessibility::decorative(*symbol);
         line->addWidget(symbol);
         install_ = ViewStyle::plainLabel(this);
         install_->setText(qtText(look.install->text));
@@ -128,7 +129,8 @@ MappingsTab::MappingsTab(AppModelInterface& model, std::function<bool()> soundSw
                                 installBox),
         1);
     installRow->addWidget(progress_);
-    installButton_->setDefault(true);
+    // Prominent, but not the window's default: Return doesn't press it.
+    ViewStyle::prominent(*installButton_);
     installRow->addWidget(installButton_, 0, Qt::AlignVCenter);
     installColumn->addLayout(installRow);
     installColumn->addWidget(planError_);
@@ -168,20 +170,8 @@ void MappingsTab::refresh() {
             rowsLayout_->addWidget(view);
             rows_.push_back(view);
         }
-        // New rows join the end of the focus chain; Tab takes them before the
-        // buttons under them, in the order they read.
-        QWidget* previous = nullptr;
-        for (RouteRowView* row : rows_) {
-            if (previous) setTabOrder(previous, row->checkbox());
-            previous = row->checkbox();
-        }
-        if (previous) {
-            setTabOrder(previous, installButton_);
-            setTabOrder(installButton_, restoreButton_);
-            setTabOrder(restoreButton_, revealButton_);
-        }
-        // And assistive technologies read them where they show, above the
-        // install box and the backups.
+        // Read and reached by Tab where they show, above the install box and
+        // the backups, though made after them.
         Accessibility::readAsLaidOut(*this);
     }
     for (std::size_t i = 0; i < rows_.size(); ++i) {

@@ -1,5 +1,6 @@
 #include "ui/settings/RestoreSheet.h"
 
+#include "ui/common/Accessibility.h"
 #include "ui/common/ShownUpdates.h"
 #include "ui/common/Symbols.h"
 #include "ui/common/ViewStyle.h"
@@ -64,6 +65,9 @@ RestoreSheet::RestoreSheet(AppModelInterface& model, std::function<DateTexts::Co
     listColumn->addStretch();
     auto* scroll = new QScrollArea(listOrEmpty_);
     scroll->setWidgetResizable(true);
+    // No stop for Tab itself: Tab goes to the rows' buttons, and the list
+    // scrolls to whichever has the focus.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidget(list);
     listOrEmpty_->addWidget(scroll);
 
@@ -75,6 +79,7 @@ RestoreSheet::RestoreSheet(AppModelInterface& model, std::function<DateTexts::Co
     emptySymbol->setPixmap(
         Symbols::icon("clock.arrow.circlepath", SettingsWidgets::color(SettingsViewModel::Tone::secondary, palette()))
             .pixmap(QSize(40, 40), devicePixelRatioF()));
+    Accessibility::decorative(*emptySymbol);
     emptyColumn->addWidget(emptySymbol, 0, Qt::AlignHCenter);
     auto* emptyTitle = ViewStyle::plainLabel(empty);
     emptyTitle->setText(QStringLiteral("No backups yet"));
@@ -147,23 +152,18 @@ void RestoreSheet::refresh() {
         line->addLayout(texts, 1);
         auto* restore = button(QStringLiteral("Restore…"), row);
         restore->setEnabled(look.restoreEnabled);
+        // Every row's button reads "Restore…": which backup it restores is
+        // said beside it.
+        restore->setAccessibleDescription(qtText(look.date + " · " + look.project));
         connect(restore, &QPushButton::clicked, this, [this, backup = backup] { chooseBackup(backup); });
         line->addWidget(restore, 0, Qt::AlignVCenter);
         rowsLayout_->addWidget(row);
         rows_.push_back(row);
         restoreButtons_.push_back(restore);
     }
-    // New rows join the end of the focus chain; Tab takes them before the
-    // buttons under the list, in the order they read.
-    QWidget* previous = nullptr;
-    for (QPushButton* restore : restoreButtons_) {
-        if (previous) setTabOrder(previous, restore);
-        previous = restore;
-    }
-    if (previous) {
-        setTabOrder(previous, revealButton_);
-        setTabOrder(revealButton_, doneButton_);
-    }
+    // Read and reached by Tab where they show, above the buttons under the
+    // list, though made after them.
+    Accessibility::readAsLaidOut(*this);
 }
 
 QStringList RestoreSheet::projectTexts() const {

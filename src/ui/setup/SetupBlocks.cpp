@@ -1,10 +1,12 @@
 #include "ui/setup/SetupBlocks.h"
 
+#include "ui/common/Accessibility.h"
 #include "ui/common/Symbols.h"
 #include "ui/common/ViewStyle.h"
 #include "ui/setup/SetupTexts.h"
 
 #include <QAbstractButton>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -85,6 +87,25 @@ QString stateName(CheckState state) {
 
 const char* const primaryProperty = "setupPrimary";
 
+// Marks a button as its window's default (what assistive technologies
+// announce) exactly while it is enabled, that is while Return presses it.
+class DefaultWhileEnabled final : public QObject {
+public:
+    explicit DefaultWhileEnabled(QPushButton& button) : QObject(&button), button_(button) {
+        button.installEventFilter(this);
+        button.setDefault(button.isEnabled());
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::EnabledChange) button_.setDefault(button_.isEnabled());
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPushButton& button_;
+};
+
 }  // namespace
 
 // ---- Spinner -------------------------------------------------------------------
@@ -141,8 +162,9 @@ CheckIcon::CheckIcon(CheckState state, QWidget* parent) : QWidget(parent), state
     case CheckState::todo: shown = symbolLabel("circle", secondary(palette()), 20, this); break;
     }
     layout->addWidget(shown, 0, Qt::AlignCenter);
-    setAccessibleName(stateName(state));
-    shown->setAccessibleName(stateName(state));
+    // One image that says the state, not an image inside another both saying it.
+    Accessibility::nameImage(*this, stateName(state));
+    Accessibility::decorative(*shown);
 }
 
 // ---- CheckRow ------------------------------------------------------------------
@@ -271,7 +293,10 @@ WarningBox::WarningBox(std::string_view symbol, const std::vector<QWidget*>& con
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 14, 16, 14);
     row->setSpacing(12);
-    row->addWidget(symbolLabel(symbol, orange(), 18, this), 0, Qt::AlignTop);
+    auto* mark = symbolLabel(symbol, orange(), 18, this);
+    // Its words say what it marks.
+    Accessibility::decorative(*mark);
+    row->addWidget(mark, 0, Qt::AlignTop);
     auto* column = new QVBoxLayout;
     column->setSpacing(12);
     for (QWidget* each : content) {
@@ -298,6 +323,7 @@ FeatureLine::FeatureLine(const SetupViewModel::Feature& feature, QWidget* parent
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
     auto* symbol = symbolLabel(feature.symbol, accent(palette()), 22, this);
+    Accessibility::decorative(*symbol);
     symbol->setFixedWidth(28);
     row->addWidget(symbol, 0, Qt::AlignTop);
     auto* column = new QVBoxLayout;
@@ -328,6 +354,7 @@ StepPage::StepPage(std::optional<QIcon> icon, std::string_view title, std::strin
         image->setObjectName(QStringLiteral("icon"));
         image->setPixmap(icon->pixmap(QSize(52, 52), devicePixelRatioF()));
         image->setFixedSize(52, 52);
+        Accessibility::decorative(*image);
         stack->addWidget(image);
     }
     auto* heading = new QVBoxLayout;
@@ -399,16 +426,7 @@ QPushButton* push(std::string_view title, std::function<void()> action) {
 
 QPushButton* prominent(QPushButton* button) {
     standard(button);
-    const QColor fill = accent(button->palette());
-    QColor faded = fill;
-    faded.setAlphaF(0.4f);
-    button->setStyleSheet(
-        QStringLiteral("QPushButton { background-color: %1; color: white; border: none; border-radius: 5px;"
-                       " padding: 4px 14px; }"
-                       "QPushButton:pressed { background-color: %2; }"
-                       "QPushButton:disabled { background-color: %3; color: rgba(255, 255, 255, 0.85); }"
-                       "QPushButton:focus { border: 2px solid %2; }")
-            .arg(fill.name(), fill.darker(125).name(), faded.name(QColor::HexArgb)));
+    ViewStyle::prominent(*button);
     return button;
 }
 
@@ -416,7 +434,8 @@ QPushButton* primary(QPushButton* button) {
     prominent(button);
     button->setProperty(primaryProperty, true);
     // Outside a dialog Qt has no default button: a shortcut for the whole
-    // window stands in for it. A disabled button's shortcut stays quiet.
+    // window stands in for it. A disabled button's shortcut stays quiet, and
+    // only an enabled one is announced as the default.
     for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
         auto* shortcut = new QShortcut(QKeySequence(key), button);
         shortcut->setContext(Qt::WindowShortcut);
@@ -424,6 +443,7 @@ QPushButton* primary(QPushButton* button) {
             if (button->isEnabled() && button->isVisible()) button->click();
         });
     }
+    new DefaultWhileEnabled(*button);
     return button;
 }
 

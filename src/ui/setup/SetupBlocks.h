@@ -172,7 +172,8 @@ QPushButton* standard(QPushButton* button);
 // A standard push button that calls `action` on each click.
 QPushButton* push(std::string_view title, std::function<void()> action);
 // The page's default button: the prominent look, and Return presses it while
-// it is enabled, whatever has the focus in its window.
+// it is enabled, whatever has the focus in its window; announced as the
+// default while it is enabled.
 QPushButton* primary(QPushButton* button);
 // The prominent look alone: Return leaves it alone.
 QPushButton* prominent(QPushButton* button);

@@ -1,5 +1,6 @@
 #include "ui/setup/SetupInstallStep.h"
 
+#include "ui/common/Accessibility.h"
 #include "ui/common/Symbols.h"
 #include "ui/common/ViewStyle.h"
 #include "ui/setup/SetupBlocks.h"
@@ -54,7 +55,11 @@ QWidget* phases() {
     layout->setSpacing(8);
     bool first = true;
     for (const auto text : {T::phaseClose, T::phaseInstall, T::phaseReopen}) {
-        if (!first) layout->addWidget(symbol("arrow.right", ViewStyle::orange(), 14));
+        if (!first) {
+            auto* arrow = symbol("arrow.right", ViewStyle::orange(), 14);
+            Accessibility::decorative(*arrow);
+            layout->addWidget(arrow);
+        }
         first = false;
         layout->addWidget(new PhaseChip(text));
     }
@@ -80,7 +85,8 @@ QWidget* installRow(const InstallRow& shown) {
     row->setContentsMargins(0, 6, 0, 6);
     row->setSpacing(10);
     auto* icon = symbol(shown.symbol, toneColor(shown.tone, widget->palette()), 18);
-    icon->setAccessibleName(qtText(shown.status));
+    // The status at the row's end says it in words.
+    Accessibility::decorative(*icon);
     row->addWidget(icon, 0, Qt::AlignVCenter);
 
     auto* column = new QVBoxLayout;

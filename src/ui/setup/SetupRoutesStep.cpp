@@ -1,5 +1,6 @@
 #include "ui/setup/SetupRoutesStep.h"
 
+#include "ui/common/Accessibility.h"
 #include "ui/common/ViewStyle.h"
 #include "ui/setup/SetupBlocks.h"
 #include "ui/setup/SetupTexts.h"
@@ -52,7 +53,7 @@ QWidget* card(QWidget* tick, QWidget* state) {
 
 // A scroll area that asks for its whole content's height: it shows the list
 // unchanged where it fits and scrolls only where it doesn't.
-class FittingScrollArea final : public QScrollArea {
+class RouteListArea final : public QScrollArea {
 public:
     QSize sizeHint() const override {
         const QSize inner = widget() ? widget()->sizeHint() : QSize();
@@ -135,6 +136,7 @@ void HelperSheet::refresh() {
     layout()->activate();
     setFixedHeight(layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width())
                                                  : layout()->totalSizeHint().height());
+    Accessibility::readAsLaidOut(*this);
 }
 
 // ---- RoutesStep ----------------------------------------------------------------
@@ -189,8 +191,11 @@ QWidget* RoutesStep::routeRow(const RouteRow& row) {
     const auto state = SetupViewModel::routeState(row);
     QWidget* view = nullptr;
     if (state.help) {
-        view = new StateWithHelp(state.state, state.text, state.help->button,
-                                 [this, helper = state.help->helper] { help(helper); });
+        auto* withHelp = new StateWithHelp(state.state, state.text, state.help->button,
+                                           [this, helper = state.help->helper] { help(helper); });
+        // Each connection may have one: which one it helps with is said too.
+        withHelp->button()->setAccessibleDescription(qtText(row.title()));
+        view = withHelp;
     } else {
         view = new StateLabel(state.state, state.text);
     }
@@ -201,8 +206,9 @@ QWidget* RoutesStep::noSessionRow() {
     auto* box = new QCheckBox(qtText(T::wifiRouteTitle));
     box->setChecked(false);
     box->setEnabled(false);
-    return card(tickWithTitle(box, std::nullopt),
-                new StateWithHelp(CheckState::todo, T::noSessionYet, T::showMeHow, [this] { help(Helper::wifi); }));
+    auto* withHelp = new StateWithHelp(CheckState::todo, T::noSessionYet, T::showMeHow, [this] { help(Helper::wifi); });
+    withHelp->button()->setAccessibleDescription(qtText(T::wifiRouteTitle));
+    return card(tickWithTitle(box, std::nullopt), withHelp);
 }
 
 void RoutesStep::applyTicks() {
@@ -241,7 +247,7 @@ void RoutesStep::build() {
     for (const auto& row : shown_->rows) stack->addWidget(routeRow(row));
     if (SetupViewModel::showsNoSessionRow(shown_->rows)) stack->addWidget(noSessionRow());
 
-    auto* scroll = new FittingScrollArea;
+    auto* scroll = new RouteListArea;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

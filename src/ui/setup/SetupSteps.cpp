@@ -2,7 +2,9 @@
 
 #include "system/HomeFolder.h"
 
+#include "ui/common/Accessibility.h"
 #include "ui/common/BridgeGlyph.h"
+#include "ui/common/Focus.h"
 #include "ui/common/ViewStyle.h"
 #include "ui/setup/SetupBlocks.h"
 #include "ui/setup/SetupTexts.h"
@@ -121,6 +123,8 @@ void StepView::leave() {
 }
 
 void StepView::setPage(StepPage* page) {
+    // The control that has the focus on the page it replaces hands it on.
+    const Focus::Keeper keeper(*this);
     if (page_) {
         // The old page may be going away inside one of its own buttons' clicks.
         page_->hide();
@@ -130,6 +134,7 @@ void StepView::setPage(StepPage* page) {
     layout_->addWidget(page_);
     // A page replacing another on screen shows at once, not on the next turn of the event loop.
     page_->show();
+    Accessibility::readAsLaidOut(*this);
 }
 
 // ---- Welcome -------------------------------------------------------------------

@@ -1,5 +1,7 @@
 #include "ui/setup/SetupWindow.h"
 
+#include "ui/common/Accessibility.h"
+#include "ui/common/Focus.h"
 #include "ui/common/ViewStyle.h"
 #include "ui/setup/SetupBlocks.h"
 #include "ui/setup/SetupConnectStep.h"
@@ -12,6 +14,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <QShortcut>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -120,6 +123,18 @@ void SetupWindow::go(Step step) {
     }
     layout_->addWidget(page_, 1);
     page_->show();
+    Accessibility::readAsLaidOut(*this);
+    // The new step has the keyboard, so that a screen reader reads it: its
+    // default button where it has one, else its first control.
+    QWidget* focus = nullptr;
+    for (auto* button : page_->findChildren<QPushButton*>()) {
+        if (SetupButtons::isPrimary(*button) && Focus::takesTab(*button)) {
+            focus = button;
+            break;
+        }
+    }
+    if (focus == nullptr) focus = Focus::firstControl(*page_);
+    if (focus != nullptr) focus->setFocus(Qt::OtherFocusReason);
 }
 
 void SetupWindow::showEvent(QShowEvent* event) {

@@ -1,12 +1,15 @@
 #include "ui/update/ReleaseNotesView.h"
 
+#include "ui/common/Accessibility.h"
 #include "ui/common/ViewStyle.h"
 #include "ui/update/ReleaseNotes.h"
 
 #include <QDesktopServices>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -19,18 +22,40 @@ constexpr auto selectable = Qt::TextSelectableByMouse | Qt::LinksAccessibleByMou
 const QString bullet = QStringLiteral("•");
 constexpr int bulletSpacing = 6;
 
+bool hasLink(const QTextDocument& document) {
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment)
+            if (fragment.fragment().charFormat().isAnchor()) return true;
+    return false;
+}
+
+// A line with links: Tab stops at each of its links in turn (not first at
+// the line, then at its first link), and Return opens the one it stops at.
+class LinkLine final : public QLabel {
+public:
+    explicit LinkLine(QWidget* parent) : QLabel(parent) {}
+
+protected:
+    void focusInEvent(QFocusEvent* event) override {
+        QLabel::focusInEvent(event);
+        if (event->reason() == Qt::TabFocusReason) QLabel::focusNextPrevChild(true);
+        if (event->reason() == Qt::BacktabFocusReason) QLabel::focusNextPrevChild(false);
+    }
+};
+
 // One line's styled text, as tall as its lines and starting at its top. The
 // document already holds only web links.
 QLabel* inlineLabel(const std::string& text, QWidget* parent) {
     QTextDocument document;
     document.setDefaultFont(parent->font());
     ReleaseNotes::inlineInto(document, text);
-    auto* label = new QLabel(parent);
+    const bool links = hasLink(document);
+    auto* label = links ? new LinkLine(parent) : new QLabel(parent);
     label->setTextFormat(Qt::RichText);
     label->setText(document.toHtml());
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label->setTextInteractionFlags(selectable);
+    label->setTextInteractionFlags(links ? selectable | Qt::LinksAccessibleByKeyboard : selectable);
     QObject::connect(label, &QLabel::linkActivated, label, [](const QString& link) {
         const QUrl url(link);
         if (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"))
@@ -75,7 +100,11 @@ void ReleaseNotesView::setNotes(const std::string& notes) {
     if (notes == notes_ && column_->count() > 0) return;
     notes_ = notes;
     while (QLayoutItem* item = column_->takeAt(0)) {
-        if (QWidget* widget = item->widget()) widget->deleteLater();
+        if (QWidget* widget = item->widget()) {
+            // Gone from Tab's walk at once, not only when deleted.
+            widget->hide();
+            widget->deleteLater();
+        }
         delete item;
     }
     using Kind = ReleaseNotes::Line::Kind;
@@ -97,4 +126,6 @@ void ReleaseNotesView::setNotes(const std::string& notes) {
     // Should the view be given more height than its lines take, the lines
     // keep their own heights and the rest stays empty under them.
     column_->addStretch();
+    // Lines with links are reached by Tab where they read.
+    Accessibility::readAsLaidOut(*this);
 }

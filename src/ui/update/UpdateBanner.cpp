@@ -38,6 +38,8 @@ public:
         button_->setIconSize(QSize(12, 12));
         button_->setToolTip(QStringLiteral("Dismiss"));
         button_->setAccessibleName(QStringLiteral("Dismiss"));
+        // Which notice it dismisses.
+        button_->setAccessibleDescription(qtText(notice.text));
         button_->setFixedSize(20, 20);
         connect(button_, &QPushButton::clicked, this, [dismiss = std::move(dismiss)] { dismiss(); });
         row->addWidget(button_, 0, Qt::AlignTop);

@@ -1,5 +1,6 @@
 #include "ui/update/UpdateOffer.h"
 
+#include "ui/common/Accessibility.h"
 #include "ui/common/ShownUpdates.h"
 #include "ui/common/Symbols.h"
 #include "ui/common/ViewStyle.h"
@@ -54,9 +55,10 @@ UpdateOffer::UpdateOffer(UpdaterInterface& updater, ConnectedPads connectedPads,
 
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(8);
-    titleRow->addWidget(UpdateStyle::symbol("arrow.down.circle.fill", UpdateStyle::color(Tone::accent, palette()), 16,
-                                            QStringLiteral("New version"), this),
-                        0, Qt::AlignTop);
+    // The title says what the arrow shows.
+    titleRow->addWidget(
+        UpdateStyle::symbol("arrow.down.circle.fill", UpdateStyle::color(Tone::accent, palette()), 16, {}, this), 0,
+        Qt::AlignTop);
     title_->setFont(ViewStyle::weighted(ViewStyle::callout(font()), QFont::Medium));
     titleRow->addWidget(title_, 1);
     column->addLayout(titleRow);
@@ -66,6 +68,7 @@ UpdateOffer::UpdateOffer(UpdaterInterface& updater, ConnectedPads connectedPads,
     rows_->layout()->setSpacing(8);
     column->addWidget(rows_);
 
+    notesArea_->scrollByKeyboard(QStringLiteral("Release notes"));
     column->addWidget(notesArea_);
 
     auto* updates = new ShownUpdates(*this, [this] { refresh(); });
@@ -196,6 +199,8 @@ void UpdateOffer::applyRows(const UpdateViewModel::PhaseRows& rows) {
         note->setText(qtText(rows.note));
         column->addWidget(note);
     }
+    // Read and reached by Tab where they show, before the notes under them.
+    Accessibility::readAsLaidOut(*this);
 }
 
 void UpdateOffer::start(const std::optional<std::string>& blocker) {

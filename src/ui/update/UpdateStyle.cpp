@@ -1,5 +1,6 @@
 #include "ui/update/UpdateStyle.h"
 
+#include "ui/common/Accessibility.h"
 #include "ui/common/Symbols.h"
 #include "ui/common/ViewStyle.h"
 
@@ -33,7 +34,11 @@ QLabel* symbol(std::string_view name, const QColor& color, int side, const QStri
     auto* label = ViewStyle::plainLabel(parent);
     label->setPixmap(Symbols::icon(name, color).pixmap(QSize(side, side), label->devicePixelRatioF()));
     label->setFixedSize(side, side);
-    label->setAccessibleName(meaning);
+    if (meaning.isEmpty()) {
+        Accessibility::decorative(*label);
+    } else {
+        label->setAccessibleName(meaning);
+    }
     return label;
 }
 

@@ -19,6 +19,7 @@ QColor color(UpdateViewModel::Tone tone, const QPalette& palette);
 // A plain-text caption in `tone`, free to wrap.
 QLabel* caption(QWidget* parent, UpdateViewModel::Tone tone = UpdateViewModel::Tone::secondary);
 // A label showing a symbol; its accessible name says what the symbol means.
+// Without a meaning it is a decoration, passed over by assistive technologies.
 QLabel* symbol(std::string_view name, const QColor& color, int side, const QString& meaning, QWidget* parent);
 // A button of the small control size.
 QPushButton* smallButton(const QString& title, QWidget* parent);

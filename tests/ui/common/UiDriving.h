@@ -5,11 +5,14 @@
 #include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -125,4 +128,40 @@ inline std::vector<std::string> tabWalk(QWidget& window, QWidget* start, int lim
         reached.push_back(accessibleName(focus));
     }
     return reached;
+}
+
+// What an assistive technology says of `widget` besides its name.
+inline std::string accessibleDescription(QWidget* widget) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+    return accessible ? accessible->text(QAccessible::Description).toStdString() : std::string();
+}
+
+// How much of the place of `control` (with a margin of 4 around it) changes
+// when the keyboard focus moves to it from `elsewhere`, in its window: the
+// number of pixels that change clearly (by more than a quarter of a colour
+// channel's range), as a share of the control's outline. A visible focus
+// mark around the whole control changes at least its outline's length.
+inline double focusMarkShare(QWidget& control, QWidget& elsewhere) {
+    QWidget* window = control.window();
+    QApplication::setActiveWindow(window);
+    const QRect box(control.mapTo(window, QPoint(0, 0)) - QPoint(4, 4), control.size() + QSize(8, 8));
+    const auto look = [&] {
+        QCoreApplication::processEvents();
+        return window->grab(box).toImage().convertToFormat(QImage::Format_ARGB32);
+    };
+    elsewhere.setFocus(Qt::OtherFocusReason);
+    const QImage without = look();
+    control.setFocus(Qt::OtherFocusReason);
+    const QImage with = look();
+    int changed = 0;
+    for (int y = 0; y < with.height(); ++y) {
+        for (int x = 0; x < with.width(); ++x) {
+            const QRgb a = with.pixel(x, y);
+            const QRgb b = without.pixel(x, y);
+            const int difference =
+                std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+            if (difference > 64) ++changed;
+        }
+    }
+    return changed / (2.0 * (control.width() + control.height()));
 }

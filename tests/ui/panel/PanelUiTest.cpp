@@ -170,6 +170,58 @@ TEST(OstrelBridgeApp, TabWalksTheGeneralTabUpdatesIncluded) {
                        "Check for updates automatically", "Check Now"}));
 }
 
+// Without a pointer: Tab walks the panel as it reads (cards, update notices,
+// the offer and its notes' link, the checklist, then the buttons), each stop
+// named; buttons that read alike say which item they act on; and each
+// control shows the focus the moment it has it.
+TEST(OstrelBridgeApp, KeyboardWalksThePanelAsItReadsAndEveryFocusShows) {
+    for (const bool tray : {false, true}) {
+        SCOPED_TRACE(tray ? "popup" : "window");
+        FakeUpdater updater;
+        updater.updatedFromValue = "1.9";
+        updater.failedUpdateValue = "2.2";
+        updater.availableValue = offeredRelease();
+        updater.availableValue->notes = "- Faster sync\nSee [the release page](https://example.com/notes).";
+        TestApp test(true, &updater);
+        FakeAppModel& model = *test.model;
+        model.problemsValue = {
+            problem(Action::details),
+            {Problem::Kind::mappings(), Severity::advice, "Ostrel Pad’s mappings are missing.", Action::details}};
+        model.checklistValue = {{"soundswitch", "SoundSwitch", "not open", std::nullopt, false,
+                                 CheckItem::Button{"Open", Action::openSoundSwitch}}};
+        emit model.changed();
+        test.app.setTrayProbe([tray] { return tray; });
+        test.app.start();
+        test.app.showPanel();
+        PanelView& panel = test.app.panel();
+        auto* banner = panel.findChild<UpdateBanner*>();
+        banner->offer()->notesButton()->click();
+        // Made while shown, they show on the next turn; the panel takes their height one layout a turn.
+        for (int turn = 0; turn < 10; ++turn) QCoreApplication::processEvents();
+        // It opens with the keyboard at its first control.
+        EXPECT_EQ(panel.focusWidget(), static_cast<ProblemCard*>(panel.cards()[0])->button());
+
+        EXPECT_EQ(tabWalk(panel, panel.quitButton()),
+                  (Strings{"Details", "Details", "Dismiss", "Dismiss", "Update", "Hide What’s New",
+                           "See the release page.", "Open", "Settings…"}));
+        // Which problem, which notice.
+        EXPECT_NE(accessibleDescription(static_cast<ProblemCard*>(panel.cards()[0])->button()),
+                  accessibleDescription(static_cast<ProblemCard*>(panel.cards()[1])->button()));
+        const auto dismiss = banner->dismissButtons();
+        ASSERT_EQ(dismiss.size(), 2u);
+        EXPECT_EQ(accessibleDescription(dismiss[0]), "Updated to Ostrel Bridge 2.0 (from 1.9).");
+        EXPECT_NE(accessibleDescription(dismiss[0]), accessibleDescription(dismiss[1]));
+
+        // Flat buttons, the dismiss cross and an ordinary button alike.
+        for (QWidget* control : std::initializer_list<QWidget*>{panel.settingsButton(), panel.quitButton(), dismiss[1],
+                                                                banner->offer()->mainButton()}) {
+            EXPECT_GE(focusMarkShare(*control, *static_cast<ProblemCard*>(panel.cards()[0])->button()), 1.0)
+                << accessibleName(control);
+        }
+        panel.hide();
+    }
+}
+
 TEST(PanelView, RefreshesCallNothingAndEachShowRePlansOnce) {
     Panel panel;
     panel.model.problemsValue = {problem(Action::install), problem(std::nullopt, Severity::blocking)};

@@ -7,6 +7,7 @@
 
 #include "support/TestApplication.h"
 #include "ui/common/FakeAppModel.h"
+#include "ui/common/FocusRing.h"
 #include "ui/common/UiDriving.h"
 
 #include <QApplication>
@@ -21,10 +22,10 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -240,8 +241,8 @@ TEST(SettingsWindow, EveryCheckBoxActsOnceHoweverTheUserChangesIt) {
 }
 
 // Every image whose colour or shape says something carries it in words for
-// assistive technologies: a route's live dot and install symbol, and the
-// outcome line's symbol.
+// assistive technologies: a route's live dot and the outcome line's symbol.
+// An install symbol says no more than the words beside it: it is not presented.
 TEST(MappingsTab, ImagesThatCarryStateAreNamed) {
     Window w;
     w.model.state.settingsTab = Tab::mappings;
@@ -265,14 +266,13 @@ TEST(MappingsTab, ImagesThatCarryStateAreNamed) {
     w.model.state.message = AppModelInterface::Message{"SoundSwitch didn’t close.", true};
     w.publish();
     w.window.show();
-    EXPECT_EQ(shownImageNames(w.window),
-              (Strings{"Online", "Installed", "Needs attention", "Out of date", "Offline", "Not installed", "Error"}));
+    EXPECT_EQ(shownImageNames(w.window), (Strings{"Online", "Needs attention", "Offline", "Error"}));
 
     w.model.state.message = AppModelInterface::Message{"Installed.", false};
     w.model.rowsValue.resize(1);
     w.publish();
     QCoreApplication::processEvents();  // rows added to a shown window show on the next turn
-    EXPECT_EQ(shownImageNames(w.window), (Strings{"Online", "Installed", "Done"}));
+    EXPECT_EQ(shownImageNames(w.window), (Strings{"Online", "Done"}));
 }
 
 // Assistive technologies read the tab as it shows: route rows, made after
@@ -327,6 +327,54 @@ TEST(MappingsTab, OneClickOnARouteTicksItOnce) {
     EXPECT_TRUE(w.mappings().restoreButton()->isEnabled());
     EXPECT_EQ(w.mappings().progressLine()->text(), "Installing…");
     EXPECT_EQ(w.mappings().messageLine()->text(), "");
+}
+
+// Space on a connection's box ticks it; the row the model sends back is a
+// new one, and its box has the focus, so a second Space unticks.
+TEST(MappingsTab, ARebuiltRowKeepsTheFocusOnItsBox) {
+    Window w;
+    w.model.state.settingsTab = Tab::mappings;
+    w.model.rowsValue = {RouteRow{.kind = RouteRow::Kind::usb, .device = "iPad"},
+                         RouteRow{.kind = RouteRow::Kind::mac, .device = "Ostrel Pad"}};
+    w.window.show();
+    QApplication::setActiveWindow(&w.window);
+    w.publish();
+    for (const bool on : {true, false}) {
+        QCheckBox* box = w.mappings().routeRows()[1]->checkbox();
+        box->setFocus(Qt::TabFocusReason);
+        w.model.calls.clear();
+        pressKey(box, Qt::Key_Space);
+        EXPECT_EQ(w.model.calls, Strings{std::string("setRoute:Ostrel Pad:") + (on ? "1" : "0")});
+        w.model.rowsValue[1].enabled = on;
+        w.model.rowsValue[1].install = on ? std::optional(RouteRow::Install::missing) : std::nullopt;
+        w.publish();
+        ASSERT_NE(w.mappings().routeRows()[1]->checkbox(), box);  // rebuilt
+        EXPECT_EQ(QApplication::focusWidget(), w.mappings().routeRows()[1]->checkbox());
+    }
+}
+
+// Return does nothing in the tab, so nothing there is announced as the
+// default; the install button, the log and the boxes show their focus.
+TEST(MappingsTab, NoDefaultButtonAndEveryFocusShows) {
+    Window w;
+    FocusRing ring;
+    w.model.state.settingsTab = Tab::mappings;
+    w.model.rowsValue = {RouteRow{.kind = RouteRow::Kind::usb, .device = "iPad", .enabled = true}};
+    w.model.state.plan = MappingInstaller::Plan{};
+    w.model.state.plan->newMappingData = std::vector<std::uint8_t>{1};
+    w.window.show();
+    w.publish();
+    QCoreApplication::processEvents();
+    QPushButton* install = w.mappings().installButton();
+    EXPECT_FALSE(install->isDefault());
+    QWidget* box = w.mappings().routeRows()[0]->checkbox();
+    EXPECT_GE(focusMarkShare(*install, *box), 1.0);
+    EXPECT_GE(focusMarkShare(*box, *install), 1.0);
+    EXPECT_GE(focusMarkShare(*w.mappings().restoreButton(), *install), 1.0);
+
+    w.model.state.settingsTab = Tab::diagnostics;
+    w.publish();
+    EXPECT_GE(focusMarkShare(*w.window.diagnosticsTab()->logView(), *w.window.tabBar()), 1.0);
 }
 
 TEST(MappingsTab, InstallAsksFirstAndPassesTheRunningStateOfThePress) {
@@ -402,6 +450,42 @@ TEST(RestoreSheet, ConfirmationKeepsTheBackupChosenWhenANewerOneAppears) {
     w.model.calls.clear();
     actionButton(box)->click();
     EXPECT_EQ(w.model.calls, Strings{"restoreNow:/backups/Club 1:1"});
+}
+
+// Tab reaches each backup's enabled "Restore…", then the two buttons, and
+// not the list itself; each "Restore…" says which backup it restores; a
+// backup made meanwhile leaves the focus on the same backup's button; and
+// the button that has the focus as the sheet opens shows it at once.
+TEST(RestoreSheet, KeyboardWalksTheBackupsAndKeepsItsPlace) {
+    Window w;
+    FocusRing ring;
+    w.window.show();
+    w.model.state.project = std::filesystem::path("/music/Club.ssproj");
+    w.model.state.backups = {backup("Club 2", "Club", now - 1h), backup("Club 1", "Club", now - 2h),
+                             backup("Bar 1", "Bar", now - 3h)};
+    w.publish();
+    w.mappings().restoreButton()->click();
+    RestoreSheet* sheet = w.mappings().restoreSheet();
+    ASSERT_TRUE(sheet);
+    QApplication::setActiveWindow(sheet);
+    QCoreApplication::processEvents();
+    QWidget* opening = QApplication::focusWidget();
+    ASSERT_NE(opening, nullptr);
+    QWidget* other = opening == sheet->revealButton() ? sheet->doneButton() : sheet->revealButton();
+    EXPECT_GE(focusMarkShare(*opening, *other), 1.0);
+
+    EXPECT_EQ(tabWalk(*sheet, sheet->doneButton()), (Strings{"Restore…", "Restore…", "Show in Finder"}));
+    const auto& buttons = sheet->restoreButtons();
+    EXPECT_EQ(accessibleDescription(buttons[0]), "Dec 17, 2026, 1:00\u202FPM · Club");
+    EXPECT_NE(accessibleDescription(buttons[0]), accessibleDescription(buttons[1]));
+    EXPECT_EQ(accessibleDescription(buttons[2]), "Dec 17, 2026, 11:00\u202FAM · Bar · another project");
+
+    buttons[1]->setFocus(Qt::TabFocusReason);
+    w.model.state.backups.insert(w.model.state.backups.begin(), backup("Club 3", "Club", now));
+    w.publish();
+    ASSERT_EQ(sheet->restoreButtons().size(), 4u);
+    EXPECT_EQ(QApplication::focusWidget(), sheet->restoreButtons()[2]);
+    EXPECT_EQ(accessibleDescription(sheet->restoreButtons()[2]), "Dec 17, 2026, 12:00\u202FPM · Club");
 }
 
 TEST(RestoreSheet, EmptyStateAndReturnPressesDone) {

@@ -1,5 +1,6 @@
 #include "support/TestApplication.h"
 #include "ui/common/FakeAppModel.h"
+#include "ui/common/FocusRing.h"
 #include "ui/common/UiDriving.h"
 #include "ui/setup/SetupBlocks.h"
 #include "ui/setup/SetupInstallStep.h"
@@ -269,6 +270,30 @@ TEST(SetupWindow, TimeAsleepCountsTowardsThePagesWaits) {
         s.wakes->wake();
         EXPECT_TRUE(s.button(c.shownAfter)) << SetupView::name(c.step);
     }
+}
+
+// A page rebuilt from the model keeps the keyboard where it was: on the same
+// control, or on the one now standing where a vanished one stood.
+TEST(SetupWindow, APageRebuiltKeepsTheFocusInItsPlace) {
+    Assistant s;
+    s.open();
+    s.window.go(Step::soundSwitch);
+    s.settle();
+    s.button("Back")->setFocus(Qt::TabFocusReason);
+    s.model.state.soundSwitchInstalled = false;
+    s.publish();
+    s.settle();
+    EXPECT_EQ(QApplication::focusWidget(), s.button("Back"));
+
+    // "Open SoundSwitch" goes with its row once there is a project.
+    s.model.state.soundSwitchInstalled = true;
+    s.publish();
+    s.settle();
+    s.button("Open SoundSwitch")->setFocus(Qt::TabFocusReason);
+    s.model.state.project = std::filesystem::path("/home/ada/Music/Show.ssproj");
+    s.publish();
+    s.settle();
+    EXPECT_EQ(QApplication::focusWidget(), s.button("Back"));
 }
 
 // Asking for the step already shown, directly or through the model, keeps
@@ -566,6 +591,19 @@ TEST(RoutesStep, TabFollowsTheRowsThenTheButtons) {
               (Strings{"Show me how", "Ostrel Pad on this Mac", "Show me how", "Back", "Continue"}));
 }
 
+// Two rows offer "Show me how": each says which connection it helps with.
+TEST(RoutesStep, HelpButtonsSayWhichConnection) {
+    Assistant s;
+    s.model.state.setupDone = true;
+    s.model.rowsValue = {routeRow(Kind::usb, "iPad", Live::offline)};
+    s.open();
+    s.window.go(Step::routes);
+    Strings helps;
+    for (QPushButton* button : s.buttons())
+        if (button->text() == "Show me how") helps.push_back(accessibleDescription(button));
+    EXPECT_EQ(helps, (Strings{"iPad over USB-C", "iPad over Wi-Fi"}));
+}
+
 TEST(RoutesStep, HelpButtonsOpenTheirSheetAndDoneClosesIt) {
     Assistant s;
     s.model.state.setupDone = true;
@@ -633,6 +671,47 @@ MappingInstaller::Plan needsWrite() {
     MappingInstaller::Plan plan;
     plan.newMappingData = std::vector<uint8_t>{1};
     return plan;
+}
+
+// Each new step has the keyboard, so that a screen reader reads it: its
+// default button where it has an enabled one, else its first control; the
+// focus shows from that moment, on the accent-filled button too. Only a
+// default button that Return presses is announced as the default.
+TEST(SetupWindow, EachNewStepGivesTheKeyboardItsDefaultButtonOrFirstControl) {
+    Assistant s;
+    FocusRing ring;
+    s.model.state.devices = {"iPad"};
+    s.model.rowsValue = {routeRow(Kind::usb, "iPad", Live::offline, true)};
+    s.model.state.plan = needsWrite();
+    s.open();
+    const struct {
+        Step step;
+        std::string focus;
+    } cases[] = {
+        {Step::welcome, "Get started"},
+        // No project: "Continue" is off, the row's button comes first.
+        {Step::soundSwitch, "Open SoundSwitch"},
+        {Step::localNetwork, "Continue"},
+        {Step::routes, "Continue"},
+        {Step::install, "Install"},
+        // Nothing found yet: "Continue" is off.
+        {Step::connect, "Turn on"},
+        {Step::done, "Done"},
+    };
+    for (const auto& c : cases) {
+        s.window.go(c.step);
+        s.settle();
+        QWidget* focus = s.window.focusWidget();
+        ASSERT_NE(focus, nullptr) << SetupView::name(c.step);
+        EXPECT_TRUE(s.window.page()->isAncestorOf(focus)) << SetupView::name(c.step);
+        EXPECT_EQ(accessibleName(focus), c.focus) << SetupView::name(c.step);
+        for (QPushButton* button : s.buttons())
+            EXPECT_EQ(button->isDefault(), SetupButtons::isPrimary(*button) && button->isEnabled())
+                << SetupView::name(c.step) << ": " << button->text().toStdString();
+    }
+    s.window.go(Step::welcome);
+    s.settle();
+    EXPECT_GE(focusMarkShare(*s.button("Get started"), s.window), 1.0);
 }
 
 TEST(InstallStep, TheButtonPassesTheRunningStateItWasBuiltWith) {
@@ -738,13 +817,16 @@ TEST(SetupPages, ImagesThatCarryStateAreNamed) {
     s.open();
     const struct {
         Step step;
-        Strings names;  // empty: decoration
+        Strings names;
     } cases[] = {
         // A state line without an icon (the offline USB-C row) has none to name.
         {Step::routes, {"Needs attention", "Done"}},
-        // The warning's sign and the arrows between its phases are decoration.
-        {Step::install, {"", "", "", "Not installed", "Out of date"}},
-        {Step::connect, {"Needs attention", "Done"}},
+        // The warning's sign and the arrows between its phases are decoration,
+        // and each row's symbol says no more than its status in words: none
+        // of them is presented.
+        {Step::install, {}},
+        // A check row's icon is one image saying its state, the spinner included.
+        {Step::connect, {"Needs attention", "Waiting", "Done"}},
     };
     for (const auto& c : cases) {
         s.window.go(c.step);

@@ -8,17 +8,20 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDesktopServices>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
 using Phase = UpdaterInterface::Phase;
 using PadSet = UpdaterInterface::PadSet;
+using Strings = std::vector<std::string>;
 
 namespace {
 
@@ -224,6 +227,52 @@ TEST_F(UpdateViews, NotesAreAsTallAsTheyReadAndBulletsStandOnTheirFirstLine) {
     }
 }
 
+// Where the test stands in for the system's web browser.
+class Browser : public QObject {
+    Q_OBJECT
+public:
+    Browser() { QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "open"); }
+    ~Browser() override { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); }
+    std::vector<std::string> opened;
+    Q_INVOKABLE void open(const QUrl& url) { opened.push_back(url.toString().toStdString()); }
+};
+
+// Links in the notes are stops for Tab, one each, and Return opens the one
+// that has the focus; the notes area itself is a stop, named, only while it
+// scrolls.
+TEST_F(UpdateViews, NotesLinksAreReachedByTabAndOpenedByReturn) {
+    Browser browser;
+    updater.availableValue = offeredRelease();
+    updater.availableValue->notes =
+        "See [the release page](https://example.com/notes), [the guide](https://example.com/guide).\n"
+        "Run [this](file:///etc/passwd).";
+    UpdateOffer offer(updater, connected, false);
+    offer.setFixedWidth(560);
+    const auto settle = [&offer] {
+        offer.show();
+        for (int turn = 0; turn < 5; ++turn) {
+            QCoreApplication::processEvents();
+            offer.resize(560, offer.heightForWidth(560));
+        }
+    };
+    settle();
+    EXPECT_EQ(tabWalk(offer, offer.mainButton()),
+              (Strings{"Skip This Version", "See the release page, the guide.", "See the release page, the guide."}));
+    offer.skipButton()->setFocus(Qt::TabFocusReason);
+    pressKey(offer.skipButton(), Qt::Key_Tab);
+    pressKey(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(browser.opened, std::vector<std::string>{"https://example.com/notes"});
+
+    // Notes that scroll: the area is a stop of its own, before its links.
+    EXPECT_EQ(offer.notesArea()->focusPolicy(), Qt::NoFocus);
+    std::string notes = "## New";
+    for (int i = 0; i < 20; ++i) notes += "\n- Faster sync of large venues, line " + std::to_string(i);
+    updater.availableValue->notes = notes;
+    updater.publish();
+    settle();
+    EXPECT_EQ(tabWalk(offer, offer.mainButton()), (Strings{"Skip This Version", "Release notes"}));
+}
+
 TEST_F(UpdateViews, OfferButtonsFollowThePhase) {
     updater.availableValue = offeredRelease();
     UpdateOffer offer(updater, connected, false);
@@ -283,6 +332,36 @@ TEST_F(UpdateViews, CheckNowIsDisabledWhileCheckingOrWorking) {
     EXPECT_TRUE(section.checkButton()->isEnabled());
 }
 
+// The keyboard's place survives what the buttons start: "Check Now" hands
+// the focus on while it is disabled and takes it back after, and "Skip This
+// Version", gone with its offer, hands it to the nearest control before it.
+TEST_F(UpdateViews, FocusStaysWithTheSectionThroughACheckAndASkip) {
+    QWidget window;
+    auto* section = new UpdateSection(updater, connected, [this] { return dates; });
+    (new QVBoxLayout(&window))->addWidget(section);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    section->checkButton()->setFocus(Qt::TabFocusReason);
+    pressKey(section->checkButton(), Qt::Key_Space);
+    ASSERT_EQ(updater.calls, std::vector<std::string>{"check:manual"});
+
+    updater.checkingValue = true;
+    updater.publish();
+    EXPECT_EQ(QApplication::focusWidget(), section->automaticToggle());
+    updater.checkingValue = false;
+    updater.availableValue = offeredRelease();
+    updater.publish();
+    EXPECT_EQ(QApplication::focusWidget(), section->checkButton());
+
+    QPushButton* skip = section->offer()->skipButton();
+    skip->setFocus(Qt::TabFocusReason);
+    pressKey(skip, Qt::Key_Space);
+    ASSERT_EQ(updater.calls.back(), "skip");
+    updater.availableValue.reset();
+    updater.publish();
+    EXPECT_EQ(QApplication::focusWidget(), section->checkButton());
+}
+
 // The pointer, Space and an assistive technology's toggle (which never
 // clicks) each change the setting exactly once; the updater's own value is
 // shown and never sent back.
@@ -331,3 +410,5 @@ TEST_F(UpdateViews, SectionShowsTheResultOrTheOfferOrTheFailure) {
 }
 
 }  // namespace
+
+#include "UpdateViewsUiTest.moc"
