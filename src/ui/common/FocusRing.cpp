@@ -1,6 +1,7 @@
 #include "ui/common/FocusRing.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QFocusFrame>
 #include <QPainter>
 #include <QProxyStyle>
@@ -35,6 +36,16 @@ public:
     }
 
 protected:
+    // The frame hides while the control lies outside the frame's parent (not
+    // yet laid out, or scrolled away); it shows again once the control is back.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const bool handled = QFocusFrame::eventFilter(watched, event);
+        if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && widget() != nullptr &&
+            widget()->isVisible() && isHidden() && parentWidget()->rect().intersects(geometry()))
+            show();
+        return handled;
+    }
+
     void paintEvent(QPaintEvent*) override {
         if (widget() == nullptr) return;
         // The accent, darkened on a light window and lightened on a dark one,

@@ -136,23 +136,27 @@ inline std::string accessibleDescription(QWidget* widget) {
     return accessible ? accessible->text(QAccessible::Description).toStdString() : std::string();
 }
 
-// How much of the place of `control` (with a margin of 4 around it) changes
-// when the keyboard focus moves to it from `elsewhere`, in its window: the
-// number of pixels that change clearly (by more than a quarter of a colour
-// channel's range), as a share of the control's outline. A visible focus
-// mark around the whole control changes at least its outline's length.
+// How much of the place of `control` (with a margin of 4 around it) differs,
+// in its window, between `control` having the keyboard focus (as it has it
+// now, or given it) and `elsewhere` having it: the number of pixels that
+// differ clearly (by more than a quarter of a colour channel's range), as a
+// share of the control's outline. A visible focus mark around the whole
+// control changes at least its outline's length. The focus ends on `control`.
 inline double focusMarkShare(QWidget& control, QWidget& elsewhere) {
     QWidget* window = control.window();
-    QApplication::setActiveWindow(window);
+    const bool focused = QApplication::focusWidget() == &control;
+    if (!focused) QApplication::setActiveWindow(window);
     const QRect box(control.mapTo(window, QPoint(0, 0)) - QPoint(4, 4), control.size() + QSize(8, 8));
     const auto look = [&] {
         QCoreApplication::processEvents();
         return window->grab(box).toImage().convertToFormat(QImage::Format_ARGB32);
     };
+    QImage with;
+    if (focused) with = look();
     elsewhere.setFocus(Qt::OtherFocusReason);
     const QImage without = look();
     control.setFocus(Qt::OtherFocusReason);
-    const QImage with = look();
+    if (!focused) with = look();
     int changed = 0;
     for (int y = 0; y < with.height(); ++y) {
         for (int x = 0; x < with.width(); ++x) {

@@ -198,8 +198,10 @@ TEST(OstrelBridgeApp, KeyboardWalksThePanelAsItReadsAndEveryFocusShows) {
         banner->offer()->notesButton()->click();
         // Made while shown, they show on the next turn; the panel takes their height one layout a turn.
         for (int turn = 0; turn < 10; ++turn) QCoreApplication::processEvents();
-        // It opens with the keyboard at its first control.
-        EXPECT_EQ(panel.focusWidget(), static_cast<ProblemCard*>(panel.cards()[0])->button());
+        // It opens with the keyboard at its first control, and shows it there.
+        QPushButton* first = static_cast<ProblemCard*>(panel.cards()[0])->button();
+        EXPECT_EQ(panel.focusWidget(), first);
+        EXPECT_GE(focusMarkShare(*first, *panel.quitButton()), 1.0);
 
         EXPECT_EQ(tabWalk(panel, panel.quitButton()),
                   (Strings{"Details", "Details", "Dismiss", "Dismiss", "Update", "Hide What’s New",
