@@ -49,6 +49,7 @@ PanelView::PanelView(AppModelInterface& model, Navigation navigation, QWidget* p
     auto* divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);
     divider->setFrameShadow(QFrame::Sunken);
+    Accessibility::decorative(*divider);
     column->addWidget(divider);
 
     auto* buttons = new QHBoxLayout;

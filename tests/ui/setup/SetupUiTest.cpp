@@ -714,6 +714,33 @@ TEST(SetupWindow, EachNewStepGivesTheKeyboardItsDefaultButtonOrFirstControl) {
     EXPECT_GE(focusMarkShare(*s.button("Get started"), s.window), 1.0);
 }
 
+// Tab walks each step as it reads, from the control the step starts at:
+// the content's controls, then the buttons in their row.
+TEST(SetupWindow, TabWalksEveryStepAsItReads) {
+    Assistant s;
+    s.model.state.devices = {"iPad"};
+    s.model.rowsValue = {routeRow(Kind::usb, "iPad", Live::offline, true)};
+    s.model.state.plan = needsWrite();
+    s.open();
+    const struct {
+        Step step;
+        Strings after;
+    } cases[] = {
+        {Step::welcome, {}},
+        {Step::soundSwitch, {"Back"}},
+        {Step::localNetwork, {"Back"}},
+        {Step::routes, {"iPad over USB-C", "Show me how", "Show me how", "Back"}},
+        {Step::install, {"Back"}},
+        {Step::connect, {"Open SoundSwitch", "Back", "Skip"}},
+        {Step::done, {"Open Ostrel Bridge at login", "Back"}},
+    };
+    for (const auto& c : cases) {
+        s.window.go(c.step);
+        s.settle();
+        EXPECT_EQ(tabWalk(s.window, s.window.focusWidget()), c.after) << SetupView::name(c.step);
+    }
+}
+
 TEST(InstallStep, TheButtonPassesTheRunningStateItWasBuiltWith) {
     Assistant s;
     s.model.state.plan = needsWrite();

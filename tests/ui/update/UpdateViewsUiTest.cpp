@@ -206,6 +206,10 @@ TEST_F(UpdateViews, NotesAreAsTallAsTheyReadAndBulletsStandOnTheirFirstLine) {
             EXPECT_EQ(area->height(), c.scrolls ? view.limit : needs) << where;
             EXPECT_EQ(area->verticalScrollBar()->isVisible(), c.scrolls) << where;
 
+            // A bullet is drawn, not read as a line of its own.
+            const Strings read = readingOrder(offer, true);
+            EXPECT_EQ(std::count(read.begin(), read.end(), "•"), 0) << where;
+
             const QImage drawn = notes->grab().toImage();
             for (QWidget* line : notes->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
                 if (line->isHidden()) continue;
