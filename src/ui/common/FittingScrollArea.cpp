@@ -1,5 +1,7 @@
 #include "ui/common/FittingScrollArea.h"
 
+#include "ui/common/Focus.h"
+
 #include <QEvent>
 #include <QScrollBar>
 
@@ -60,9 +62,16 @@ void FittingScrollArea::showScrollBarOnlyWhenCut() {
     const bool fits = contentHeightForWidth(width()) <= height();
     setVerticalScrollBarPolicy(fits ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
     if (!keyboard_) return;
-    setFocusPolicy(fits ? Qt::NoFocus : Qt::StrongFocus);
-    // No stop any more: the focus goes on to the first control in it, or after it.
-    if (fits && hasFocus()) focusNextChild();
+    const Qt::FocusPolicy policy = fits ? Qt::NoFocus : Qt::StrongFocus;
+    if (policy == focusPolicy()) return;
+    setFocusPolicy(policy);
+    if (fits) {
+        // No stop any more: the focus goes on to the first control in it, or after it.
+        if (hasFocus()) focusNextChild();
+    } else {
+        // A stop now: Tab reaches it where it reads, before what it holds.
+        Focus::tabAsRead(*this);
+    }
 }
 
 void FittingScrollArea::resizeEvent(QResizeEvent* event) {

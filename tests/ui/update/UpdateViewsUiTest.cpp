@@ -275,6 +275,19 @@ TEST_F(UpdateViews, NotesLinksAreReachedByTabAndOpenedByReturn) {
     updater.publish();
     settle();
     EXPECT_EQ(tabWalk(offer, offer.mainButton()), (Strings{"Skip This Version", "Release notes"}));
+
+    // In the panel, notes that scroll as soon as "What’s New" shows them.
+    updater.availableValue->notes = "See [the release page](https://example.com/notes).\n" + notes;
+    UpdateOffer compact(updater, connected, true);
+    compact.setFixedWidth(308);
+    compact.show();
+    compact.notesButton()->click();
+    for (int turn = 0; turn < 5; ++turn) {
+        QCoreApplication::processEvents();
+        compact.resize(308, compact.heightForWidth(308));
+    }
+    EXPECT_EQ(tabWalk(compact, compact.mainButton()),
+              (Strings{"Hide What’s New", "Release notes", "See the release page."}));
 }
 
 TEST_F(UpdateViews, OfferButtonsFollowThePhase) {
