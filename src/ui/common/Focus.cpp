@@ -127,15 +127,16 @@ Keeper::Keeper(QWidget& root) {
     // The window's own: an inactive window gets it back when it is active again.
     QWidget* focus = root.window()->focusWidget();
     if (focus == nullptr || (focus != &root && !root.isAncestorOf(focus))) return;
+    const auto order = readingOrder(*focus->window());
+    const auto found = std::find(order.begin(), order.end(), focus);
+    // A control outside every layout has no place to keep.
+    if (found == order.end()) return;
     focus_ = focus;
     key_ = keyOf(*focus);
     window_ = focus->window();
-    const auto order = readingOrder(*window_);
+    at_ = static_cast<std::size_t>(found - order.begin());
     before_.reserve(order.size());
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        before_.emplace_back(order[i], takesTab(*order[i]));
-        if (order[i] == focus) at_ = i;
-    }
+    for (QWidget* widget : order) before_.emplace_back(widget, takesTab(*widget));
     hideWatch_ = new HideWatch(*focus);
 }
 
