@@ -1,5 +1,7 @@
 #include "ui/common/ViewStyle.h"
 
+#include "ui/common/Accessibility.h"
+
 #include <QLabel>
 #include <QPalette>
 #include <QPushButton>
@@ -56,6 +58,7 @@ QWidget* hairline(const QColor& color, QWidget* parent) {
     QPalette palette = line->palette();
     palette.setColor(QPalette::Window, color);
     line->setPalette(palette);
+    Accessibility::decorative(*line);
     return line;
 }
 
