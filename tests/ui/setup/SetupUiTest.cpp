@@ -676,8 +676,10 @@ MappingInstaller::Plan needsWrite() {
 // Each new step has the keyboard, so that a screen reader reads it: its
 // default button where it has an enabled one, else its first control; the
 // focus shows from that moment, on the accent-filled button too. Only a
-// default button that Return presses is announced as the default.
-TEST(SetupWindow, EachNewStepGivesTheKeyboardItsDefaultButtonOrFirstControl) {
+// default button that Return presses is announced as the default. From
+// there Tab walks the step as it reads: the content's controls, then the
+// buttons in their row.
+TEST(SetupWindow, EachNewStepGivesTheKeyboardItsDefaultButtonOrFirstControlAndTabReadsOn) {
     Assistant s;
     FocusRing ring;
     s.model.state.devices = {"iPad"};
@@ -687,16 +689,17 @@ TEST(SetupWindow, EachNewStepGivesTheKeyboardItsDefaultButtonOrFirstControl) {
     const struct {
         Step step;
         std::string focus;
+        Strings after;
     } cases[] = {
-        {Step::welcome, "Get started"},
+        {Step::welcome, "Get started", {}},
         // No project: "Continue" is off, the row's button comes first.
-        {Step::soundSwitch, "Open SoundSwitch"},
-        {Step::localNetwork, "Continue"},
-        {Step::routes, "Continue"},
-        {Step::install, "Install"},
+        {Step::soundSwitch, "Open SoundSwitch", {"Back"}},
+        {Step::localNetwork, "Continue", {"Back"}},
+        {Step::routes, "Continue", {"iPad over USB-C", "Show me how", "Show me how", "Back"}},
+        {Step::install, "Install", {"Back"}},
         // Nothing found yet: "Continue" is off.
-        {Step::connect, "Turn on"},
-        {Step::done, "Done"},
+        {Step::connect, "Turn on", {"Open SoundSwitch", "Back", "Skip"}},
+        {Step::done, "Done", {"Open Ostrel Bridge at login", "Back"}},
     };
     for (const auto& c : cases) {
         s.window.go(c.step);
@@ -708,37 +711,11 @@ TEST(SetupWindow, EachNewStepGivesTheKeyboardItsDefaultButtonOrFirstControl) {
         for (QPushButton* button : s.buttons())
             EXPECT_EQ(button->isDefault(), SetupButtons::isPrimary(*button) && button->isEnabled())
                 << SetupView::name(c.step) << ": " << button->text().toStdString();
+        EXPECT_EQ(tabWalk(s.window, focus), c.after) << SetupView::name(c.step);
     }
     s.window.go(Step::welcome);
     s.settle();
     EXPECT_GE(focusMarkShare(*s.button("Get started"), s.window), 1.0);
-}
-
-// Tab walks each step as it reads, from the control the step starts at:
-// the content's controls, then the buttons in their row.
-TEST(SetupWindow, TabWalksEveryStepAsItReads) {
-    Assistant s;
-    s.model.state.devices = {"iPad"};
-    s.model.rowsValue = {routeRow(Kind::usb, "iPad", Live::offline, true)};
-    s.model.state.plan = needsWrite();
-    s.open();
-    const struct {
-        Step step;
-        Strings after;
-    } cases[] = {
-        {Step::welcome, {}},
-        {Step::soundSwitch, {"Back"}},
-        {Step::localNetwork, {"Back"}},
-        {Step::routes, {"iPad over USB-C", "Show me how", "Show me how", "Back"}},
-        {Step::install, {"Back"}},
-        {Step::connect, {"Open SoundSwitch", "Back", "Skip"}},
-        {Step::done, {"Open Ostrel Bridge at login", "Back"}},
-    };
-    for (const auto& c : cases) {
-        s.window.go(c.step);
-        s.settle();
-        EXPECT_EQ(tabWalk(s.window, s.window.focusWidget()), c.after) << SetupView::name(c.step);
-    }
 }
 
 TEST(InstallStep, TheButtonPassesTheRunningStateItWasBuiltWith) {
