@@ -4,6 +4,8 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QApplication>
+#include <QEvent>
 #include <QFocusFrame>
 #include <QWidget>
 
@@ -17,36 +19,86 @@ namespace {
 
 constexpr const char* imageProperty = "ostrelStateImage";
 constexpr const char* decorationProperty = "ostrelDecoration";
+constexpr const char* notificationProperty = "ostrelNotification";
 
-// A decoration stays on screen but is not presented: assistive technologies
+// An image that says a state, or a decoration that says nothing: which of
+// the two is read afresh each time, so that an image can be named anew. A
+// decoration stays on screen but is not presented: assistive technologies
 // pass over what is not shown.
-class DecorationInterface final : public QAccessibleWidget {
+class MarkedInterface final : public QAccessibleWidget {
 public:
-    explicit DecorationInterface(QWidget* widget) : QAccessibleWidget(widget, QAccessible::Graphic) {}
+    explicit MarkedInterface(QWidget* widget) : QAccessibleWidget(widget, QAccessible::Graphic) {}
     QAccessible::State state() const override {
         QAccessible::State state = QAccessibleWidget::state();
-        state.invisible = true;
+        if (decoration()) state.invisible = true;
         return state;
     }
-    QString text(QAccessible::Text) const override { return {}; }
+    QString text(QAccessible::Text t) const override { return decoration() ? QString() : QAccessibleWidget::text(t); }
+
+private:
+    bool decoration() const {
+        return widget()->property(decorationProperty).toBool() || widget()->accessibleName().isEmpty();
+    }
 };
 
-// Widgets marked as images are shown as images, decorations as nothing;
+// Marked widgets are presented as images, decorations or notifications;
 // everything else is left to the interfaces Qt gives it.
 QAccessibleInterface* markedInterface(const QString&, QObject* object) {
     if (object == nullptr || !object->isWidgetType()) return nullptr;
     auto* widget = static_cast<QWidget*>(object);
-    if (object->property(decorationProperty).toBool()) return new DecorationInterface(widget);
-    if (object->property(imageProperty).toBool()) return new QAccessibleWidget(widget, QAccessible::Graphic);
+    if (object->property(notificationProperty).toBool())
+        return new QAccessibleWidget(widget, QAccessible::Notification);
+    if (object->property(decorationProperty).toBool() || object->property(imageProperty).toBool())
+        return new MarkedInterface(widget);
     return nullptr;
 }
 
 // Installed before any marked widget's interface is asked for, which Qt then
-// keeps for the widget's life.
+// keeps for the widget's life; and after the application's own factory for
+// widgets, since the one installed last is asked first.
 void installFactory() {
     static std::once_flag installed;
     std::call_once(installed, [] { QAccessible::installFactory(markedInterface); });
 }
+
+// Qt keeps the first interface made for a widget, and one may have been made
+// before the widget was marked (a name set while a screen reader listens
+// makes one at once): such an interface gives way to ours.
+void takeOurInterface(QWidget& widget) {
+    if (!QAccessible::isActive()) return;
+    QAccessibleInterface* existing = QAccessible::queryAccessibleInterface(&widget);
+    if (existing != nullptr && dynamic_cast<MarkedInterface*>(existing) == nullptr)
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(existing));
+}
+
+// The window's one voice for notifications: a widget of no size that shows
+// each time it has something to say. Showing is what a screen reader speaks
+// a notification on; it hides with its window, so that showing the window
+// again doesn't say it again.
+class Announcer final : public QWidget {
+public:
+    explicit Announcer(QWidget& window) : QWidget(&window) {
+        installFactory();
+        setProperty(notificationProperty, true);
+        setFixedSize(0, 0);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        hide();
+        window.installEventFilter(this);
+    }
+
+    void say(const QString& text) {
+        hide();
+        setAccessibleName(text);
+        show();
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Hide) hide();
+        return false;
+    }
+};
 
 }  // namespace
 
@@ -61,12 +113,23 @@ std::string_view symbolMeaning(std::string_view symbol) {
 void nameImage(QWidget& image, const QString& meaning) {
     installFactory();
     image.setProperty(imageProperty, true);
+    takeOurInterface(image);
     image.setAccessibleName(meaning);
+}
+
+void announce(QWidget& from, const QString& text) {
+    QWidget* window = from.window();
+    const bool inUse = window->isActiveWindow() || QApplication::activePopupWidget() == window;
+    if (text.isEmpty() || !window->isVisible() || !inUse) return;
+    auto* announcer = window->findChild<Announcer*>(QString(), Qt::FindDirectChildrenOnly);
+    if (announcer == nullptr) announcer = new Announcer(*window);
+    announcer->say(text);
 }
 
 void decorative(QWidget& decoration) {
     installFactory();
     decoration.setProperty(decorationProperty, true);
+    takeOurInterface(decoration);
 }
 
 void readAsLaidOut(QWidget& root) {

@@ -7,8 +7,11 @@
 class QWidget;
 
 // What assistive technologies (screen readers, automation tools) learn from
-// images that carry state: a colour or a shape that means something gets a
-// name in words. Decorative images are not presented at all.
+// images that carry state, and what they are told when something appears: a
+// colour or a shape that means something gets a name in words, decorative
+// images and symbols that only repeat the words beside them are not
+// presented at all, and a sentence that reports an outcome is spoken as it
+// appears.
 namespace Accessibility {
 
 // The state a symbol shows, in words ("Done", "Warning", …); empty for a
@@ -17,12 +20,20 @@ std::string_view symbolMeaning(std::string_view symbol);
 
 // Names `image`, a widget that only paints (a coloured dot), by what it
 // shows, and presents it to assistive technologies as an image rather than
-// as an empty pane.
+// as an empty pane. An empty meaning leaves it out, as decorative() does:
+// the words beside it say it all. It may be named anew later.
 void nameImage(QWidget& image, const QString& meaning);
 
 // Leaves `decoration` (a symbol beside the text it only repeats, an
 // ornament) out of what assistive technologies present.
 void decorative(QWidget& decoration);
+
+// Presents `text` once, as a notification, when it appears in the window of
+// `from`: a screen reader speaks it without the focus moving. Said only while
+// that window is the one the user works in (an inactive window's outcome is
+// read where it shows when the user gets there), and never again when the
+// window is shown anew.
+void announce(QWidget& from, const QString& text);
 
 // Assistive technologies read a view's widgets in the order they were made,
 // not where they stand, and Tab walks them in that order too. Puts the

@@ -18,13 +18,9 @@ Header header(const Status& status) {
 }
 
 std::string_view dotMeaning(Tone dot) {
-    switch (dot) {
-    case Tone::green: return "Ready";
-    case Tone::orange: return "Needs attention";
-    case Tone::yellow: return "SoundSwitch is closed";
-    case Tone::secondary: return "Waiting";
-    }
-    return {};
+    // The sentence beside it says "Ready", "isn’t open" and "Waiting" itself;
+    // only that something needs attention is the dot's own to say.
+    return dot == Tone::orange ? "Needs attention" : "";
 }
 
 Card card(const Problem& problem, bool restartingSoundSwitch, bool busy) {

@@ -25,7 +25,8 @@ struct Header {
     bool operator==(const Header&) const = default;
 };
 Header header(const Status& status);
-// What the status dot's colour says, in words, for those who cannot see it.
+// What the status dot's colour says, in words, for those who cannot see it,
+// where the sentence beside it doesn't say it already; empty elsewhere.
 std::string_view dotMeaning(Tone dot);
 
 struct Card {

@@ -56,14 +56,9 @@ RouteLook routeLook(const RouteRow& row) {
 }
 
 std::string_view liveDotMeaning(Tone dot) {
-    switch (dot) {
-    case Tone::green: return "Online";
-    case Tone::orange: return "Needs attention";
-    case Tone::faint: return "Offline";
-    case Tone::red:
-    case Tone::secondary: break;
-    }
-    return {};
+    // The live text beside it says "Connected" or "Not connected" itself;
+    // only that something needs attention is the dot's own to say.
+    return dot == Tone::orange ? "Needs attention" : "";
 }
 
 InstallButton installButton(const std::optional<Plan>& plan, bool busy, bool restartingSoundSwitch) {

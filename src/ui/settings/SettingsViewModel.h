@@ -46,7 +46,8 @@ struct RouteLook {
     bool operator==(const RouteLook&) const = default;
 };
 RouteLook routeLook(const RouteRow& row);
-// What a route's live dot says, in words, for those who cannot see it.
+// What a route's live dot says, in words, for those who cannot see it, where
+// the live text beside it doesn't say it already; empty elsewhere.
 std::string_view liveDotMeaning(Tone dot);
 
 struct InstallButton {

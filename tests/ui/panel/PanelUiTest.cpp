@@ -85,16 +85,18 @@ TEST(PanelView, EachCardRunsExactlyItsOwnFixOnce) {
 }
 
 // Every image whose colour or shape says something carries it in words for
-// assistive technologies.
+// assistive technologies; one that only repeats the words beside it (the
+// status dot beside "Waiting for Ostrel Pad") is not presented.
 TEST(PanelView, ImagesThatCarryStateAreNamed) {
     using Status = AppModelInterface::Status;
     const struct {
         Status status;
-        std::string dot;
+        Strings dot;
     } statuses[] = {
-        {Status::cantReach(), "Needs attention"},
-        {Status::soundSwitchClosed(), "SoundSwitch is closed"},
-        {Status::waiting(), "Waiting"},
+        {Status::cantReach(), {"Needs attention"}},
+        {Status::soundSwitchClosed(), {}},
+        {Status::waiting(), {}},
+        {Status::ready(RouteRow{.kind = RouteRow::Kind::usb, .device = "iPad", .live = RouteRow::Live::online}), {}},
     };
     for (const auto& c : statuses) {
         Panel panel;
@@ -105,7 +107,9 @@ TEST(PanelView, ImagesThatCarryStateAreNamed) {
         panel.publish();
         panel.view.show();
         // In reading order: the cards stand above the checklist.
-        EXPECT_EQ(shownImageNames(panel.view), (Strings{c.dot, "Warning", "Done", "Not done"}));
+        Strings expected = c.dot;
+        for (const char* name : {"Warning", "Done", "Not done"}) expected.emplace_back(name);
+        EXPECT_EQ(shownImageNames(panel.view), expected) << panel.view.statusHeader()->sentence().toStdString();
     }
 }
 
@@ -141,8 +145,8 @@ TEST(OstrelBridgeApp, PanelReadsInTheOrderItShows) {
     model->problemsValue = {problem(Action::restartSoundSwitch, Severity::blocking)};
     emit model->changed();
     QCoreApplication::processEvents();  // a card made while shown shows on the next turn
-    EXPECT_EQ(readingOrder(app.panel()), (Strings{"Waiting", "Warning", "Restart SoundSwitch", "Done", "Dismiss",
-                                                  "Not done", "Open", "Settings…", "Quit"}));
+    EXPECT_EQ(readingOrder(app.panel()),
+              (Strings{"Warning", "Restart SoundSwitch", "Done", "Dismiss", "Not done", "Open", "Settings…", "Quit"}));
 }
 
 // The Updates section, placed in the General tab by the application after

@@ -241,8 +241,10 @@ TEST(SettingsWindow, EveryCheckBoxActsOnceHoweverTheUserChangesIt) {
 }
 
 // Every image whose colour or shape says something carries it in words for
-// assistive technologies: a route's live dot and the outcome line's symbol.
-// An install symbol says no more than the words beside it: it is not presented.
+// assistive technologies: a route's live dot where it needs attention, and the
+// outcome line's symbol. An install symbol, or a live dot beside "Connected"
+// or "Not connected", says no more than the words beside it: it is not
+// presented.
 TEST(MappingsTab, ImagesThatCarryStateAreNamed) {
     Window w;
     w.model.state.settingsTab = Tab::mappings;
@@ -266,13 +268,14 @@ TEST(MappingsTab, ImagesThatCarryStateAreNamed) {
     w.model.state.message = AppModelInterface::Message{"SoundSwitch didn’t close.", true};
     w.publish();
     w.window.show();
-    EXPECT_EQ(shownImageNames(w.window), (Strings{"Online", "Needs attention", "Offline", "Error"}));
+    // "Online" and "Offline" would only repeat the live text beside the dot.
+    EXPECT_EQ(shownImageNames(w.window), (Strings{"Needs attention", "Error"}));
 
     w.model.state.message = AppModelInterface::Message{"Installed.", false};
     w.model.rowsValue.resize(1);
     w.publish();
     QCoreApplication::processEvents();  // rows added to a shown window show on the next turn
-    EXPECT_EQ(shownImageNames(w.window), (Strings{"Online", "Done"}));
+    EXPECT_EQ(shownImageNames(w.window), (Strings{"Done"}));
 }
 
 // Assistive technologies read the tab as it shows: route rows, made after
@@ -284,8 +287,8 @@ TEST(MappingsTab, ReadsInTheOrderItShows) {
     w.model.rowsValue = {RouteRow{.kind = RouteRow::Kind::usb, .device = "iPad", .live = RouteRow::Live::online}};
     w.publish();
     QCoreApplication::processEvents();  // rows made while shown show on the next turn
-    EXPECT_EQ(readingOrder(*w.window.mappingsTab()), (Strings{"Connections", "iPad over USB-C", "Online", "Install",
-                                                              "Backups", "Restore a backup…", "Show in Finder"}));
+    EXPECT_EQ(readingOrder(*w.window.mappingsTab()),
+              (Strings{"Connections", "iPad over USB-C", "Install", "Backups", "Restore a backup…", "Show in Finder"}));
 }
 
 TEST(MappingsTab, OneClickOnARouteTicksItOnce) {
