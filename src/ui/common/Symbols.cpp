@@ -377,3 +377,41 @@ QIcon icon(std::string_view name, std::optional<QColor> color) {
 }
 
 }  // namespace Symbols
+
+SymbolView::SymbolView(std::string_view name, ViewStyle::Colour colour, int side, QWidget* parent)
+    : QWidget(parent), name_(name), colour_(std::move(colour)) {
+    setFixedSize(side, side);
+}
+
+void SymbolView::setSymbol(std::string_view name, ViewStyle::Colour colour) {
+    name_ = name;
+    colour_ = std::move(colour);
+    update();
+}
+
+QColor SymbolView::colour() const { return colour_(palette()); }
+
+void SymbolView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    Symbols::icon(name_, colour()).paint(&painter, rect());
+}
+
+Dot::Dot(int side, int height, QWidget* parent)
+    : QWidget(parent), side_(side), colour_(ViewStyle::fixed(Qt::transparent)) {
+    setFixedSize(side, std::max(side, height));
+}
+
+void Dot::setColour(ViewStyle::Colour colour) {
+    colour_ = std::move(colour);
+    update();
+}
+
+QColor Dot::colour() const { return colour_(palette()); }
+
+void Dot::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour());
+    painter.drawEllipse(QRectF(0, (height() - side_) / 2.0, side_, side_));
+}

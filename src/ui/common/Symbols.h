@@ -1,10 +1,14 @@
 #pragma once
 
+#include "ui/common/ViewStyle.h"
+
 #include <QColor>
 #include <QIcon>
 #include <QSizeF>
+#include <QWidget>
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 class QPainter;
@@ -29,3 +33,41 @@ QIcon icon(const Art& art, std::optional<QColor> color = std::nullopt);
 QIcon icon(std::string_view name, std::optional<QColor> color = std::nullopt);
 
 }  // namespace Symbols
+
+// A symbol shown in a widget of `side` × `side`, painted in a colour worked
+// out from its palette each time it paints, so that it follows the scheme.
+// What it tells assistive technologies is the caller's to say
+// (Accessibility::nameImage, or Accessibility::decorative).
+class SymbolView : public QWidget {
+    Q_OBJECT
+public:
+    SymbolView(std::string_view name, ViewStyle::Colour colour, int side, QWidget* parent = nullptr);
+    void setSymbol(std::string_view name, ViewStyle::Colour colour);
+    const std::string& name() const { return name_; }
+    // The colour it paints in now.
+    QColor colour() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::string name_;
+    ViewStyle::Colour colour_;
+};
+
+// A filled circle of `side`, centred in a widget `height` high (a text line's,
+// so that it stands by the line), in a colour worked out from its palette.
+class Dot : public QWidget {
+    Q_OBJECT
+public:
+    Dot(int side, int height, QWidget* parent = nullptr);
+    void setColour(ViewStyle::Colour colour);
+    QColor colour() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    int side_;
+    ViewStyle::Colour colour_;
+};

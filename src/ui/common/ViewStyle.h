@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QString>
 
+#include <functional>
 #include <string_view>
 
 class QLabel;
@@ -13,10 +14,22 @@ class QWidget;
 
 // The small pieces of look the windows share: text conversion at the Qt
 // boundary, the named colours, the fonts, and labels that never read markup.
+//
+// Every colour that depends on the desktop's scheme is worked out from a
+// palette, and a widget given one works it out again whenever the palette
+// it inherits changes, so that a scheme changed while the application runs
+// is followed.
 namespace ViewStyle {
 
 inline QString qtText(std::string_view utf8) {
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+// A colour worked out from a palette.
+using Colour = std::function<QColor(const QPalette&)>;
+// A colour that is the same in every palette.
+inline Colour fixed(QColor colour) {
+    return [colour](const QPalette&) { return colour; };
 }
 
 // The named colours; each window maps its own tones onto them.
@@ -28,22 +41,63 @@ QColor red();
 QColor secondary(const QPalette& palette);
 // The palette's text colour at an opacity, for fills and hairlines.
 QColor primary(const QPalette& palette, double opacity);
+QColor window(const QPalette& palette);
+
+// The accent (the palette's selection colour) for symbols and marks: moved
+// to stand at least 3:1 from `behind`, where it doesn't already.
+QColor accent(const QPalette& palette, const QColor& behind);
+// The accent on the window.
+QColor accent(const QPalette& palette);
+// The palette's link colour, moved to stand at least 4.5:1 from `behind`,
+// as a text must.
+QColor link(const QPalette& palette, const QColor& behind);
+
+// A card tinted with the accent: its fill and its edge stand apart from the
+// window at least as far as they do in a light scheme, where the accent at
+// 10 % and 30 % does it; a dark scheme takes more of the accent.
+struct TintedCard {
+    QColor fill;
+    QColor edge;
+};
+TintedCard tintedCard(const QPalette& palette);
+
+// The prominent look of a window's main button: filled with the accent,
+// white text. Disabled, the fill fades and the text stands from it no
+// further than a disabled button's text does in the palette (or 2:1), so
+// that it never reads as the more active of the two.
+struct ProminentLook {
+    QColor fill;
+    QColor pressed;
+    QColor text;
+    QColor disabledFill;
+    QColor disabledText;
+};
+ProminentLook prominentLook(const QPalette& palette);
 
 QFont headline(const QFont& base);
 QFont callout(const QFont& base);
 QFont weighted(QFont font, QFont::Weight weight);
 QFont caption(const QFont& base);
 
+// The palette `widget` inherits: its parent's, or the application's for a window.
+QPalette inheritedPalette(const QWidget& widget);
+
+// Runs `apply` now, and again whenever the palette `widget` inherits changes.
+void followPalette(QWidget& widget, std::function<void()> apply);
+
 // Sets both the label and the editable text colour.
 void setTextColor(QWidget& widget, const QColor& color);
+// The same, worked out from the palette the widget inherits, now and on
+// every change of it. A later call replaces the colour.
+void setTextColor(QWidget& widget, Colour color);
 
-// A one-point line across its parent's layout in `color`, filled edge to
-// edge so that it shows at any scale (a 1-point pen can fall between the
-// pixels of a 1.5× screen).
-QWidget* hairline(const QColor& color, QWidget* parent);
+// A one-point line across its parent's layout in the text colour at
+// `opacity`, filled edge to edge so that it shows at any scale (a 1-point
+// pen can fall between the pixels of a 1.5× screen).
+QWidget* hairline(double opacity, QWidget* parent);
 
-// The prominent look of a window's main button: filled with the accent
-// colour, white text. The focus ring marks it when it has the focus.
+// Gives `button` the prominent look. The focus ring marks it when it has
+// the focus.
 void prominent(QPushButton& button);
 
 // A label for any text: shown as written, never as markup.

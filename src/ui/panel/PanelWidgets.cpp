@@ -1,6 +1,7 @@
 #include "ui/panel/PanelWidgets.h"
 
 #include "ui/common/Accessibility.h"
+#include "ui/common/Contrast.h"
 #include "ui/common/Symbols.h"
 #include "ui/common/ViewStyle.h"
 
@@ -27,13 +28,15 @@ QColor color(Tone tone, const QPalette& palette) {
     return palette.color(QPalette::WindowText);
 }
 
+ViewStyle::Colour colour(Tone tone) {
+    return [tone](const QPalette& palette) { return color(tone, palette); };
+}
+
 // A state symbol, named by the state it shows.
-QLabel* symbolLabel(std::string_view name, const QColor& color, int side, QWidget* parent) {
-    auto* label = plainLabel(parent);
-    label->setPixmap(Symbols::icon(name, color).pixmap(QSize(side, side), label->devicePixelRatioF()));
-    label->setFixedSize(side, side);
-    label->setAccessibleName(qtText(Accessibility::symbolMeaning(name)));
-    return label;
+SymbolView* symbolView(std::string_view name, Tone tone, int side, QWidget* parent) {
+    auto* symbol = new SymbolView(name, colour(tone), side, parent);
+    Accessibility::nameImage(*symbol, qtText(Accessibility::symbolMeaning(name)));
+    return symbol;
 }
 
 void paintRoundedBox(QWidget& widget, const QColor& fill, std::optional<QColor> border) {
@@ -50,33 +53,10 @@ void paintRoundedBox(QWidget& widget, const QColor& fill, std::optional<QColor> 
 
 // ---- StatusHeader -------------------------------------------------------------
 
-// The 8 × 8 status dot, centred on one text line of `lineHeight`.
-class StatusHeader::Dot : public QWidget {
-public:
-    Dot(int lineHeight, QWidget* parent) : QWidget(parent) { setFixedSize(8, std::max(8, lineHeight)); }
-    // Repaints only for another colour: the panel applies the model's whole
-    // state on each of its changes, most of which leave the dot as it was.
-    void setColor(const QColor& color) {
-        if (color == color_) return;
-        color_ = color;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(color_);
-        painter.drawEllipse(QRectF(0, (height() - 8) / 2.0, 8, 8));
-    }
-
-private:
-    QColor color_;
-};
-
 StatusHeader::StatusHeader(QWidget* parent)
-    : QWidget(parent), dot_(new Dot(QFontMetrics(callout(font())).height(), this)), sentence_(plainLabel(this, true)) {
+    : QWidget(parent),
+      dot_(new Dot(8, QFontMetrics(callout(font())).height(), this)),
+      sentence_(plainLabel(this, true)) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
@@ -97,9 +77,7 @@ StatusHeader::StatusHeader(QWidget* parent)
     auto* line = new QHBoxLayout;
     line->setSpacing(7);
     sentence_->setFont(callout(font()));
-    QPalette secondary = sentence_->palette();
-    secondary.setColor(QPalette::WindowText, color(Tone::secondary, palette()));
-    sentence_->setPalette(secondary);
+    setTextColor(*sentence_, colour(Tone::secondary));
     // The dot stands beside the sentence's first line, however many it wraps to.
     line->addWidget(dot_, 0, Qt::AlignTop);
     line->addWidget(sentence_, 1, Qt::AlignTop);
@@ -109,7 +87,11 @@ StatusHeader::StatusHeader(QWidget* parent)
 
 void StatusHeader::apply(const PanelViewModel::Header& header) {
     sentence_->setText(qtText(header.sentence));
-    dot_->setColor(color(header.dot, palette()));
+    // The panel applies the model's whole state on each of its changes, most
+    // of which leave the dot as it was.
+    if (header.dot == shownDot_) return;
+    shownDot_ = header.dot;
+    dot_->setColour(colour(header.dot));
     Accessibility::nameImage(*dot_, qtText(PanelViewModel::dotMeaning(header.dot)));
 }
 
@@ -122,7 +104,7 @@ ProblemCard::ProblemCard(const PanelViewModel::Card& card, std::function<void()>
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 12, 12, 12);
     row->setSpacing(10);
-    row->addWidget(symbolLabel(card.symbol, color(card.tone, palette()), 16, this), 0, Qt::AlignTop);
+    row->addWidget(symbolView(card.symbol, card.tone, 16, this), 0, Qt::AlignTop);
 
     auto* column = new QVBoxLayout;
     column->setSpacing(8);
@@ -171,7 +153,7 @@ void Checklist::apply(const std::vector<PanelViewModel::ChecklistRow>& rows) {
     }
     const QFont rowFont = callout(font());
     for (const auto& row : rows_) {
-        if (row.dividerAbove) layout_->addWidget(hairline(primary(palette(), 0.12), this));
+        if (row.dividerAbove) layout_->addWidget(hairline(0.12, this));
         auto* line = new QWidget(this);
         line->setObjectName(qtText(row.id));
         line->setFont(rowFont);
@@ -179,7 +161,7 @@ void Checklist::apply(const std::vector<PanelViewModel::ChecklistRow>& rows) {
         auto* h = new QHBoxLayout(line);
         h->setContentsMargins(0, 0, 0, 0);
         h->setSpacing(10);
-        h->addWidget(symbolLabel(row.symbol, color(row.symbolTone, palette()), 16, line));
+        h->addWidget(symbolView(row.symbol, row.symbolTone, 16, line));
         auto* title = plainLabel(line);
         title->setFont(weighted(rowFont, QFont::Medium));
         title->setText(qtText(row.title));
@@ -193,9 +175,16 @@ void Checklist::apply(const std::vector<PanelViewModel::ChecklistRow>& rows) {
             auto* button = new QPushButton(qtText(row.button->title), line);
             button->setFlat(true);
             button->setCursor(Qt::PointingHandCursor);
-            QPalette link = button->palette();
-            link.setColor(QPalette::ButtonText, link.color(QPalette::Link));
-            button->setPalette(link);
+            // A link on the checklist's faint background reads as a text must.
+            followPalette(*button, [button] {
+                const QPalette inherited = inheritedPalette(*button);
+                const QColor shown =
+                    ViewStyle::link(inherited, Contrast::over(background(inherited), ViewStyle::window(inherited)));
+                if (button->palette().color(QPalette::ButtonText) == shown) return;
+                QPalette palette = button->palette();
+                palette.setColor(QPalette::ButtonText, shown);
+                button->setPalette(palette);
+            });
             connect(button, &QPushButton::clicked, this, [this, action = row.button->action] { perform_(action); });
             h->addWidget(button);
         }
@@ -205,7 +194,9 @@ void Checklist::apply(const std::vector<PanelViewModel::ChecklistRow>& rows) {
     Accessibility::readAsLaidOut(*this);
 }
 
-void Checklist::paintEvent(QPaintEvent*) { paintRoundedBox(*this, primary(palette(), 0.05), std::nullopt); }
+QColor Checklist::background(const QPalette& palette) { return primary(palette, 0.05); }
+
+void Checklist::paintEvent(QPaintEvent*) { paintRoundedBox(*this, background(palette()), std::nullopt); }
 
 // ---- DetailText -------------------------------------------------------------------
 

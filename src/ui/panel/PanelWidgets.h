@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+class Dot;
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
@@ -26,8 +27,8 @@ public:
     QString sentence() const;
 
 private:
-    class Dot;
     Dot* dot_;
+    std::optional<PanelViewModel::Tone> shownDot_;
     QLabel* sentence_;
 };
 
@@ -56,6 +57,9 @@ public:
 
     // Rebuilds the lines only when what they show changed.
     void apply(const std::vector<PanelViewModel::ChecklistRow>& rows);
+
+    // What the lines stand on.
+    static QColor background(const QPalette& palette);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

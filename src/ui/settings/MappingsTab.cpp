@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -22,8 +23,34 @@ using ViewStyle::qtText;
 
 // ---- RouteRowView ---------------------------------------------------------------------
 
+namespace {
+
+// A device name on a faint rounded box, in the secondary colour.
+class Chip final : public QLabel {
+public:
+    explicit Chip(QWidget* parent) : QLabel(parent) {
+        setTextFormat(Qt::PlainText);
+        setContentsMargins(7, 2, 7, 2);
+        ViewStyle::setTextColor(*this, &ViewStyle::secondary);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        {
+            QPainter painter(this);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(ViewStyle::primary(palette(), 0.08));
+            painter.drawRoundedRect(QRectF(rect()), 5, 5);
+        }
+        QLabel::paintEvent(event);
+    }
+};
+
+}  // namespace
+
 RouteRowView::RouteRowView(const AppModelInterface::RouteRow& row, std::function<void(bool)> ticked, QWidget* parent)
-    : QWidget(parent), checkbox_(new QCheckBox(this)), dot_(new Dot(6, this)) {
+    : QWidget(parent), checkbox_(new QCheckBox(this)), dot_(new Dot(6, 6, this)) {
     const SettingsViewModel::RouteLook look = SettingsViewModel::routeLook(row);
     setObjectName(qtText(row.id()));
 
@@ -46,15 +73,10 @@ RouteRowView::RouteRowView(const AppModelInterface::RouteRow& row, std::function
     title->setFont(ViewStyle::weighted(font(), QFont::Medium));
     first->addWidget(title);
     if (look.chip) {
-        chip_ = ViewStyle::plainLabel(this);
+        chip_ = new Chip(this);
         chip_->setText(qtText(*look.chip));
         chip_->setToolTip(QStringLiteral("Its device name in SoundSwitch"));
         chip_->setFont(ViewStyle::weighted(ViewStyle::caption(font()), QFont::Medium));
-        const QColor fill = ViewStyle::primary(palette(), 0.08);
-        const QColor text = SettingsWidgets::color(Tone::secondary, palette());
-        chip_->setStyleSheet(
-            QStringLiteral("QLabel { background: %1; color: %2; border-radius: 5px; padding: 2px 7px; }")
-                .arg(fill.name(QColor::HexArgb), text.name(QColor::HexArgb)));
         first->addWidget(chip_);
     }
     first->addStretch();
@@ -62,7 +84,7 @@ RouteRowView::RouteRowView(const AppModelInterface::RouteRow& row, std::function
 
     auto* second = new QHBoxLayout;
     second->setSpacing(5);
-    dot_->setColor(SettingsWidgets::color(look.dot, palette()));
+    dot_->setColour(SettingsWidgets::colour(look.dot));
     Accessibility::nameImage(*dot_, qtText(SettingsViewModel::liveDotMeaning(look.dot)));
     second->addWidget(dot_, 0, Qt::AlignVCenter);
     second->addWidget(ViewStyle::captionLabel(qtText(look.liveText), this, false));
@@ -71,15 +93,13 @@ RouteRowView::RouteRowView(const AppModelInterface::RouteRow& row, std::function
     line->addLayout(texts, 1);
 
     if (look.install) {
-        const QColor tone = SettingsWidgets::color(look.install->tone, palette());
-        auto* symbol = ViewStyle::plainLabel(this);
-        symbol->setPixmap(Symbols::icon(look.install->symbol, tone).pixmap(QSize(14, 14), devicePixelRatioF()));
+        auto* symbol = new SymbolView(look.install->symbol, SettingsWidgets::colour(look.install->tone), 14, this);
         // The words beside it say the same.
         Accessibility::decorative(*symbol);
         line->addWidget(symbol);
         install_ = ViewStyle::plainLabel(this);
         install_->setText(qtText(look.install->text));
-        ViewStyle::setTextColor(*install_, tone);
+        ViewStyle::setTextColor(*install_, SettingsWidgets::colour(look.install->tone));
         line->addWidget(install_);
     }
 }

@@ -56,7 +56,7 @@ RestoreSheet::RestoreSheet(AppModelInterface& model, std::function<DateTexts::Co
         "Puts each ticked connection’s mappings back exactly as the backup has them, so mappings added or changed by "
         "hand since are lost. Press/Toggle modes, other devices and settings stay as they are. What’s there now is "
         "backed up first."));
-    ViewStyle::setTextColor(*explanation, SettingsWidgets::color(SettingsViewModel::Tone::secondary, palette()));
+    ViewStyle::setTextColor(*explanation, &ViewStyle::secondary);
     column->addWidget(explanation);
 
     auto* list = new QWidget;
@@ -74,11 +74,8 @@ RestoreSheet::RestoreSheet(AppModelInterface& model, std::function<DateTexts::Co
     auto* empty = new QWidget(listOrEmpty_);
     auto* emptyColumn = new QVBoxLayout(empty);
     emptyColumn->addStretch();
-    auto* emptySymbol = ViewStyle::plainLabel(empty);
+    auto* emptySymbol = new SymbolView("clock.arrow.circlepath", &ViewStyle::secondary, 40, empty);
     emptySymbol->setObjectName(QStringLiteral("emptySymbol"));
-    emptySymbol->setPixmap(
-        Symbols::icon("clock.arrow.circlepath", SettingsWidgets::color(SettingsViewModel::Tone::secondary, palette()))
-            .pixmap(QSize(40, 40), devicePixelRatioF()));
     Accessibility::decorative(*emptySymbol);
     emptyColumn->addWidget(emptySymbol, 0, Qt::AlignHCenter);
     auto* emptyTitle = ViewStyle::plainLabel(empty);

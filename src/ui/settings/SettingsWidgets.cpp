@@ -42,6 +42,10 @@ QColor color(SettingsViewModel::Tone tone, const QPalette& palette) {
     return palette.color(QPalette::WindowText);
 }
 
+ViewStyle::Colour colour(SettingsViewModel::Tone tone) {
+    return [tone](const QPalette& palette) { return color(tone, palette); };
+}
+
 std::optional<SettingsViewModel::Outcome> writeOutcome(const AppModelInterface& model, bool withProgress) {
     if (model.progress() && !withProgress) return std::nullopt;
     std::optional<SettingsViewModel::Message> message;
@@ -87,7 +91,7 @@ QMessageBox* confirm(QWidget* parent, const SettingsViewModel::Confirmation& con
 OutcomeLine::OutcomeLine(QWidget* parent)
     : QWidget(parent),
       spinner_(new QProgressBar(this)),
-      symbol_(ViewStyle::plainLabel(this)),
+      symbol_(new SymbolView("", ViewStyle::fixed(Qt::transparent), 16, this)),
       text_(ViewStyle::plainLabel(this, true)) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -95,7 +99,6 @@ OutcomeLine::OutcomeLine(QWidget* parent)
     spinner_->setRange(0, 0);
     spinner_->setTextVisible(false);
     spinner_->setFixedSize(48, 8);
-    symbol_->setFixedSize(16, 16);
     row->addWidget(spinner_);
     row->addWidget(symbol_);
     row->addWidget(text_, 1);
@@ -107,36 +110,17 @@ void OutcomeLine::apply(const std::optional<SettingsViewModel::Outcome>& outcome
     shown_ = outcome;
     setVisible(outcome.has_value());
     if (!outcome) return;
-    const QColor tone = SettingsWidgets::color(outcome->tone, palette());
     spinner_->setVisible(outcome->inProgress);
     symbol_->setVisible(!outcome->inProgress);
     if (!outcome->inProgress) {
-        symbol_->setPixmap(Symbols::icon(outcome->symbol, tone).pixmap(QSize(16, 16), devicePixelRatioF()));
-        symbol_->setAccessibleName(qtText(Accessibility::symbolMeaning(outcome->symbol)));
+        symbol_->setSymbol(outcome->symbol, SettingsWidgets::colour(outcome->tone));
+        Accessibility::nameImage(*symbol_, qtText(Accessibility::symbolMeaning(outcome->symbol)));
     }
     text_->setText(qtText(outcome->text));
-    ViewStyle::setTextColor(*text_, tone);
+    ViewStyle::setTextColor(*text_, SettingsWidgets::colour(outcome->tone));
 }
 
 QString OutcomeLine::text() const { return isVisibleTo(parentWidget()) ? text_->text() : QString(); }
-
-// ---- Dot ------------------------------------------------------------------------------
-
-Dot::Dot(int side, QWidget* parent) : QWidget(parent) { setFixedSize(side, side); }
-
-void Dot::setColor(const QColor& color) {
-    if (color == color_) return;  // the same state applied again paints nothing
-    color_ = color;
-    update();
-}
-
-void Dot::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(color_);
-    painter.drawEllipse(QRectF(rect()));
-}
 
 // ---- FormSection ------------------------------------------------------------------------
 

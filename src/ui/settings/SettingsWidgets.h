@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppModelInterface.h"
+#include "ui/common/Symbols.h"
 #include "ui/settings/SettingsViewModel.h"
 
 #include <QGroupBox>
@@ -19,6 +20,7 @@ class QProgressBar;
 namespace SettingsWidgets {
 
 QColor color(SettingsViewModel::Tone tone, const QPalette& palette);
+ViewStyle::Colour colour(SettingsViewModel::Tone tone);
 
 // A confirmation dialog, opened without blocking: the title stays visible,
 // one action button says what happens and runs `accepted`; dismissing it
@@ -43,23 +45,8 @@ public:
 private:
     std::optional<SettingsViewModel::Outcome> shown_;
     QProgressBar* spinner_;
-    QLabel* symbol_;
+    SymbolView* symbol_;
     QLabel* text_;
-};
-
-// A small filled circle.
-class Dot : public QWidget {
-    Q_OBJECT
-public:
-    explicit Dot(int side, QWidget* parent = nullptr);
-    void setColor(const QColor& color);
-    QColor color() const { return color_; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QColor color_;
 };
 
 // A titled box of labelled values (label left, value right). A row without

@@ -40,15 +40,6 @@ QLabel* wrapped(std::string_view text, const QFont& font) {
     return label;
 }
 
-QColor accent(const QPalette& palette) { return palette.color(QPalette::Highlight); }
-
-void setTextColor(QWidget& widget, const QColor& color) {
-    QPalette palette = widget.palette();
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::Text, color);
-    widget.setPalette(palette);
-}
-
 void paintBox(QWidget& widget, const QColor& fill, std::optional<QColor> border, double radius) {
     QPainter painter(&widget);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -66,12 +57,8 @@ using namespace SetupStyle;
 
 namespace {
 
-QLabel* symbolLabel(std::string_view name, const QColor& color, int side, QWidget* parent) {
-    auto* label = plainLabel(parent);
-    label->setPixmap(Symbols::icon(name, color).pixmap(QSize(side, side), label->devicePixelRatioF()));
-    label->setFixedSize(side, side);
-    label->setAlignment(Qt::AlignCenter);
-    return label;
+SymbolView* symbolView(std::string_view name, ViewStyle::Colour colour, int side, QWidget* parent) {
+    return new SymbolView(name, std::move(colour), side, parent);
 }
 
 // Words for assistive technologies: the icons carry the state, so they say it.
@@ -117,7 +104,6 @@ Spinner::Spinner(int side, QWidget* parent) : QWidget(parent), timer_(new QTimer
         phase_ = (phase_ + 1) % 12;
         update();
     });
-    setAccessibleName(qtText(SetupTexts::stateWaiting));
 }
 
 void Spinner::paintEvent(QPaintEvent*) {
@@ -156,10 +142,12 @@ CheckIcon::CheckIcon(CheckState state, QWidget* parent) : QWidget(parent), state
     layout->setContentsMargins(0, 0, 0, 0);
     QWidget* shown = nullptr;
     switch (state) {
-    case CheckState::done: shown = symbolLabel("checkmark.circle.fill", green(), 20, this); break;
+    case CheckState::done: shown = symbolView("checkmark.circle.fill", ViewStyle::fixed(green()), 20, this); break;
     case CheckState::waiting: shown = new Spinner(16, this); break;
-    case CheckState::attention: shown = symbolLabel("exclamationmark.triangle.fill", orange(), 20, this); break;
-    case CheckState::todo: shown = symbolLabel("circle", secondary(palette()), 20, this); break;
+    case CheckState::attention:
+        shown = symbolView("exclamationmark.triangle.fill", ViewStyle::fixed(orange()), 20, this);
+        break;
+    case CheckState::todo: shown = symbolView("circle", &secondary, 20, this); break;
     }
     layout->addWidget(shown, 0, Qt::AlignCenter);
     // One image that says the state, not an image inside another both saying it.
@@ -184,14 +172,15 @@ CheckRow::CheckRow(const SetupViewModel::Check& check, QWidget* accessory, QWidg
     const bool medium = check.state == CheckState::waiting;
     title->setFont(sized(font(), 14, medium ? QFont::Medium : QFont::DemiBold));
     const bool primaryColour = check.state == CheckState::done || check.state == CheckState::attention;
-    setTextColor(*title, primaryColour ? palette().color(QPalette::WindowText) : secondary(palette()));
+    setTextColor(*title, primaryColour ? ViewStyle::Colour([](const QPalette& p) { return ViewStyle::primary(p, 1); })
+                                       : ViewStyle::Colour(&secondary));
     column->addWidget(title);
     if (check.detail) {
         auto* detail = plainLabel(this, true);
         detail->setObjectName(QStringLiteral("detail"));
         detail->setText(qtText(*check.detail));
         detail->setFont(callout(font()));
-        setTextColor(*detail, secondary(palette()));
+        setTextColor(*detail, &secondary);
         column->addWidget(detail);
     }
     row->addLayout(column, 1);
@@ -210,7 +199,7 @@ RowBox::RowBox(const std::vector<QWidget*>& rows, QWidget* parent) : QWidget(par
     stack->setSpacing(0);
     for (QWidget* each : rows) {
         if (stack->count() > 0) {
-            stack->addWidget(ViewStyle::hairline(ViewStyle::primary(palette(), 0.12), this));
+            stack->addWidget(ViewStyle::hairline(0.12, this));
             ++dividers_;
         }
         each->setParent(this);
@@ -226,22 +215,22 @@ void RowBox::paintEvent(QPaintEvent*) {
 
 StateLabel::StateLabel(CheckState state, std::string_view text, QWidget* parent)
     : QWidget(parent), text_(plainLabel(this)) {
-    const QColor colour = state == CheckState::attention ? orange()
-                          : state == CheckState::done    ? green()
-                                                         : secondary(palette());
+    const ViewStyle::Colour colour = state == CheckState::attention ? ViewStyle::fixed(orange())
+                                     : state == CheckState::done    ? ViewStyle::fixed(green())
+                                                                    : ViewStyle::Colour(&secondary);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
     QWidget* icon = nullptr;
     switch (state) {
-    case CheckState::done: icon = symbolLabel("checkmark.circle.fill", colour, 14, this); break;
+    case CheckState::done: icon = symbolView("checkmark.circle.fill", colour, 14, this); break;
     case CheckState::waiting: icon = new Spinner(12, this); break;
-    case CheckState::attention: icon = symbolLabel("exclamationmark.triangle.fill", colour, 14, this); break;
+    case CheckState::attention: icon = symbolView("exclamationmark.triangle.fill", colour, 14, this); break;
     case CheckState::todo: break;
     }
     if (icon) {
         // The colour and shape say the state; the image says it in words too.
-        icon->setAccessibleName(stateName(state));
+        Accessibility::nameImage(*icon, stateName(state));
         row->addWidget(icon);
     }
     text_->setText(qtText(text));
@@ -278,7 +267,7 @@ DeviceChip::DeviceChip(std::string_view name, QWidget* parent) : QWidget(parent)
     auto* label = plainLabel(this);
     label->setText(qtText(name));
     label->setFont(sized(font(), 12, QFont::Medium));
-    setTextColor(*label, secondary(palette()));
+    setTextColor(*label, &secondary);
     layout->addWidget(label);
     setToolTip(qtText(SetupTexts::deviceChipTooltip));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -293,7 +282,7 @@ WarningBox::WarningBox(std::string_view symbol, const std::vector<QWidget*>& con
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 14, 16, 14);
     row->setSpacing(12);
-    auto* mark = symbolLabel(symbol, orange(), 18, this);
+    auto* mark = symbolView(symbol, ViewStyle::fixed(orange()), 18, this);
     // Its words say what it marks.
     Accessibility::decorative(*mark);
     row->addWidget(mark, 0, Qt::AlignTop);
@@ -322,8 +311,11 @@ FeatureLine::FeatureLine(const SetupViewModel::Feature& feature, QWidget* parent
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
-    auto* symbol = symbolLabel(feature.symbol, accent(palette()), 22, this);
+    // Its accent stands out from the window, as a symbol must.
+    auto* symbol = symbolView(
+        feature.symbol, [](const QPalette& p) { return ViewStyle::accent(p); }, 22, this);
     Accessibility::decorative(*symbol);
+    // Centred in a column 28 wide.
     symbol->setFixedWidth(28);
     row->addWidget(symbol, 0, Qt::AlignTop);
     auto* column = new QVBoxLayout;
@@ -335,7 +327,7 @@ FeatureLine::FeatureLine(const SetupViewModel::Feature& feature, QWidget* parent
     auto* detail = plainLabel(this, true);
     detail->setText(qtText(feature.detail));
     detail->setFont(sized(font(), 13));
-    setTextColor(*detail, secondary(palette()));
+    setTextColor(*detail, &secondary);
     column->addWidget(detail);
     row->addLayout(column, 1);
 }
@@ -369,7 +361,7 @@ StepPage::StepPage(std::optional<QIcon> icon, std::string_view title, std::strin
     subtitleLabel->setText(qtText(subtitle));
     subtitleLabel->setFont(sized(font(), 13));
     subtitleLabel->setMaximumWidth(620);
-    setTextColor(*subtitleLabel, secondary(palette()));
+    setTextColor(*subtitleLabel, &secondary);
     heading->addWidget(subtitleLabel);
     stack->addLayout(heading);
     if (content) {

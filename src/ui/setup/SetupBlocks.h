@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/common/ViewStyle.h"
 #include "ui/setup/SetupViewModel.h"
 
 #include <QColor>
@@ -31,9 +32,9 @@ QFont callout(const QFont& base);
 // A plain-text label that wraps, in that font.
 QLabel* wrapped(std::string_view text, const QFont& font);
 
-// The application's accent colour: the default buttons, the reached steps, the feature symbols.
-QColor accent(const QPalette& palette);
-void setTextColor(QWidget& widget, const QColor& color);
+// The colours the pages take from the palette: ViewStyle's, and so
+// following the scheme.
+using ViewStyle::setTextColor;
 
 // A rounded rectangle filled with `fill`, with a 1-pt border inside its edge.
 void paintBox(QWidget& widget, const QColor& fill, std::optional<QColor> border, double radius = 10);

@@ -94,15 +94,20 @@ void ConnectStep::refresh() {
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(8);
         auto* text = wrapped(T::notFoundHint, callout(font()));
-        setTextColor(*text, ViewStyle::secondary(palette()));
+        setTextColor(*text, &ViewStyle::secondary);
         row->addWidget(text, 1, Qt::AlignTop);
-        // A link-style button: the accent colour, no bezel.
+        // A link-style button: no bezel, the link colour, readable on the window.
         auto* link = new QPushButton(qtText(T::openSystemSettings), hint);
         link->setFlat(true);
         link->setCursor(Qt::PointingHandCursor);
         link->setFont(callout(font()));
-        link->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 0; text-align: left; }")
-                                .arg(accent(palette()).name()));
+        ViewStyle::followPalette(*link, [link] {
+            const QPalette inherited = ViewStyle::inheritedPalette(*link);
+            const QString sheet =
+                QStringLiteral("QPushButton { color: %1; border: none; padding: 0; text-align: left; }")
+                    .arg(ViewStyle::link(inherited, ViewStyle::window(inherited)).name());
+            if (link->styleSheet() != sheet) link->setStyleSheet(sheet);
+        });
         connect(link, &QPushButton::clicked, this,
                 [this] { model_.perform(AppModelInterface::Problem::Action::openLocalNetworkSettings); });
         row->addWidget(link, 0, Qt::AlignTop);

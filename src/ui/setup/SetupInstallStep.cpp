@@ -22,11 +22,8 @@ namespace T = SetupTexts;
 
 namespace {
 
-QLabel* symbol(std::string_view name, const QColor& color, int side) {
-    auto* label = ViewStyle::plainLabel();
-    label->setPixmap(Symbols::icon(name, color).pixmap(QSize(side, side), label->devicePixelRatioF()));
-    label->setFixedSize(side, side);
-    return label;
+SymbolView* symbol(std::string_view name, ViewStyle::Colour colour, int side) {
+    return new SymbolView(name, std::move(colour), side);
 }
 
 // One phase of a write, on a capsule.
@@ -56,7 +53,7 @@ QWidget* phases() {
     bool first = true;
     for (const auto text : {T::phaseClose, T::phaseInstall, T::phaseReopen}) {
         if (!first) {
-            auto* arrow = symbol("arrow.right", ViewStyle::orange(), 14);
+            auto* arrow = symbol("arrow.right", ViewStyle::fixed(ViewStyle::orange()), 14);
             Accessibility::decorative(*arrow);
             layout->addWidget(arrow);
         }
@@ -67,13 +64,13 @@ QWidget* phases() {
     return row;
 }
 
-QColor toneColor(InstallRow::Tone tone, const QPalette& palette) {
+ViewStyle::Colour toneColour(InstallRow::Tone tone) {
     switch (tone) {
-    case InstallRow::Tone::green: return ViewStyle::green();
-    case InstallRow::Tone::orange: return ViewStyle::orange();
-    case InstallRow::Tone::secondary: return ViewStyle::secondary(palette);
+    case InstallRow::Tone::green: return ViewStyle::fixed(ViewStyle::green());
+    case InstallRow::Tone::orange: return ViewStyle::fixed(ViewStyle::orange());
+    case InstallRow::Tone::secondary: break;
     }
-    return ViewStyle::secondary(palette);
+    return &ViewStyle::secondary;
 }
 
 // One ticked connection: its install icon, its title and chip, the note on
@@ -84,7 +81,7 @@ QWidget* installRow(const InstallRow& shown) {
     auto* row = new QHBoxLayout(widget);
     row->setContentsMargins(0, 6, 0, 6);
     row->setSpacing(10);
-    auto* icon = symbol(shown.symbol, toneColor(shown.tone, widget->palette()), 18);
+    auto* icon = symbol(shown.symbol, toneColour(shown.tone), 18);
     // The status at the row's end says it in words.
     Accessibility::decorative(*icon);
     row->addWidget(icon, 0, Qt::AlignVCenter);
@@ -104,7 +101,7 @@ QWidget* installRow(const InstallRow& shown) {
     if (shown.note) {
         auto* note = wrapped(*shown.note, callout(widget->font()));
         note->setObjectName(QStringLiteral("dropped"));
-        setTextColor(*note, ViewStyle::secondary(widget->palette()));
+        setTextColor(*note, &ViewStyle::secondary);
         column->addWidget(note);
     }
     row->addLayout(column, 1);
@@ -113,7 +110,7 @@ QWidget* installRow(const InstallRow& shown) {
     status->setObjectName(QStringLiteral("status"));
     status->setText(qtText(shown.status));
     status->setFont(sized(widget->font(), 13));
-    setTextColor(*status, ViewStyle::secondary(widget->palette()));
+    setTextColor(*status, &ViewStyle::secondary);
     row->addWidget(status, 0, Qt::AlignVCenter);
     return widget;
 }
@@ -126,7 +123,7 @@ QWidget* resultLine(const std::string& text, bool isError) {
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
     const QColor colour = isError ? ViewStyle::red() : ViewStyle::green();
-    auto* icon = symbol(isError ? "xmark.octagon.fill" : "checkmark.circle.fill", colour, 16);
+    auto* icon = symbol(isError ? "xmark.octagon.fill" : "checkmark.circle.fill", ViewStyle::fixed(colour), 16);
     icon->setAccessibleName(qtText(isError ? T::stateAttention : T::stateDone));
     row->addWidget(icon, 0, Qt::AlignTop);
     auto* label = wrapped(text, sized(widget->font(), 13));
@@ -141,12 +138,15 @@ QWidget* progressLine(const std::string& text) {
     auto* row = new QHBoxLayout(widget);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    row->addWidget(new Spinner(16, widget));
+    auto* spinner = new Spinner(16, widget);
+    // The text beside it says it.
+    Accessibility::decorative(*spinner);
+    row->addWidget(spinner);
     auto* label = ViewStyle::plainLabel(widget);
     label->setObjectName(QStringLiteral("progress"));
     label->setText(qtText(text));
     label->setFont(sized(widget->font(), 13));
-    setTextColor(*label, ViewStyle::secondary(widget->palette()));
+    setTextColor(*label, &ViewStyle::secondary);
     row->addWidget(label);
     return widget;
 }

@@ -111,7 +111,7 @@ void HelperSheet::refresh() {
     title->setObjectName(QStringLiteral("sheetTitle"));
     heading->addWidget(title);
     auto* subtitle = wrapped(sheet.subtitle, sized(font(), 13));
-    setTextColor(*subtitle, ViewStyle::secondary(palette()));
+    setTextColor(*subtitle, &ViewStyle::secondary);
     heading->addWidget(subtitle);
     stack->addLayout(heading);
     std::vector<QWidget*> rows;
@@ -119,7 +119,7 @@ void HelperSheet::refresh() {
     stack->addWidget(new RowBox(rows));
     auto* note = wrapped(sheet.note, callout(font()));
     note->setObjectName(QStringLiteral("note"));
-    setTextColor(*note, ViewStyle::secondary(palette()));
+    setTextColor(*note, &ViewStyle::secondary);
     stack->addWidget(note);
 
     if (shownContent_) {

@@ -261,7 +261,7 @@ DoneStep::DoneStep(AppModelInterface& model, SetupNavigation nav, std::function<
     connect(box_, &QCheckBox::toggled, this, [this](bool on) { openAtLogin_ = on; });
     login->addWidget(box_);
     auto* note = wrapped(T::openAtLoginNote, callout(font()));
-    setTextColor(*note, ViewStyle::secondary(palette()));
+    setTextColor(*note, &ViewStyle::secondary);
     note->setContentsMargins(20, 0, 0, 0);
     login->addWidget(note);
     error_ = wrapped({}, callout(font()));

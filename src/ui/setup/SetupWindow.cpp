@@ -42,9 +42,14 @@ StepHeader::StepHeader(QWidget* parent) : QWidget(parent), line_(new QLabel(this
     // Room for the seven dots, which paintEvent draws at the right edge.
     const int dots = static_cast<int>(allCases<Step>().size());
     row->addSpacing(dots * dotSize.width() + (dots - 1) * dotSpacing);
+    // The line's two colours come from the palette: another scheme writes it anew.
+    ViewStyle::followPalette(*this, [this] {
+        if (step_) apply(*step_);
+    });
 }
 
 void StepHeader::apply(Step step) {
+    step_ = step;
     const auto header = SetupViewModel::header(step);
     // Two colours in one line; both parts are our own fixed texts.
     line_->setText(QStringLiteral("<span style=\"color:%1\">%2</span><span style=\"color:%3\">%4</span>")
@@ -67,7 +72,7 @@ void StepHeader::paintEvent(QPaintEvent*) {
     for (const auto tone : dots_) {
         QPainterPath capsule;
         capsule.addRoundedRect(QRectF(x, y, dotSize.width(), dotSize.height()), 2, 2);
-        painter.fillPath(capsule, tone == SetupViewModel::DotTone::accent ? SetupStyle::accent(palette())
+        painter.fillPath(capsule, tone == SetupViewModel::DotTone::accent ? ViewStyle::accent(palette())
                                                                           : ViewStyle::primary(palette(), 0.14));
         x += dotSize.width() + dotSpacing;
     }

@@ -25,6 +25,7 @@ protected:
 
 private:
     QLabel* line_;
+    std::optional<SetupView::Step> step_;
     std::vector<SetupViewModel::DotTone> dots_;
 };
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/common/ViewStyle.h"
+
 #include <QWidget>
 
 #include <string>
@@ -7,7 +9,9 @@
 class QVBoxLayout;
 
 // A release's notes: headings in semibold, bullet items, text lines, each
-// line's inline Markdown styled, every line selectable.
+// line's inline Markdown styled, every line selectable. Each link is a stop
+// for Tab of its own, presented to assistive technologies as a link named by
+// its text, and Return opens it.
 class ReleaseNotesView : public QWidget {
     Q_OBJECT
 
@@ -15,8 +19,14 @@ public:
     explicit ReleaseNotesView(QWidget* parent = nullptr);
     // Rebuilds the lines only when the notes changed.
     void setNotes(const std::string& notes);
+    // What the notes stand on, which their links must stand out from; the
+    // window unless set.
+    void setBackground(ViewStyle::Colour background);
 
 private:
+    void build();
+
     std::string notes_;
+    ViewStyle::Colour background_;
     QVBoxLayout* column_;
 };

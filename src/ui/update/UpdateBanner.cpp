@@ -25,7 +25,7 @@ public:
         row->setContentsMargins(12, 8, 12, 8);
         row->setSpacing(8);
         const bool good = notice.tone == UpdateViewModel::Tone::green;
-        row->addWidget(UpdateStyle::symbol(notice.symbol, UpdateStyle::color(notice.tone, palette()), 16,
+        row->addWidget(UpdateStyle::symbol(notice.symbol, UpdateStyle::colour(notice.tone), 16,
                                            good ? QStringLiteral("Done") : QStringLiteral("Warning"), this),
                        0, Qt::AlignTop);
         auto* text = ViewStyle::plainLabel(this, true);
@@ -67,11 +67,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override {
-        QColor fill = UpdateStyle::color(UpdateViewModel::Tone::accent, palette());
-        QColor border = fill;
-        fill.setAlphaF(0.1f);
-        border.setAlphaF(0.3f);
-        UpdateStyle::paintCard(*this, fill, &border);
+        const ViewStyle::TintedCard card = ViewStyle::tintedCard(palette());
+        UpdateStyle::paintCard(*this, card.fill, &card.edge);
     }
 
 private:

@@ -56,9 +56,16 @@ UpdateOffer::UpdateOffer(UpdaterInterface& updater, ConnectedPads connectedPads,
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(8);
     // The title says what the arrow shows.
+    // The accent, standing out from what the offer stands on: its card in the
+    // panel, the window in Settings.
+    const auto behind = [compact](const QPalette& palette) {
+        return compact ? UpdateStyle::offerCardFill(palette) : ViewStyle::window(palette);
+    };
     titleRow->addWidget(
-        UpdateStyle::symbol("arrow.down.circle.fill", UpdateStyle::color(Tone::accent, palette()), 16, {}, this), 0,
-        Qt::AlignTop);
+        UpdateStyle::symbol(
+            "arrow.down.circle.fill",
+            [behind](const QPalette& palette) { return ViewStyle::accent(palette, behind(palette)); }, 16, {}, this),
+        0, Qt::AlignTop);
     title_->setFont(ViewStyle::weighted(ViewStyle::callout(font()), QFont::Medium));
     titleRow->addWidget(title_, 1);
     column->addLayout(titleRow);
@@ -68,6 +75,7 @@ UpdateOffer::UpdateOffer(UpdaterInterface& updater, ConnectedPads connectedPads,
     rows_->layout()->setSpacing(8);
     column->addWidget(rows_);
 
+    notesView_->setBackground(behind);
     notesArea_->scrollByKeyboard(QStringLiteral("Release notes"));
     column->addWidget(notesArea_);
 

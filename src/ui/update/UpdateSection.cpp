@@ -47,7 +47,7 @@ UpdateSection::UpdateSection(UpdaterInterface& updater, UpdateOffer::ConnectedPa
     offerSlot_->setContentsMargins(0, 0, 0, 0);
     column->addLayout(offerSlot_);
     failure_->setFont(ViewStyle::callout(font()));
-    ViewStyle::setTextColor(*failure_, UpdateStyle::color(Tone::red, palette()));
+    ViewStyle::setTextColor(*failure_, ViewStyle::red());
     column->addWidget(failure_);
 
     // The user's change of the toggle, by mouse or keyboard; the updater's
@@ -72,8 +72,7 @@ void UpdateSection::refresh() {
     result_->setVisible(section.result.has_value());
     if (section.result) {
         result_->setText(qtText(section.result->text));
-        ViewStyle::setTextColor(*result_,
-                                UpdateStyle::color(section.result->isError ? Tone::red : Tone::secondary, palette()));
+        ViewStyle::setTextColor(*result_, UpdateStyle::colour(section.result->isError ? Tone::red : Tone::secondary));
     }
 
     if (section.offer && !offer_) {

@@ -18,28 +18,30 @@ QColor color(UpdateViewModel::Tone tone, const QPalette& palette) {
     case Tone::orange: return ViewStyle::orange();
     case Tone::red: return ViewStyle::red();
     case Tone::secondary: return ViewStyle::secondary(palette);
-    case Tone::accent: return palette.color(QPalette::Highlight);
+    case Tone::accent: return ViewStyle::accent(palette);
     }
     return palette.color(QPalette::WindowText);
+}
+
+ViewStyle::Colour colour(UpdateViewModel::Tone tone) {
+    return [tone](const QPalette& palette) { return color(tone, palette); };
 }
 
 QLabel* caption(QWidget* parent, UpdateViewModel::Tone tone) {
     auto* label = ViewStyle::plainLabel(parent, true);
     label->setFont(ViewStyle::caption(label->font()));
-    ViewStyle::setTextColor(*label, color(tone, label->palette()));
+    ViewStyle::setTextColor(*label, colour(tone));
     return label;
 }
 
-QLabel* symbol(std::string_view name, const QColor& color, int side, const QString& meaning, QWidget* parent) {
-    auto* label = ViewStyle::plainLabel(parent);
-    label->setPixmap(Symbols::icon(name, color).pixmap(QSize(side, side), label->devicePixelRatioF()));
-    label->setFixedSize(side, side);
+SymbolView* symbol(std::string_view name, ViewStyle::Colour colour, int side, const QString& meaning, QWidget* parent) {
+    auto* view = new SymbolView(name, std::move(colour), side, parent);
     if (meaning.isEmpty()) {
-        Accessibility::decorative(*label);
+        Accessibility::decorative(*view);
     } else {
-        label->setAccessibleName(meaning);
+        Accessibility::nameImage(*view, meaning);
     }
-    return label;
+    return view;
 }
 
 QPushButton* smallButton(const QString& title, QWidget* parent) {
@@ -57,5 +59,11 @@ void paintCard(QWidget& widget, const QColor& fill, const QColor* border) {
     painter.fillPath(path, fill);
     if (border) painter.strokePath(path, QPen(*border, 1));
 }
+
+}  // namespace UpdateStyle
+
+namespace UpdateStyle {
+
+QColor offerCardFill(const QPalette& palette) { return ViewStyle::tintedCard(palette).fill; }
 
 }  // namespace UpdateStyle

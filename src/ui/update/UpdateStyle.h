@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/common/Symbols.h"
+#include "ui/common/ViewStyle.h"
 #include "ui/update/UpdateViewModel.h"
 
 #include <QColor>
@@ -16,14 +18,17 @@ class QWidget;
 namespace UpdateStyle {
 
 QColor color(UpdateViewModel::Tone tone, const QPalette& palette);
+ViewStyle::Colour colour(UpdateViewModel::Tone tone);
 // A plain-text caption in `tone`, free to wrap.
 QLabel* caption(QWidget* parent, UpdateViewModel::Tone tone = UpdateViewModel::Tone::secondary);
-// A label showing a symbol; its accessible name says what the symbol means.
-// Without a meaning it is a decoration, passed over by assistive technologies.
-QLabel* symbol(std::string_view name, const QColor& color, int side, const QString& meaning, QWidget* parent);
+// A symbol; its accessible name says what the symbol means. Without a
+// meaning it is a decoration, passed over by assistive technologies.
+SymbolView* symbol(std::string_view name, ViewStyle::Colour colour, int side, const QString& meaning, QWidget* parent);
 // A button of the small control size.
 QPushButton* smallButton(const QString& title, QWidget* parent);
 // A rounded card (corner radius 10) filled in `fill`, optionally outlined.
 void paintCard(QWidget& widget, const QColor& fill, const QColor* border = nullptr);
+// What the compact offer's card is filled with: the accent tint.
+QColor offerCardFill(const QPalette& palette);
 
 }  // namespace UpdateStyle

@@ -113,6 +113,15 @@ inline std::string accessibleName(QWidget* widget) {
     return name.isEmpty() ? widget->metaObject()->className() : name.toStdString();
 }
 
+// The object an assistive technology is told has the focus in `widget`: the
+// widget, or the part of it that has it (a link in a line of text).
+inline QAccessibleInterface* focusedObject(QWidget* widget) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+    if (accessible == nullptr) return nullptr;
+    QAccessibleInterface* part = accessible->focusChild();
+    return part != nullptr && part->object() == nullptr ? part : accessible;
+}
+
 // The controls Tab reaches in `window`, starting after `start`, until the
 // focus comes back to `start` (at most `limit` presses).
 inline std::vector<std::string> tabWalk(QWidget& window, QWidget* start, int limit = 40) {
@@ -125,7 +134,10 @@ inline std::vector<std::string> tabWalk(QWidget& window, QWidget* start, int lim
         pressKey(focus, Qt::Key_Tab);
         focus = QApplication::focusWidget();
         if (focus == nullptr || focus == start) break;
-        reached.push_back(accessibleName(focus));
+        // A part of the control that has the focus is named for itself.
+        QAccessibleInterface* part = focusedObject(focus);
+        reached.push_back(part && part->object() == nullptr ? part->text(QAccessible::Name).toStdString()
+                                                            : accessibleName(focus));
     }
     return reached;
 }

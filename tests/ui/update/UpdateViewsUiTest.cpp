@@ -241,9 +241,10 @@ public:
     Q_INVOKABLE void open(const QUrl& url) { opened.push_back(url.toString().toStdString()); }
 };
 
-// Links in the notes are stops for Tab, one each, and Return opens the one
-// that has the focus; the notes area itself is a stop, named, only while it
-// scrolls.
+// Links in the notes are stops for Tab, one each, each presented to
+// assistive technologies as a link named by its text, and Return opens the
+// one that has the focus; the notes area itself is a stop, named, only while
+// it scrolls.
 TEST_F(UpdateViews, NotesLinksAreReachedByTabAndOpenedByReturn) {
     Browser browser;
     updater.availableValue = offeredRelease();
@@ -260,12 +261,27 @@ TEST_F(UpdateViews, NotesLinksAreReachedByTabAndOpenedByReturn) {
         }
     };
     settle();
-    EXPECT_EQ(tabWalk(offer, offer.mainButton()),
-              (Strings{"Skip This Version", "See the release page, the guide.", "See the release page, the guide."}));
+    EXPECT_EQ(tabWalk(offer, offer.mainButton()), (Strings{"Skip This Version", "the release page", "the guide"}));
     offer.skipButton()->setFocus(Qt::TabFocusReason);
-    pressKey(offer.skipButton(), Qt::Key_Tab);
-    pressKey(QApplication::focusWidget(), Qt::Key_Return);
-    EXPECT_EQ(browser.opened, std::vector<std::string>{"https://example.com/notes"});
+    for (const std::string link : {"https://example.com/notes", "https://example.com/guide"}) {
+        pressKey(QApplication::focusWidget(), Qt::Key_Tab);
+        QAccessibleInterface* focused = focusedObject(QApplication::focusWidget());
+        ASSERT_NE(focused, nullptr);
+        EXPECT_EQ(focused->role(), QAccessible::Link) << link;
+        EXPECT_TRUE(focused->state().focused) << link;
+        QWidget* shown = QApplication::focusWidget();
+        EXPECT_FALSE(focused->rect().isEmpty()) << link;
+        EXPECT_TRUE(QRect(shown->mapToGlobal(QPoint(0, 0)), shown->size()).contains(focused->rect())) << link;
+        pressKey(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(browser.opened.back(), link);
+    }
+    // An assistive technology presses a link as it presses a button.
+    QAccessibleInterface* line = QAccessible::queryAccessibleInterface(QApplication::focusWidget());
+    ASSERT_EQ(line->childCount(), 2);
+    EXPECT_EQ(line->child(0)->text(QAccessible::Name), "the release page");
+    line->child(0)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(browser.opened,
+              (std::vector<std::string>{"https://example.com/notes", "https://example.com/guide", "https://example.com/notes"}));
 
     // Notes that scroll: the area is a stop of its own, before its links.
     EXPECT_EQ(offer.notesArea()->focusPolicy(), Qt::NoFocus);
@@ -286,8 +302,7 @@ TEST_F(UpdateViews, NotesLinksAreReachedByTabAndOpenedByReturn) {
         QCoreApplication::processEvents();
         compact.resize(308, compact.heightForWidth(308));
     }
-    EXPECT_EQ(tabWalk(compact, compact.mainButton()),
-              (Strings{"Hide What’s New", "Release notes", "See the release page."}));
+    EXPECT_EQ(tabWalk(compact, compact.mainButton()), (Strings{"Hide What’s New", "Release notes", "the release page"}));
 }
 
 TEST_F(UpdateViews, OfferButtonsFollowThePhase) {
