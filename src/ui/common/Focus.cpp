@@ -37,16 +37,19 @@ void collect(QWidget& widget, std::vector<QWidget*>& order) {
         if (!child->isWindow() && !qobject_cast<QFocusFrame*>(child)) collect(*child, order);
 }
 
-// What a control is to the user: its kind, and what assistive technologies
-// call it and say of it. A rebuilt row's box has the same.
+// What a control is to the user: what assistive technologies call it (a
+// push button, a check box), and what they call it by and say of it. A
+// rebuilt row's box has the same, and so has a button that now only waits.
 QString keyOf(QWidget& widget) {
+    QString kind = QString::fromLatin1(widget.metaObject()->className());
     QString name;
     QString description;
     if (QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&widget)) {
+        kind = QString::number(accessible->role());
         name = accessible->text(QAccessible::Name);
         description = accessible->text(QAccessible::Description);
     }
-    return QString::fromLatin1(widget.metaObject()->className()) + u'\n' + name + u'\n' + description;
+    return kind + u'\n' + name + u'\n' + description;
 }
 
 // Takes the focus away from the watched control as soon as it is hidden,
@@ -95,14 +98,37 @@ std::vector<QWidget*> readingOrder(QWidget& root) {
     return order;
 }
 
+namespace {
+
+// Takes `widget` out of `layout` or of the layout inside it that holds it.
+bool takeOut(QLayout& layout, QWidget& widget) {
+    for (int i = 0; i < layout.count(); ++i) {
+        QLayoutItem* item = layout.itemAt(i);
+        if (item->widget() == &widget) {
+            delete layout.takeAt(i);
+            layout.invalidate();
+            return true;
+        }
+        if (QLayout* inner = item->layout(); inner && takeOut(*inner, widget)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void discard(QWidget& widget) {
+    if (QWidget* parent = widget.parentWidget(); parent && parent->layout()) takeOut(*parent->layout(), widget);
+    widget.hide();
+    widget.deleteLater();
+}
+
 bool takesTab(const QWidget& widget) {
     if (!widget.isEnabled() || !(widget.focusPolicy() & Qt::TabFocus) || widget.focusProxy()) return false;
-    for (const QWidget* each = &widget; each != nullptr; each = each->parentWidget()) {
-        // Hidden by someone; a widget that only waits to be shown with its
-        // parent counts as shown.
+    // Hidden by someone up to its window; a widget that only waits to be shown
+    // with its parent counts as shown, and so does one of a window that is
+    // closed now (a popup about to open again).
+    for (const QWidget* each = &widget; each != nullptr && !each->isWindow(); each = each->parentWidget())
         if (each->isHidden() && each->testAttribute(Qt::WA_WState_ExplicitShowHide)) return false;
-        if (each->isWindow()) break;
-    }
     return true;
 }
 

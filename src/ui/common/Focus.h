@@ -26,6 +26,12 @@ QWidget* firstControl(QWidget& root);
 // Puts Tab's order in the window of `root` into reading order.
 void tabAsRead(QWidget& root);
 
+// A widget on its way out (a row, a card, a page that is rebuilt): out of its
+// layout and hidden at once, so that it is neither laid out, read nor
+// reached by Tab any more, and deleted once the event loop is back (it may
+// be inside one of its own buttons' clicks).
+void discard(QWidget& widget);
+
 // Keeps the keyboard focus through a change of `root` (rows rebuilt, a
 // button taken away or disabled). Made before the change, it notes the
 // control that has the focus; when it goes, after the change, that control

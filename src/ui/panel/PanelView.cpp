@@ -5,6 +5,7 @@
 
 #include "ui/common/Accessibility.h"
 #include "ui/common/FittingScrollArea.h"
+#include "ui/common/Focus.h"
 #include "ui/common/ShownUpdates.h"
 
 #include <QFrame>
@@ -118,11 +119,7 @@ void PanelView::refresh() {
     }
     if (cards != shownCards_) {
         shownCards_ = std::move(cards);
-        // A card may be going away inside its own button's click.
-        for (QWidget* card : cards_) {
-            card->hide();
-            card->deleteLater();
-        }
+        for (QWidget* card : cards_) Focus::discard(*card);
         cards_.clear();
         for (const auto& [problem, card] : shownCards_) {
             auto* widget = new ProblemCard(

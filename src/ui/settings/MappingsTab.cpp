@@ -1,6 +1,8 @@
 #include "ui/settings/MappingsTab.h"
 
 #include "ui/common/Accessibility.h"
+#include "ui/common/BusyButton.h"
+#include "ui/common/Focus.h"
 #include "ui/common/ShownUpdates.h"
 #include "ui/common/Symbols.h"
 #include "ui/common/ViewStyle.h"
@@ -118,7 +120,7 @@ MappingsTab::MappingsTab(AppModelInterface& model, std::function<bool()> soundSw
       dates_(std::move(dates)),
       rowsLayout_(new QVBoxLayout),
       progress_(new OutcomeLine(this)),
-      installButton_(new QPushButton(QStringLiteral("Install"), this)),
+      installButton_(new BusyButton(QStringLiteral("Install"), this)),
       planError_(new OutcomeLine(this)),
       message_(new OutcomeLine(this)),
       backups_(new FormSection(QStringLiteral("Backups"), this)),
@@ -166,7 +168,7 @@ MappingsTab::MappingsTab(AppModelInterface& model, std::function<bool()> soundSw
     column->addLayout(backupButtons);
     column->addStretch();
 
-    connect(installButton_, &QPushButton::clicked, this, &MappingsTab::install);
+    connect(installButton_, &BusyButton::activated, this, &MappingsTab::install);
     connect(restoreButton_, &QPushButton::clicked, this, &MappingsTab::showBackups);
     connect(revealButton_, &QPushButton::clicked, this, [this] { model_.revealBackups(); });
     auto* updates = new ShownUpdates(*this, [this] { refresh(); });
@@ -178,11 +180,7 @@ void MappingsTab::refresh() {
     std::vector<AppModelInterface::RouteRow> rows = model_.routeRows();
     if (rows != shownRows_) {
         shownRows_ = std::move(rows);
-        // A row may be going away inside its own checkbox's click.
-        for (RouteRowView* row : rows_) {
-            row->hide();
-            row->deleteLater();
-        }
+        for (RouteRowView* row : rows_) Focus::discard(*row);
         rows_.clear();
         for (const auto& row : shownRows_) {
             auto* view = new RouteRowView(
@@ -204,7 +202,8 @@ void MappingsTab::refresh() {
 
     const auto button = SettingsViewModel::installButton(model_.plan(), model_.busy(), model_.restartingSoundSwitch());
     installButton_->setText(qtText(button.title));
-    installButton_->setEnabled(button.enabled);
+    installButton_->setBusy(button.busy);
+    installButton_->setEnabled(button.enabled || button.busy);
     progress_->apply(model_.progress() ? SettingsViewModel::outcome(model_.progress(), std::nullopt) : std::nullopt);
     planError_->apply(SettingsViewModel::planErrorLine(model_.projectUnreadable(), model_.planError()));
     message_->apply(SettingsWidgets::writeOutcome(model_, false));

@@ -9,6 +9,7 @@
 #include <functional>
 #include <vector>
 
+class BusyButton;
 class Dot;
 class FormSection;
 class OutcomeLine;
@@ -55,7 +56,7 @@ public:
     void install();
 
     const std::vector<RouteRowView*>& routeRows() const { return rows_; }
-    QPushButton* installButton() const { return installButton_; }
+    BusyButton* installButton() const { return installButton_; }
     OutcomeLine* progressLine() const { return progress_; }
     OutcomeLine* planErrorLine() const { return planError_; }
     OutcomeLine* messageLine() const { return message_; }
@@ -77,7 +78,7 @@ private:
     std::vector<RouteRowView*> rows_;
     std::vector<AppModelInterface::RouteRow> shownRows_;
     OutcomeLine* progress_;
-    QPushButton* installButton_;
+    BusyButton* installButton_;
     OutcomeLine* planError_;
     OutcomeLine* message_;
     FormSection* backups_;

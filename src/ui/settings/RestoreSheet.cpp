@@ -1,6 +1,8 @@
 #include "ui/settings/RestoreSheet.h"
 
 #include "ui/common/Accessibility.h"
+#include "ui/common/BusyButton.h"
+#include "ui/common/Focus.h"
 #include "ui/common/ShownUpdates.h"
 #include "ui/common/Symbols.h"
 #include "ui/common/ViewStyle.h"
@@ -129,11 +131,7 @@ void RestoreSheet::refresh() {
     if (rows == shown_) return;
     shown_ = std::move(rows);
 
-    // A row may be going away inside its own button's click.
-    for (QWidget* row : rows_) {
-        row->hide();
-        row->deleteLater();
-    }
+    for (QWidget* row : rows_) Focus::discard(*row);
     rows_.clear();
     restoreButtons_.clear();
     for (const auto& [backup, look] : shown_) {
@@ -147,12 +145,15 @@ void RestoreSheet::refresh() {
         texts->addWidget(date);
         texts->addWidget(ViewStyle::captionLabel(qtText(look.project), row, false));
         line->addLayout(texts, 1);
-        auto* restore = button(QStringLiteral("Restore…"), row);
-        restore->setEnabled(look.restoreEnabled);
+        auto* restore = new BusyButton(QStringLiteral("Restore…"), row);
+        // Return presses the sheet's default button whatever has the focus.
+        restore->setAutoDefault(false);
+        restore->setBusy(look.busy);
+        restore->setEnabled(look.restoreEnabled || look.busy);
         // Every row's button reads "Restore…": which backup it restores is
         // said beside it.
         restore->setAccessibleDescription(qtText(look.date + " · " + look.project));
-        connect(restore, &QPushButton::clicked, this, [this, backup = backup] { chooseBackup(backup); });
+        connect(restore, &BusyButton::activated, this, [this, backup = backup] { chooseBackup(backup); });
         line->addWidget(restore, 0, Qt::AlignVCenter);
         rowsLayout_->addWidget(row);
         rows_.push_back(row);

@@ -64,7 +64,8 @@ std::string_view liveDotMeaning(Tone dot) {
 InstallButton installButton(const std::optional<Plan>& plan, bool busy, bool restartingSoundSwitch) {
     if (!plan) return {"Install", false};
     if (!plan->needsWrite()) return {"Up to date", false};
-    return {"Install", !busy && !restartingSoundSwitch};
+    const bool working = busy || restartingSoundSwitch;
+    return {"Install", !working, working};
 }
 
 std::int64_t dropped(const std::optional<Plan>& plan) {
@@ -128,10 +129,12 @@ std::string lastBackup(const std::vector<Backup>& backups, const std::optional<s
 BackupRow backupRow(const Backup& backup, const std::optional<std::filesystem::path>& project, bool busy,
                     bool restartingSoundSwitch, const DateTexts::Context& dates) {
     const bool belongs = project && backup.belongs(*project);
+    const bool working = busy || restartingSoundSwitch;
     return {
         DateTexts::abbreviatedDateTime(backup.date, dates),
         belongs ? backup.project : backup.project + " · another project",
-        belongs && !busy && !restartingSoundSwitch,
+        belongs && !working,
+        belongs && working,
     };
 }
 

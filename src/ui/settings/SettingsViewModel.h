@@ -50,9 +50,12 @@ RouteLook routeLook(const RouteRow& row);
 // the live text beside it doesn't say it already; empty elsewhere.
 std::string_view liveDotMeaning(Tone dot);
 
+// `busy`: an install or a restart of SoundSwitch runs; the button looks
+// disabled and ignores presses, but keeps the keyboard if it has it.
 struct InstallButton {
     std::string_view title;
     bool enabled = false;
+    bool busy = false;
     bool operator==(const InstallButton&) const = default;
 };
 InstallButton installButton(const std::optional<Plan>& plan, bool busy, bool restartingSoundSwitch);
@@ -93,10 +96,14 @@ std::string lastBackup(const std::vector<Backup>& backups, const std::optional<s
 
 // ---- Restore sheet --------------------------------------------------------------
 
+// `busy`: the backup could be restored but an install, a restore or a
+// restart of SoundSwitch runs; its button looks disabled and ignores
+// presses, but keeps the keyboard if it has it.
 struct BackupRow {
     std::string date;
     std::string project;  // " · another project" added when it isn't the open one
     bool restoreEnabled = false;
+    bool busy = false;
     bool operator==(const BackupRow&) const = default;
 };
 BackupRow backupRow(const Backup& backup, const std::optional<std::filesystem::path>& project, bool busy,

@@ -422,8 +422,9 @@ QPushButton* prominent(QPushButton* button) {
     return button;
 }
 
-QPushButton* primary(QPushButton* button) {
-    prominent(button);
+QPushButton* primary(QPushButton* button) { return returnPresses(prominent(button)); }
+
+QPushButton* returnPresses(QPushButton* button) {
     button->setProperty(primaryProperty, true);
     // Outside a dialog Qt has no default button: a shortcut for the whole
     // window stands in for it. A disabled button's shortcut stays quiet, and

@@ -172,12 +172,15 @@ namespace SetupButtons {
 QPushButton* standard(QPushButton* button);
 // A standard push button that calls `action` on each click.
 QPushButton* push(std::string_view title, std::function<void()> action);
-// The page's default button: the prominent look, and Return presses it while
-// it is enabled, whatever has the focus in its window; announced as the
-// default while it is enabled.
+// The page's default button: Return presses it while it is enabled,
+// whatever has the focus in its window; announced as the default while it is
+// enabled.
+QPushButton* returnPresses(QPushButton* button);
+// The default button with the prominent look.
 QPushButton* primary(QPushButton* button);
 // The prominent look alone: Return leaves it alone.
 QPushButton* prominent(QPushButton* button);
+// Whether Return presses it: the page's way forward.
 bool isPrimary(const QPushButton& button);
 
 }  // namespace SetupButtons

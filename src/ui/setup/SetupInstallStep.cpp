@@ -168,6 +168,7 @@ void InstallStep::install(bool closingApproved) {
     // that it returned.
     QCoro::connect(model_.installNow(closingApproved), this, [this] {
         finished_ = true;
+        returned_ = true;
         refresh();
     });
 }
@@ -184,7 +185,7 @@ void InstallStep::refresh() {
     input.names = model_.connectionNames(model_.devices());
     input.finished = finished_;
     auto page = SetupViewModel::installPage(input, model_.plan());
-    if (page == shown_) return;
+    if (page == shown_ && !returned_) return;
     shown_ = page;
 
     auto* content = new QWidget;
@@ -220,7 +221,16 @@ void InstallStep::refresh() {
     auto* back = SetupButtons::push(T::back, [this] { nav_.back(); });
     back->setEnabled(page.backEnabled);
     buttons.push_back(back);
-    if (page.skip) buttons.push_back(SetupButtons::make(*page.skip, act));
-    buttons.push_back(SetupButtons::make(page.main, act));
-    setPage(new StepPage(std::nullopt, T::installTitle, page.subtitle, content, buttons));
+    QPushButton* skip = page.skip ? SetupButtons::make(*page.skip, act) : nullptr;
+    if (skip) buttons.push_back(skip);
+    QPushButton* main = SetupButtons::make(page.main, act);
+    buttons.push_back(main);
+    // The install started here returned: the keyboard goes on with the page,
+    // to its main button (Continue, or Install again), else to Skip.
+    QWidget* forward = nullptr;
+    if (returned_ && !input.busy && !input.restartingSoundSwitch) {
+        returned_ = false;
+        forward = main->isEnabled() ? main : skip;
+    }
+    setPage(new StepPage(std::nullopt, T::installTitle, page.subtitle, content, buttons), forward);
 }

@@ -21,5 +21,7 @@ protected:
 
 private:
     bool finished_ = false;
+    // The install started here returned and the page hasn't shown it yet.
+    bool returned_ = false;
     std::optional<SetupViewModel::InstallPage> shown_;
 };

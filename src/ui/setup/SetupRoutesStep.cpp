@@ -1,6 +1,7 @@
 #include "ui/setup/SetupRoutesStep.h"
 
 #include "ui/common/Accessibility.h"
+#include "ui/common/Focus.h"
 #include "ui/common/ViewStyle.h"
 #include "ui/setup/SetupBlocks.h"
 #include "ui/setup/SetupTexts.h"
@@ -124,9 +125,7 @@ void HelperSheet::refresh() {
 
     if (shownContent_) {
         // Out of the layout at once, so the sheet's height is the new content's alone.
-        content_->removeWidget(shownContent_);
-        shownContent_->hide();
-        shownContent_->deleteLater();
+        Focus::discard(*shownContent_);
     }
     shownContent_ = content;
     content_->addWidget(content);

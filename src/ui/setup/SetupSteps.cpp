@@ -4,6 +4,7 @@
 
 #include "ui/common/Accessibility.h"
 #include "ui/common/BridgeGlyph.h"
+#include "ui/common/BusyButton.h"
 #include "ui/common/Focus.h"
 #include "ui/common/ViewStyle.h"
 #include "ui/setup/SetupBlocks.h"
@@ -40,12 +41,22 @@ QPushButton* button(std::string_view title, std::function<void()> action) {
 }  // namespace
 
 QPushButton* SetupButtons::make(const SetupViewModel::Button& model, std::function<void(ButtonAction)> act) {
-    auto* result = button(model.title, [act = std::move(act), action = model.action] { act(action); });
-    result->setEnabled(model.enabled);
+    QPushButton* result = nullptr;
+    if (model.busy) {
+        // It stands for the work under way: it presses nothing, and keeps the
+        // keyboard of the button that started it.
+        auto* busy = new BusyButton(qtText(model.title));
+        busy->setBusy(true);
+        result = SetupButtons::standard(busy);
+    } else {
+        result = button(model.title, [act = std::move(act), action = model.action] { act(action); });
+        result->setEnabled(model.enabled);
+    }
     switch (model.style) {
     case ButtonStyle::standard: break;
     case ButtonStyle::primary: SetupButtons::primary(result); break;
     case ButtonStyle::prominent: SetupButtons::prominent(result); break;
+    case ButtonStyle::standardDefault: SetupButtons::returnPresses(result); break;
     }
     return result;
 }
@@ -122,19 +133,18 @@ void StepView::leave() {
     deleteLater();
 }
 
-void StepView::setPage(StepPage* page) {
-    // The control that has the focus on the page it replaces hands it on.
-    const Focus::Keeper keeper(*this);
-    if (page_) {
-        // The old page may be going away inside one of its own buttons' clicks.
-        page_->hide();
-        page_->deleteLater();
+void StepView::setPage(StepPage* page, QWidget* forward) {
+    {
+        // The control that has the focus on the page it replaces hands it on.
+        const Focus::Keeper keeper(*this);
+        if (page_) Focus::discard(*page_);
+        page_ = page;
+        layout_->addWidget(page_);
+        // A page replacing another on screen shows at once, not on the next turn of the event loop.
+        page_->show();
+        Accessibility::readAsLaidOut(*this);
     }
-    page_ = page;
-    layout_->addWidget(page_);
-    // A page replacing another on screen shows at once, not on the next turn of the event loop.
-    page_->show();
-    Accessibility::readAsLaidOut(*this);
+    if (forward && Focus::takesTab(*forward)) forward->setFocus(Qt::OtherFocusReason);
 }
 
 // ---- Welcome -------------------------------------------------------------------
@@ -220,8 +230,11 @@ void LocalNetworkStep::refresh() {
     }
     }
     std::vector<StepPage::ButtonItem> buttons{StepPage::Spacer{}};
+    // Where the page changed within the step, the keyboard goes to its way
+    // forward: the last enabled button that goes on.
+    QWidget* forward = nullptr;
     for (const auto& each : page.buttons) {
-        buttons.push_back(button(each, [this](ButtonAction action) {
+        QPushButton* made = button(each, [this](ButtonAction action) {
             switch (action) {
             case ButtonAction::back: nav_.back(); break;
             case ButtonAction::next: nav_.next(); break;
@@ -229,9 +242,14 @@ void LocalNetworkStep::refresh() {
             case ButtonAction::install:
             case ButtonAction::none: break;
             }
-        }));
+        });
+        if (each.enabled && each.action != ButtonAction::back) forward = made;
+        buttons.push_back(made);
     }
-    setPage(new StepPage(std::nullopt, T::localNetworkTitle, T::localNetworkSubtitle, content, buttons));
+    const bool changed = shownButtons_ && *shownButtons_ != page.buttons;
+    shownButtons_ = page.buttons;
+    setPage(new StepPage(std::nullopt, T::localNetworkTitle, T::localNetworkSubtitle, content, buttons),
+            changed ? forward : nullptr);
 }
 
 // ---- Done ----------------------------------------------------------------------

@@ -45,8 +45,10 @@ public:
     void leave();
 
 protected:
-    // Replaces the page shown.
-    void setPage(StepPage* page);
+    // Replaces the page shown. The control that has the focus on the old page
+    // hands it on; when the page's situation changed (a phase, an install that
+    // returned), `forward`, its way forward, takes it instead.
+    void setPage(StepPage* page, QWidget* forward = nullptr);
     // Called on every change the model publishes; pages recompute there.
     virtual void refresh() {}
 
@@ -100,6 +102,8 @@ private:
     bool waitedLong_ = false;
     bool serverStarted_;
     std::optional<SetupViewModel::LocalNetworkPage> shown_;
+    // The buttons of the page shown: when they change, the page changed.
+    std::optional<std::vector<SetupViewModel::Button>> shownButtons_;
 };
 
 // The last page: the menu-bar icon, open-at-login and Done.

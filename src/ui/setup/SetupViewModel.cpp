@@ -154,7 +154,8 @@ LocalNetworkPage localNetworkPage(const LocalNetworkPhase& phase, const std::str
         page.content = Content::check;
         page.check =
             Check{CheckState::attention, std::string(T::notOnNetworkTitle), std::string(T::retriesStart) + phase.error};
-        page.buttons = {back, anyway};
+        // Nothing to fix here (the server tries again by itself): Return goes on.
+        page.buttons = {back, {T::continueAnyway, ButtonStyle::standardDefault, true, ButtonAction::next}};
         break;
     }
     return page;
@@ -402,7 +403,7 @@ InstallPage installPage(const InstallInput& input, const std::optional<MappingIn
     page.backEnabled = !working;
     if (!plan || failed) page.skip = Button{T::skip, ButtonStyle::standard, !working, ButtonAction::next};
     if (working) {
-        page.main = Button{T::install, ButtonStyle::prominent, false, ButtonAction::none};
+        page.main = Button{T::install, ButtonStyle::prominent, false, ButtonAction::none, true};
     } else if (needsWrite) {
         page.main = Button{input.soundSwitchRunning ? T::closeAndInstall : T::install, ButtonStyle::primary, true,
                            ButtonAction::install};

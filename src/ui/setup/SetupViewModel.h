@@ -75,16 +75,20 @@ struct Feature {
 };
 
 // How a button looks and whether Return presses it: `primary` is the page's
-// default button; `prominent` looks like it but Return leaves it alone.
-enum class ButtonStyle { standard, primary, prominent };
+// default button; `prominent` looks like it but Return leaves it alone;
+// `standardDefault` looks standard and Return presses it.
+enum class ButtonStyle { standard, primary, prominent, standardDefault };
 enum class ButtonAction { back, next, startServer, install, none };
 
 // One button of a page's button row, which starts with a flexible spacer.
+// A `busy` button stands for the work it started: it looks disabled and
+// presses nothing, but keeps the keyboard.
 struct Button {
     std::string_view title;
     ButtonStyle style = ButtonStyle::standard;
     bool enabled = true;
     ButtonAction action = ButtonAction::none;
+    bool busy = false;
     bool operator==(const Button&) const = default;
 };
 

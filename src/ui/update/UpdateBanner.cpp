@@ -1,6 +1,7 @@
 #include "ui/update/UpdateBanner.h"
 
 #include "ui/common/Accessibility.h"
+#include "ui/common/Focus.h"
 #include "ui/common/ShownUpdates.h"
 #include "ui/common/Symbols.h"
 #include "ui/common/ViewStyle.h"
@@ -102,11 +103,7 @@ void UpdateBanner::refresh() {
     const bool offerCame = banner.offer && !shown_.offer;
     shown_ = std::move(banner);
 
-    // A notice may be going away inside its own button's click.
-    for (QWidget* notice : notices_) {
-        notice->hide();
-        notice->deleteLater();
-    }
+    for (QWidget* notice : notices_) Focus::discard(*notice);
     notices_.clear();
     for (const auto& notice : shown_.notices) {
         auto* view = new NoticeView(
@@ -116,8 +113,7 @@ void UpdateBanner::refresh() {
     }
     // A new offer starts with its notes hidden; one that stands keeps its state.
     if (!shown_.offer && offerCard_) {
-        offerCard_->hide();
-        offerCard_->deleteLater();
+        Focus::discard(*offerCard_);
         offerCard_ = nullptr;
     } else if (offerCame) {
         offerCard_ = new OfferCard(new UpdateOffer(updater_, connectedPads_, true), this);

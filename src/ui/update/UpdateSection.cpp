@@ -1,6 +1,8 @@
 #include "ui/update/UpdateSection.h"
 
 #include "ui/common/Accessibility.h"
+#include "ui/common/BusyButton.h"
+#include "ui/common/Focus.h"
 #include "ui/common/ShownUpdates.h"
 #include "ui/common/ViewStyle.h"
 #include "ui/update/UpdateStyle.h"
@@ -23,7 +25,7 @@ UpdateSection::UpdateSection(UpdaterInterface& updater, UpdateOffer::ConnectedPa
       dates_(dates ? std::move(dates) : std::function<DateTexts::Context()>(&DateTexts::Context::current)),
       automatic_(new QCheckBox(QStringLiteral("Check for updates automatically"), this)),
       lastChecked_(ViewStyle::captionLabel(QString(), this, false)),
-      check_(new QPushButton(this)),
+      check_(new BusyButton(QString(), this)),
       result_(ViewStyle::plainLabel(this, true)),
       offerSlot_(new QVBoxLayout),
       failure_(ViewStyle::plainLabel(this, true)) {
@@ -53,7 +55,7 @@ UpdateSection::UpdateSection(UpdaterInterface& updater, UpdateOffer::ConnectedPa
     // The user's change of the toggle, by mouse or keyboard; the updater's
     // own value is applied with signals blocked.
     connect(automatic_, &QCheckBox::toggled, this, [this](bool on) { updater_.setAutomaticCheck(on); });
-    connect(check_, &QPushButton::clicked, this, [this] { updater_.check(true); });
+    connect(check_, &BusyButton::activated, this, [this] { updater_.check(true); });
     auto* updates = new ShownUpdates(*this, [this] { refresh(); });
     connect(&updater_, &UpdaterInterface::changed, updates, &ShownUpdates::changed);
     refresh();
@@ -67,7 +69,9 @@ void UpdateSection::refresh() {
     }
     lastChecked_->setText(qtText(section.lastChecked));
     check_->setText(qtText(section.checkButton));
-    check_->setEnabled(section.checkEnabled);
+    // While a check or an update runs, "Checking…" keeps the keyboard if it
+    // has it: a second Space presses nothing else.
+    check_->setBusy(!section.checkEnabled);
 
     result_->setVisible(section.result.has_value());
     if (section.result) {
@@ -81,8 +85,7 @@ void UpdateSection::refresh() {
         // Read before the failure line under it, as it shows.
         Accessibility::readAsLaidOut(*this);
     } else if (!section.offer && offer_) {
-        offer_->hide();
-        offer_->deleteLater();
+        Focus::discard(*offer_);
         offer_ = nullptr;
     }
     failure_->setVisible(section.failure.has_value());

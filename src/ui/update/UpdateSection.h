@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+class BusyButton;
 class QCheckBox;
 class QLabel;
 class QPushButton;
@@ -27,7 +28,7 @@ public:
 
     QCheckBox* automaticToggle() const { return automatic_; }
     QLabel* lastCheckedLabel() const { return lastChecked_; }
-    QPushButton* checkButton() const { return check_; }
+    BusyButton* checkButton() const { return check_; }
     QLabel* resultLabel() const { return result_; }
     QLabel* failureLabel() const { return failure_; }
     UpdateOffer* offer() const { return offer_; }
@@ -40,7 +41,7 @@ private:
     std::function<DateTexts::Context()> dates_;
     QCheckBox* automatic_;
     QLabel* lastChecked_;
-    QPushButton* check_;
+    BusyButton* check_;
     QLabel* result_;
     QVBoxLayout* offerSlot_;
     UpdateOffer* offer_ = nullptr;

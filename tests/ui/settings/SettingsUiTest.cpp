@@ -1,3 +1,4 @@
+#include "ui/common/BusyButton.h"
 #include "ui/settings/DiagnosticsTab.h"
 #include "ui/settings/GeneralTab.h"
 #include "ui/settings/MappingsTab.h"
@@ -318,7 +319,8 @@ TEST(MappingsTab, OneClickOnARouteTicksItOnce) {
     EXPECT_TRUE(w.mappings().routeRows()[0]->checkbox()->isChecked());
     EXPECT_EQ(w.model.calls, Strings{"setRoute:iPad:1"});
 
-    // A write in progress locks the checkboxes and the install button.
+    // A write in progress locks the checkboxes and the install button, which
+    // looks disabled and ignores presses but may keep the keyboard.
     w.model.state.busy = true;
     w.model.state.plan = MappingInstaller::Plan{};
     w.model.state.plan->newMappingData = std::vector<std::uint8_t>{1};
@@ -326,7 +328,10 @@ TEST(MappingsTab, OneClickOnARouteTicksItOnce) {
     w.model.state.message = AppModelInterface::Message{"Installed.", false};
     w.publish();
     EXPECT_FALSE(w.mappings().routeRows()[0]->checkbox()->isEnabled());
-    EXPECT_FALSE(w.mappings().installButton()->isEnabled());
+    EXPECT_TRUE(w.mappings().installButton()->isBusy());
+    w.model.calls.clear();
+    w.mappings().installButton()->click();
+    EXPECT_TRUE(w.model.calls.empty());
     EXPECT_TRUE(w.mappings().restoreButton()->isEnabled());
     EXPECT_EQ(w.mappings().progressLine()->text(), "Installing…");
     EXPECT_EQ(w.mappings().messageLine()->text(), "");

@@ -38,9 +38,12 @@ TEST(SettingsViewModel, InstallButtonFollowsPlanAndWrites) {
         InstallButton expected;
     };
     const std::vector<Case> cases{
-        {std::nullopt, false, false, {"Install", false}},     {std::nullopt, true, false, {"Install", false}},
-        {planWith(true), false, false, {"Install", true}},    {planWith(true), true, false, {"Install", false}},
-        {planWith(true), false, true, {"Install", false}},    {planWith(false), false, false, {"Up to date", false}},
+        {std::nullopt, false, false, {"Install", false}},
+        {std::nullopt, true, false, {"Install", false}},
+        {planWith(true), false, false, {"Install", true}},
+        {planWith(true), true, false, {"Install", false, true}},
+        {planWith(true), false, true, {"Install", false, true}},
+        {planWith(false), false, false, {"Up to date", false}},
         {planWith(false), true, true, {"Up to date", false}},
     };
     for (const auto& c : cases)
@@ -100,18 +103,21 @@ TEST(SettingsViewModel, BackupRowsRestoreOnlyTheOpenProjectsWhenIdle) {
         bool busy, restarting;
         std::string text;
         bool enabled;
+        bool waits = false;
     };
     const std::vector<Case> cases{
         {&mine, project, false, false, "Club", true},
-        {&mine, project, true, false, "Club", false},
-        {&mine, project, false, true, "Club", false},
+        {&mine, project, true, false, "Club", false, true},
+        {&mine, project, false, true, "Club", false, true},
         {&other, project, false, false, "Bar · another project", false},
+        {&other, project, true, false, "Bar · another project", false},
         {&mine, std::nullopt, false, false, "Club · another project", false},
     };
     for (const auto& c : cases) {
         const BackupRow row = backupRow(*c.backup, c.project, c.busy, c.restarting, utcUS);
         EXPECT_EQ(row.project, c.text);
         EXPECT_EQ(row.restoreEnabled, c.enabled) << c.text << c.busy << c.restarting;
+        EXPECT_EQ(row.busy, c.waits) << c.text << c.busy << c.restarting;
         EXPECT_EQ(row.date, "Dec 17, 2026, 2:04\u202FPM");
     }
 }

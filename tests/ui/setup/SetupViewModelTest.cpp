@@ -171,7 +171,7 @@ TEST(SetupViewModel, LocalNetworkButtonsAndReturnByPhase) {
         {{Case::pending, {}}, true, {"Back", "Continue anyway", "Continue"}, std::nullopt},
         {{Case::onNetwork, {}}, false, {"Back", "Continue"}, ButtonAction::next},
         {{Case::denied, {}}, true, {"Back", "Continue anyway"}, std::nullopt},
-        {{Case::serverError, "x"}, false, {"Back", "Continue anyway"}, std::nullopt},
+        {{Case::serverError, "x"}, false, {"Back", "Continue anyway"}, ButtonAction::next},
     };
     for (const auto& c : cases) {
         const LocalNetworkPage page = localNetworkPage(c.phase, "Ostrel Bridge on Studio", c.waitedLong);
@@ -179,7 +179,8 @@ TEST(SetupViewModel, LocalNetworkButtonsAndReturnByPhase) {
         EXPECT_EQ(page.buttons.front().action, ButtonAction::back);
         std::optional<ButtonAction> primary;
         for (const auto& button : page.buttons) {
-            if (button.style == ButtonStyle::primary) primary = button.action;
+            if (button.style == ButtonStyle::primary || button.style == ButtonStyle::standardDefault)
+                primary = button.action;
             if (button.title == "Continue anyway") {
                 EXPECT_EQ(button.action, ButtonAction::next);
             }

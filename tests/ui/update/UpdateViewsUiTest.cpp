@@ -2,6 +2,8 @@
 #include "ui/update/UpdateOffer.h"
 #include "ui/update/UpdateSection.h"
 
+#include "ui/common/BusyButton.h"
+
 #include "support/TestApplication.h"
 #include "ui/common/UiDriving.h"
 #include "ui/update/FakeUpdater.h"
@@ -280,8 +282,8 @@ TEST_F(UpdateViews, NotesLinksAreReachedByTabAndOpenedByReturn) {
     ASSERT_EQ(line->childCount(), 2);
     EXPECT_EQ(line->child(0)->text(QAccessible::Name), "the release page");
     line->child(0)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-    EXPECT_EQ(browser.opened,
-              (std::vector<std::string>{"https://example.com/notes", "https://example.com/guide", "https://example.com/notes"}));
+    EXPECT_EQ(browser.opened, (std::vector<std::string>{"https://example.com/notes", "https://example.com/guide",
+                                                        "https://example.com/notes"}));
 
     // Notes that scroll: the area is a stop of its own, before its links.
     EXPECT_EQ(offer.notesArea()->focusPolicy(), Qt::NoFocus);
@@ -302,7 +304,8 @@ TEST_F(UpdateViews, NotesLinksAreReachedByTabAndOpenedByReturn) {
         QCoreApplication::processEvents();
         compact.resize(308, compact.heightForWidth(308));
     }
-    EXPECT_EQ(tabWalk(compact, compact.mainButton()), (Strings{"Hide What’s New", "Release notes", "the release page"}));
+    EXPECT_EQ(tabWalk(compact, compact.mainButton()),
+              (Strings{"Hide What’s New", "Release notes", "the release page"}));
 }
 
 TEST_F(UpdateViews, OfferButtonsFollowThePhase) {
@@ -337,18 +340,26 @@ TEST_F(UpdateViews, OfferButtonsFollowThePhase) {
     EXPECT_EQ(updater.calls, (std::vector<std::string>{"cancel", "confirmRestart", "skip"}));
 }
 
+// While checking or working, "Check Now" looks and reads as disabled and a
+// press does nothing.
 TEST_F(UpdateViews, CheckNowIsDisabledWhileCheckingOrWorking) {
     UpdateSection section(updater, connected, [this] { return dates; });
     section.show();
     EXPECT_EQ(section.lastCheckedLabel()->text(), "Never");
-    EXPECT_TRUE(section.checkButton()->isEnabled());
+    const auto pressable = [&section] {
+        return section.checkButton()->isEnabled() && !section.checkButton()->isBusy() &&
+               !QAccessible::queryAccessibleInterface(section.checkButton())->state().disabled;
+    };
+    EXPECT_TRUE(pressable());
     section.checkButton()->click();
     EXPECT_EQ(updater.calls, std::vector<std::string>{"check:manual"});
 
     updater.checkingValue = true;
     updater.publish();
     EXPECT_EQ(section.checkButton()->text(), "Checking…");
-    EXPECT_FALSE(section.checkButton()->isEnabled());
+    EXPECT_FALSE(pressable());
+    section.checkButton()->click();
+    EXPECT_EQ(updater.calls, std::vector<std::string>{"check:manual"});
     updater.checkingValue = false;
 
     updater.availableValue = offeredRelease();
@@ -356,17 +367,18 @@ TEST_F(UpdateViews, CheckNowIsDisabledWhileCheckingOrWorking) {
          {Phase::downloading(std::nullopt), Phase::preparing(), Phase::waiting("x"), Phase::confirm()}) {
         updater.phaseValue = phase;
         updater.publish();
-        EXPECT_FALSE(section.checkButton()->isEnabled());
+        EXPECT_FALSE(pressable());
         EXPECT_EQ(section.checkButton()->text(), "Check Now");
     }
     updater.phaseValue = Phase::failed("Gone.");
     updater.publish();
-    EXPECT_TRUE(section.checkButton()->isEnabled());
+    EXPECT_TRUE(pressable());
 }
 
-// The keyboard's place survives what the buttons start: "Check Now" hands
-// the focus on while it is disabled and takes it back after, and "Skip This
-// Version", gone with its offer, hands it to the nearest control before it.
+// The keyboard's place survives what the buttons start: "Check Now" keeps
+// the focus while it says "Checking…", where a second Space presses nothing,
+// and "Skip This Version", gone with its offer, hands it to the nearest
+// control before it.
 TEST_F(UpdateViews, FocusStaysWithTheSectionThroughACheckAndASkip) {
     QWidget window;
     auto* section = new UpdateSection(updater, connected, [this] { return dates; });
@@ -379,7 +391,9 @@ TEST_F(UpdateViews, FocusStaysWithTheSectionThroughACheckAndASkip) {
 
     updater.checkingValue = true;
     updater.publish();
-    EXPECT_EQ(QApplication::focusWidget(), section->automaticToggle());
+    EXPECT_EQ(QApplication::focusWidget(), section->checkButton());
+    pressKey(section->checkButton(), Qt::Key_Space);
+    EXPECT_EQ(updater.calls, std::vector<std::string>{"check:manual"});
     updater.checkingValue = false;
     updater.availableValue = offeredRelease();
     updater.publish();
