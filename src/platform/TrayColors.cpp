@@ -73,8 +73,12 @@ void TrayColors::followManager() {
         xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection_), nullptr));
     manager_ = owner ? owner->owner : xcb_window_t(XCB_WINDOW_NONE);
     if (manager_ != XCB_WINDOW_NONE) {
-        // Told when the tray changes its colours.
-        const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        // Told when the tray changes its colours. The mask is one per
+        // connection, shared with Qt's own watch on the tray: added to, not
+        // replaced.
+        const Owned<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
+            connection, xcb_get_window_attributes(connection, manager_), nullptr));
+        const uint32_t mask = (attributes ? attributes->your_event_mask : 0) | XCB_EVENT_MASK_PROPERTY_CHANGE;
         xcb_change_window_attributes(connection, manager_, XCB_CW_EVENT_MASK, &mask);
         xcb_flush(connection);
     }

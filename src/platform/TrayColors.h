@@ -29,6 +29,10 @@ public:
 
     Announced announced() const { return announced_; }
 
+    // Reads the tray again. Qt's tray icon, once shown, watches the tray
+    // through the same connection and replaces what was asked of it before.
+    void refresh() { followManager(); }
+
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
 Q_SIGNALS:

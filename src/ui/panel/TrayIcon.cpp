@@ -68,6 +68,7 @@ void TrayIcon::show() {
     if (Platform::StatusNotifierItem::hostAvailable(bus) && showToHost()) return;
     // Qt shows the icon by itself once an X11 tray appears.
     systemTray_->show();
+    trayColors_->refresh();
 }
 
 // A desktop panel that starts after the application brings its host later.
