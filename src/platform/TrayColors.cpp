@@ -69,6 +69,7 @@ TrayColors::~TrayColors() {
 
 void TrayColors::followManager() {
     auto* connection = static_cast<xcb_connection_t*>(connection_);
+    if (!connection) return;
     const Owned<xcb_get_selection_owner_reply_t> owner(
         xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection_), nullptr));
     manager_ = owner ? owner->owner : xcb_window_t(XCB_WINDOW_NONE);
