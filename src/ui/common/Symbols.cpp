@@ -2,10 +2,12 @@
 
 #include <QGuiApplication>
 #include <QIconEngine>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPainterPathStroker>
 #include <QPalette>
+#include <QPen>
 #include <QPixmap>
 #include <QTransform>
 
@@ -60,6 +62,84 @@ private:
 
     Symbols::Art art_;
     std::optional<QColor> color_;
+};
+
+// A paint device that keeps what is drawn on it as one filled outline:
+// fills as they are, strokes as the area their pen covers, each through the
+// painter's transform.
+class OutlineEngine final : public QPaintEngine {
+public:
+    OutlineEngine() : QPaintEngine(AllFeatures) {}
+
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    Type type() const override { return User; }
+
+    void updateState(const QPaintEngineState& state) override {
+        if (state.state() & DirtyPen) pen_ = state.pen();
+        if (state.state() & DirtyBrush) brush_ = state.brush();
+        if (state.state() & DirtyTransform) transform_ = state.transform();
+    }
+
+    void drawPath(const QPainterPath& path) override {
+        QPainterPath covered;
+        if (brush_.style() != Qt::NoBrush) covered = path;
+        if (pen_.style() != Qt::NoPen) covered = covered.united(QPainterPathStroker(pen_).createStroke(path));
+        // Joining shapes turns their curves into straight runs, about a
+        // tenth of a unit long at best: joined 64 times larger, the runs are
+        // too short to see at any size the icon is drawn.
+        outline_ = outline_.united((transform_ * QTransform::fromScale(fine, fine)).map(covered));
+    }
+
+    void drawPolygon(const QPointF* points, int count, PolygonDrawMode mode) override {
+        QPainterPath path;
+        path.addPolygon(QPolygonF(QList<QPointF>(points, points + count)));
+        if (mode != PolylineMode) path.closeSubpath();
+        path.setFillRule(mode == WindingMode ? Qt::WindingFill : Qt::OddEvenFill);
+        const QBrush brush = brush_;
+        if (mode == PolylineMode) brush_ = Qt::NoBrush;
+        drawPath(path);
+        brush_ = brush;
+    }
+
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+
+    QPainterPath outline() const { return QTransform::fromScale(1 / fine, 1 / fine).map(outline_); }
+
+private:
+    static constexpr double fine = 64;
+
+    QPen pen_{Qt::NoPen};
+    QBrush brush_;
+    QTransform transform_;
+    QPainterPath outline_;
+};
+
+class OutlineDevice final : public QPaintDevice {
+public:
+    explicit OutlineDevice(QSize size) : size_(size) {}
+    QPaintEngine* paintEngine() const override { return &engine_; }
+    QPainterPath outline() const { return engine_.outline(); }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override {
+        switch (metric) {
+        case PdmWidth: return size_.width();
+        case PdmHeight: return size_.height();
+        case PdmDepth: return 32;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY: return 72;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return static_cast<int>(devicePixelRatioFScale());
+        default: return QPaintDevice::metric(metric);
+        }
+    }
+
+private:
+    QSize size_;
+    mutable OutlineEngine engine_;
 };
 
 // The symbols share a 20 × 20 box.
@@ -370,10 +450,24 @@ namespace Symbols {
 QIcon icon(const Art& art, std::optional<QColor> color) { return QIcon(new SymbolEngine(art, std::move(color))); }
 
 QIcon icon(std::string_view name, std::optional<QColor> color) {
+    const auto found = art(name);
+    return found ? icon(*found, std::move(color)) : QIcon();
+}
+
+std::optional<Art> art(std::string_view name) {
     for (const auto& [key, art] : table) {
-        if (key == name) return icon(art, std::move(color));
+        if (key == name) return art;
     }
-    return {};
+    return std::nullopt;
+}
+
+QPainterPath outline(const Art& art) {
+    OutlineDevice device(art.box.toSize());
+    {
+        QPainter painter(&device);
+        art.draw(painter, Qt::black);
+    }
+    return device.outline();
 }
 
 }  // namespace Symbols

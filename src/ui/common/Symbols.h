@@ -12,6 +12,7 @@
 #include <string_view>
 
 class QPainter;
+class QPainterPath;
 
 // Symbols drawn in code and keyed by their names ("checkmark.circle.fill",
 // "circle", …), and the one icon engine that draws them and the menu-bar
@@ -31,6 +32,15 @@ QIcon icon(const Art& art, std::optional<QColor> color = std::nullopt);
 
 // The symbol of that name; a null icon for a name this table doesn't know.
 QIcon icon(std::string_view name, std::optional<QColor> color = std::nullopt);
+
+// The art of that name; nothing for a name this table doesn't know.
+std::optional<Art> art(std::string_view name);
+
+// Everything `art` inks, as one filled path in its design box: its fills,
+// and its strokes turned into the areas they cover. Recorded from the very
+// drawing, so that a copy of the shapes made from it (a vector file) can't
+// drift from what is painted.
+QPainterPath outline(const Art& art);
 
 }  // namespace Symbols
 

@@ -1,12 +1,13 @@
 #include "ui/panel/OstrelBridgeApp.h"
 
+#include "platform/StatusNotifierItem.h"
 #include "ui/common/BridgeGlyph.h"
 #include "ui/common/Focus.h"
 #include "ui/common/FocusRing.h"
 #include "ui/common/ShownUpdates.h"
-#include "ui/common/Symbols.h"
 #include "ui/panel/PanelPlacement.h"
 #include "ui/panel/PanelView.h"
+#include "ui/panel/TrayIcon.h"
 #include "ui/settings/GeneralTab.h"
 #include "ui/settings/SettingsWindow.h"
 #include "ui/update/UpdateBanner.h"
@@ -25,9 +26,11 @@ OstrelBridgeApp::OstrelBridgeApp(std::unique_ptr<AppModelInterface> model, Setup
                                  UpdaterInterface* updater, QObject* parent)
     : QObject(parent),
       model_(std::move(model)),
-      trayAvailable_(&QSystemTrayIcon::isSystemTrayAvailable),
-      glyph_(BridgeGlyph::menuBar()),
-      warning_(Symbols::icon("exclamationmark.triangle.fill")) {
+      trayAvailable_([] {
+          return Platform::StatusNotifierItem::hostAvailable(QDBusConnection::sessionBus()) ||
+                 QSystemTrayIcon::isSystemTrayAvailable();
+      }),
+      glyph_(BridgeGlyph::menuBar()) {
     // The application lives in the tray, or in its panel where there is no
     // tray: its other windows come and go.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -67,12 +70,10 @@ OstrelBridgeApp::OstrelBridgeApp(std::unique_ptr<AppModelInterface> model, Setup
     menu_->addSeparator();
     menu_->addAction(QStringLiteral("Quit"), this, &OstrelBridgeApp::quit);
 
-    tray_ = new QSystemTrayIcon(this);
-    tray_->setContextMenu(menu_.get());
+    tray_ = new TrayIcon(*menu_, this);
     showsWarning_ = model_->needsAttention();
     showAttention();
-    connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason != QSystemTrayIcon::Trigger) return;
+    connect(tray_, &TrayIcon::triggered, this, [this] {
         if (panel_->isVisible()) {
             panel_->hide();
         } else {
@@ -99,9 +100,13 @@ void OstrelBridgeApp::setTrayProbe(std::function<bool()> trayAvailable) {
     trayProbeSet_ = true;
 }
 
+void OstrelBridgeApp::setIconFolder(const QString& folder) { tray_->setIconFolder(folder); }
+
+QSystemTrayIcon& OstrelBridgeApp::trayIcon() const { return tray_->systemTrayIcon(); }
+
 void OstrelBridgeApp::start() {
     popup_ = trayAvailable_();
-    // Qt shows the icon by itself once a tray appears.
+    // To a StatusNotifierItem host, or into an X11 tray once one appears.
     tray_->show();
     if (popup_) {
         // A popup closes by itself on a click outside it.
@@ -188,11 +193,10 @@ void OstrelBridgeApp::followAttention() {
 }
 
 void OstrelBridgeApp::showAttention() {
-    tray_->setIcon(showsWarning_ ? warning_ : glyph_);
     // The tooltip is what the desktop tells a screen reader about the icon,
     // so it says in words what the triangle says.
-    tray_->setToolTip(showsWarning_ ? QStringLiteral("Ostrel Bridge · Needs attention")
-                                    : QStringLiteral("Ostrel Bridge"));
+    tray_->setState(showsWarning_, showsWarning_ ? QStringLiteral("Ostrel Bridge · Needs attention")
+                                                 : QStringLiteral("Ostrel Bridge"));
 }
 
 void OstrelBridgeApp::showPanel() {
@@ -213,6 +217,7 @@ void OstrelBridgeApp::showPanel() {
 
 QRect OstrelBridgeApp::iconGeometry() const {
     // Where the desktop does not say, the pointer that clicked the icon stands for it.
+    // A StatusNotifierItem host says where it was clicked.
     const QRect icon = tray_->geometry();
     return icon.isEmpty() ? QRect(QCursor::pos(), QSize(1, 1)) : icon;
 }

@@ -14,6 +14,7 @@ class PanelView;
 class QMenu;
 class QSystemTrayIcon;
 class QTimer;
+class TrayIcon;
 class QWidget;
 
 // The application: the one model and the scenes that show it, in order: the
@@ -38,6 +39,10 @@ public:
     // desktop announces a tray.
     void setTrayProbe(std::function<bool()> trayAvailable);
 
+    // The folder a StatusNotifierItem host finds the tray icons in; the one
+    // inside the application directory unless set. Set before start().
+    void setIconFolder(const QString& folder);
+
     // Shows the tray icon (or, where the desktop has no tray, the panel as a
     // window) and the setup window unless setup was done. A tray that
     // appears later is followed: the panel becomes its popup.
@@ -56,7 +61,9 @@ public:
     PanelView& panel() const { return *panel_; }
     QWidget& settingsWindow() const { return *settings_; }
     SetupWindow& setupWindow() const { return *setup_; }
-    QSystemTrayIcon& trayIcon() const { return *tray_; }
+    // The icon as an X11 tray shows it.
+    QSystemTrayIcon& trayIcon() const;
+    TrayIcon& tray() const { return *tray_; }
     // Whether the panel opens as a popup under the tray icon.
     bool panelIsPopup() const { return popup_; }
 
@@ -89,8 +96,7 @@ private:
     std::unique_ptr<QWidget> settings_;
     std::unique_ptr<SetupWindow> setup_;
     std::unique_ptr<QMenu> menu_;
-    QSystemTrayIcon* tray_;
+    TrayIcon* tray_;
     QIcon glyph_;
-    QIcon warning_;
     bool showsWarning_ = false;
 };
