@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShowEvent>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -58,6 +60,10 @@ DiagnosticsTab::DiagnosticsTab(AppModelInterface& model, std::function<DateTexts
     mono.setPointSizeF(ViewStyle::caption(font()).pointSizeF());
     log_->setFont(mono);
     log_->setReadOnly(true);
+    // Read-only, but with a caret the keyboard moves, line by line, as in any
+    // text: that is how a screen reader reads it. Tab still leaves it.
+    log_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    log_->setTabChangesFocus(true);
     // Long lines (paths, errors) wrap, anywhere if they must, so that the
     // whole line shows without scrolling sideways.
     log_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -99,13 +105,31 @@ void DiagnosticsTab::refresh() {
 }
 
 void DiagnosticsTab::showLog() {
-    const QString text = qtText(SettingsViewModel::logText(model_.log()));
-    if (text == shownLog_) return;
+    const std::vector<std::string>& lines = model_.log();
+    if (lines == shownLog_) return;
     QScrollBar* bar = log_->verticalScrollBar();
-    const bool atEnd = shownLog_.isNull() || bar->value() == bar->maximum();
+    const bool first = shownLog_.empty() && log_->document()->isEmpty();
+    const bool atEnd = first || bar->value() == bar->maximum();
     const int position = bar->value();
-    shownLog_ = text;
-    log_->setPlainText(text);
+    // The oldest lines go and new ones come at the end: the document is
+    // edited in place, so the caret stays on the line it is on (or at the
+    // end, with the newest line).
+    const SettingsViewModel::LogChange change = SettingsViewModel::logChange(shownLog_, lines);
+    QTextCursor edit(log_->document());
+    if (change.dropped == shownLog_.size()) {
+        edit.select(QTextCursor::Document);
+        edit.removeSelectedText();
+    } else if (change.dropped > 0) {
+        edit.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, static_cast<int>(change.dropped));
+        edit.removeSelectedText();
+    }
+    edit.movePosition(QTextCursor::End);
+    for (std::size_t i = lines.size() - change.added; i < lines.size(); ++i) {
+        if (!log_->document()->isEmpty()) edit.insertText(QStringLiteral("\n"));
+        edit.insertText(qtText(lines[i]));
+    }
+    shownLog_ = lines;
+    if (first) log_->moveCursor(QTextCursor::End);
     bar->setValue(atEnd ? bar->maximum() : position);
 }
 

@@ -6,6 +6,8 @@
 #include <QWidget>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 class FormSection;
 class QPlainTextEdit;
@@ -46,5 +48,5 @@ private:
     QPlainTextEdit* log_;
     // Keeps "Last change … ago" current while the tab is on screen.
     QTimer* ticker_;
-    QString shownLog_;
+    std::vector<std::string> shownLog_;
 };

@@ -235,4 +235,14 @@ std::string iPadsOnUSB(const std::vector<std::string>& plugged, const std::vecto
 
 std::string logText(const std::vector<std::string>& log) { return joined(log, "\n"); }
 
+LogChange logChange(const std::vector<std::string>& before, const std::vector<std::string>& after) {
+    for (std::size_t dropped = 0; dropped < before.size(); ++dropped) {
+        const std::size_t kept = before.size() - dropped;
+        if (kept <= after.size() &&
+            std::equal(before.begin() + static_cast<std::ptrdiff_t>(dropped), before.end(), after.begin()))
+            return {dropped, after.size() - kept};
+    }
+    return {before.size(), after.size()};
+}
+
 }  // namespace SettingsViewModel

@@ -131,4 +131,14 @@ std::string iPadsOnUSB(const std::vector<std::string>& plugged, const std::vecto
 
 std::string logText(const std::vector<std::string>& log);
 
+// How the log went from `before` to `after`: the oldest lines that went and
+// the lines that came at the end (every line of `before` gone, and every one
+// of `after` come, when the two have nothing in common).
+struct LogChange {
+    std::size_t dropped = 0;
+    std::size_t added = 0;
+    bool operator==(const LogChange&) const = default;
+};
+LogChange logChange(const std::vector<std::string>& before, const std::vector<std::string>& after);
+
 }  // namespace SettingsViewModel

@@ -11,6 +11,7 @@
 #include "ui/common/FocusRing.h"
 #include "ui/common/UiDriving.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -549,6 +550,46 @@ TEST(DiagnosticsTab, LogKeepsTheUsersScrollAndCopiesAsShown) {
     QGuiApplication::clipboard()->setText(QStringLiteral("something else"));
     w.window.diagnosticsTab()->copyButton()->click();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QString());
+}
+
+// The read-only log has a caret the keyboard moves line by line, as a screen
+// reader reads it: it starts at the newest line, and stays on its line while
+// lines come at the end and the oldest go.
+TEST(DiagnosticsTab, TheLogIsReadLineByLineWithTheCaret) {
+    Window w;
+    for (int i = 0; i < 200; ++i) w.model.state.log.push_back("[2:00:00 PM] line " + std::to_string(i));
+    w.model.state.settingsTab = Tab::diagnostics;
+    w.window.show();
+    QApplication::setActiveWindow(&w.window);
+    QPlainTextEdit* log = w.window.diagnosticsTab()->logView();
+    log->setFocus(Qt::TabFocusReason);
+    const auto line = [log] { return log->textCursor().block().text().toStdString(); };
+    const auto caret = [log] { return QAccessible::queryAccessibleInterface(log)->textInterface()->cursorPosition(); };
+    EXPECT_EQ(line(), "[2:00:00 PM] line 199");
+    pressKey(log, Qt::Key_Up);
+    pressKey(log, Qt::Key_Up);
+    EXPECT_EQ(line(), "[2:00:00 PM] line 197");
+    const int before = caret();
+    pressKey(log, Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(line(), "[2:00:00 PM] line 0");
+    EXPECT_LT(caret(), before);
+    for (int i = 0; i < 5; ++i) pressKey(log, Qt::Key_Down);
+    EXPECT_EQ(line(), "[2:00:00 PM] line 5");
+
+    // Two lines come; the two oldest go.
+    w.model.state.log.erase(w.model.state.log.begin(), w.model.state.log.begin() + 2);
+    w.model.state.log.push_back("[2:00:01 PM] line 200");
+    w.model.state.log.push_back("[2:00:01 PM] line 201");
+    w.publish();
+    EXPECT_EQ(line(), "[2:00:00 PM] line 5");
+    EXPECT_EQ(log->toPlainText().toStdString(), SettingsViewModel::logText(w.model.state.log));
+    pressKey(log, Qt::Key_End, Qt::ControlModifier);
+    w.model.state.log.push_back("[2:00:02 PM] line 202");
+    w.publish();
+    EXPECT_EQ(line(), "[2:00:02 PM] line 202");
+    // Tab leaves it.
+    pressKey(log, Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), log);
 }
 
 // Long lines wrap instead of running off sideways, and with a bridge at work

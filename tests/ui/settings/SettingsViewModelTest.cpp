@@ -318,4 +318,23 @@ TEST(SettingsViewModel, LogText) {
     EXPECT_EQ(logText({"[1:00:00 PM] a", "[1:00:01 PM] b"}), "[1:00:00 PM] a\n[1:00:01 PM] b");
 }
 
+// How the log changed: the oldest lines that went, the new ones at its end.
+TEST(SettingsViewModel, LogChangeIsTheLinesThatWentAndCame) {
+    using Lines = std::vector<std::string>;
+    const struct {
+        Lines before, after;
+        LogChange change;
+    } cases[] = {
+        {{"a", "b", "c"}, {"a", "b", "c", "d"}, {0, 1}},
+        {{"a", "b", "c"}, {"b", "c", "d", "e"}, {1, 2}},
+        {{}, {"a"}, {0, 1}},
+        {{"a", "b"}, {"a", "b"}, {0, 0}},
+        {{"a", "b"}, {"x", "y"}, {2, 2}},
+        {{"a", "b"}, {}, {2, 0}},
+        // The same line twice: the fewest lines dropped.
+        {{"a", "a"}, {"a", "a", "a"}, {0, 1}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(logChange(c.before, c.after), c.change) << c.before.size() << c.after.size();
+}
+
 }  // namespace
