@@ -20,14 +20,16 @@ namespace {
 constexpr const char* imageProperty = "ostrelStateImage";
 constexpr const char* decorationProperty = "ostrelDecoration";
 constexpr const char* notificationProperty = "ostrelNotification";
+constexpr const char* groupProperty = "ostrelGroup";
+constexpr const char* layoutOnlyProperty = "ostrelLayoutOnly";
 
-// An image that says a state, or a decoration that says nothing: which of
-// the two is read afresh each time, so that an image can be named anew. A
-// decoration stays on screen but is not presented: assistive technologies
-// pass over what is not shown.
+// The interface of a marked widget. An image that says a state, or a
+// decoration that says nothing: which of the two is read afresh each time,
+// so that an image can be named anew. A decoration stays on screen but is not
+// presented: assistive technologies pass over what is not shown.
 class MarkedInterface final : public QAccessibleWidget {
 public:
-    explicit MarkedInterface(QWidget* widget) : QAccessibleWidget(widget, QAccessible::Graphic) {}
+    MarkedInterface(QWidget* widget, QAccessible::Role role) : QAccessibleWidget(widget, role) {}
     QAccessible::State state() const override {
         QAccessible::State state = QAccessibleWidget::state();
         if (decoration()) state.invisible = true;
@@ -37,19 +39,22 @@ public:
 
 private:
     bool decoration() const {
-        return widget()->property(decorationProperty).toBool() || widget()->accessibleName().isEmpty();
+        return widget()->property(decorationProperty).toBool() ||
+               (widget()->property(imageProperty).toBool() && widget()->accessibleName().isEmpty());
     }
 };
 
-// Marked widgets are presented as images, decorations or notifications;
-// everything else is left to the interfaces Qt gives it.
+// Marked widgets are presented as images, decorations, notifications, named
+// groups or as layout alone; everything else is left to the interfaces Qt
+// gives it.
 QAccessibleInterface* markedInterface(const QString&, QObject* object) {
     if (object == nullptr || !object->isWidgetType()) return nullptr;
     auto* widget = static_cast<QWidget*>(object);
-    if (object->property(notificationProperty).toBool())
-        return new QAccessibleWidget(widget, QAccessible::Notification);
+    if (object->property(notificationProperty).toBool()) return new MarkedInterface(widget, QAccessible::Notification);
+    if (object->property(groupProperty).toBool()) return new MarkedInterface(widget, QAccessible::Grouping);
+    if (object->property(layoutOnlyProperty).toBool()) return new MarkedInterface(widget, QAccessible::Client);
     if (object->property(decorationProperty).toBool() || object->property(imageProperty).toBool())
-        return new MarkedInterface(widget);
+        return new MarkedInterface(widget, QAccessible::Graphic);
     return nullptr;
 }
 
@@ -77,7 +82,10 @@ void takeOurInterface(QWidget& widget) {
 // again doesn't say it again.
 class Announcer final : public QWidget {
 public:
+    static constexpr const char* name = "ostrelAnnouncer";
+
     explicit Announcer(QWidget& window) : QWidget(&window) {
+        setObjectName(QString::fromLatin1(name));
         installFactory();
         setProperty(notificationProperty, true);
         setFixedSize(0, 0);
@@ -121,7 +129,8 @@ void announce(QWidget& from, const QString& text) {
     QWidget* window = from.window();
     const bool inUse = window->isActiveWindow() || QApplication::activePopupWidget() == window;
     if (text.isEmpty() || !window->isVisible() || !inUse) return;
-    auto* announcer = window->findChild<Announcer*>(QString(), Qt::FindDirectChildrenOnly);
+    auto* announcer = static_cast<Announcer*>(
+        window->findChild<QWidget*>(QString::fromLatin1(Announcer::name), Qt::FindDirectChildrenOnly));
     if (announcer == nullptr) announcer = new Announcer(*window);
     announcer->say(text);
 }
@@ -130,6 +139,19 @@ void decorative(QWidget& decoration) {
     installFactory();
     decoration.setProperty(decorationProperty, true);
     takeOurInterface(decoration);
+}
+
+void group(QWidget& group, const QString& name) {
+    installFactory();
+    group.setProperty(groupProperty, true);
+    takeOurInterface(group);
+    group.setAccessibleName(name);
+}
+
+void layoutOnly(QWidget& container) {
+    installFactory();
+    container.setProperty(layoutOnlyProperty, true);
+    takeOurInterface(container);
 }
 
 void readAsLaidOut(QWidget& root) {

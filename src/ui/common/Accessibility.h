@@ -28,6 +28,14 @@ void nameImage(QWidget& image, const QString& meaning);
 // ornament) out of what assistive technologies present.
 void decorative(QWidget& decoration);
 
+// Presents `group` as a group named `name`: moving the focus into it, a
+// screen reader says the name once before the control (a setup step).
+void group(QWidget& group, const QString& name);
+
+// Leaves `container` (a stack of pages) out of what is presented, but for
+// what it holds: a screen reader passes over it as mere layout.
+void layoutOnly(QWidget& container);
+
 // Presents `text` once, as a notification, when it appears in the window of
 // `from`: a screen reader speaks it without the focus moving. Said only while
 // that window is the one the user works in (an inactive window's outcome is

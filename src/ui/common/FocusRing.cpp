@@ -1,10 +1,12 @@
 #include "ui/common/FocusRing.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QEvent>
 #include <QFocusFrame>
 #include <QPainter>
 #include <QProxyStyle>
+#include <QStyleOptionButton>
 
 namespace {
 
@@ -40,6 +42,7 @@ protected:
     // yet laid out, or scrolled away); it shows again once the control is back.
     bool eventFilter(QObject* watched, QEvent* event) override {
         const bool handled = QFocusFrame::eventFilter(watched, event);
+
         if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && widget() != nullptr &&
             widget()->isVisible() && isHidden() && parentWidget()->rect().intersects(geometry()))
             show();
@@ -57,10 +60,30 @@ protected:
         painter.setPen(QPen(lightWindow ? accent.darker(130) : accent.lighter(140), ringWidth));
         painter.setBrush(Qt::NoBrush);
         const double inset = ringWidth / 2.0;
-        painter.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), radius, radius);
+        painter.drawRoundedRect(QRectF(ringed()).adjusted(inset, inset, -inset, -inset), radius, radius);
     }
 
 private:
+    // What the ring goes round, in the frame: the whole control, but for a
+    // check box, which a layout may stretch across its row, its box and its
+    // text as the style draws them.
+    QRect ringed() const {
+        auto* box = qobject_cast<QCheckBox*>(widget());
+        if (box == nullptr) return rect();
+        QStyleOptionButton option;
+        option.initFrom(box);
+        option.text = box->text();
+        option.icon = box->icon();
+        option.iconSize = box->iconSize();
+        const QRect marked = (box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box) |
+                              box->style()->subElementRect(QStyle::SE_CheckBoxFocusRect, &option, box)) &
+                             box->rect();
+        const int margin = ringWidth + gap;
+        return QRect(box->mapTo(this->window(), marked.topLeft()) - mapTo(this->window(), QPoint(0, 0)), marked.size())
+                   .adjusted(-margin, -margin, margin, margin) &
+               rect();
+    }
+
     QStyle* style_;
 };
 

@@ -1,5 +1,7 @@
 #include "ui/settings/GeneralTab.h"
 
+#include "ui/common/Accessibility.h"
+#include "ui/common/CheckBox.h"
 #include "ui/common/ShownUpdates.h"
 #include "ui/common/ViewStyle.h"
 #include "ui/settings/SettingsViewModel.h"
@@ -45,9 +47,9 @@ QWidget* toggleWithCaption(QCheckBox* toggle, const QString& caption, QWidget* p
 GeneralTab::GeneralTab(AppModelInterface& model, std::function<void()> openSetup, QWidget* parent)
     : QWidget(parent),
       model_(model),
-      openAtLogin_(new QCheckBox(QStringLiteral("Open at login"), this)),
+      openAtLogin_(new CheckBox(QStringLiteral("Open at login"), this)),
       loginError_(ViewStyle::plainLabel(this, true)),
-      autoOpen_(new QCheckBox(QStringLiteral("Open Audio MIDI Setup when an iPad needs enabling"), this)),
+      autoOpen_(new CheckBox(QStringLiteral("Open Audio MIDI Setup when an iPad needs enabling"), this)),
       runSetup_(new QPushButton(QStringLiteral("Run setup again…"), this)),
       updateSection_(new QVBoxLayout),
       version_(ViewStyle::plainLabel(this)) {
@@ -117,6 +119,9 @@ void GeneralTab::refresh() {
         autoOpen_->setChecked(model_.autoOpenAudioMIDISetup());
     }
     const auto& error = model_.loginError();
-    loginError_->setText(error ? qtText(*error) : QString());
+    const QString text = error ? qtText(*error) : QString();
+    // A refusal is spoken as it appears.
+    if (text != loginError_->text()) Accessibility::announce(*this, text);
+    loginError_->setText(text);
     loginError_->setVisible(error.has_value());
 }

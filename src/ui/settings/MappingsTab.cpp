@@ -2,6 +2,7 @@
 
 #include "ui/common/Accessibility.h"
 #include "ui/common/BusyButton.h"
+#include "ui/common/CheckBox.h"
 #include "ui/common/Focus.h"
 #include "ui/common/ShownUpdates.h"
 #include "ui/common/Symbols.h"
@@ -52,7 +53,7 @@ protected:
 }  // namespace
 
 RouteRowView::RouteRowView(const AppModelInterface::RouteRow& row, std::function<void(bool)> ticked, QWidget* parent)
-    : QWidget(parent), checkbox_(new QCheckBox(this)), dot_(new Dot(6, 6, this)) {
+    : QWidget(parent), checkbox_(new CheckBox(this)), dot_(new Dot(6, 6, this)) {
     const SettingsViewModel::RouteLook look = SettingsViewModel::routeLook(row);
     setObjectName(qtText(row.id()));
 

@@ -71,6 +71,8 @@ RestoreSheet::RestoreSheet(AppModelInterface& model, std::function<DateTexts::Co
     // scrolls to whichever has the focus.
     scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidget(list);
+    // Only layout: a screen reader goes straight to the list or the empty state.
+    Accessibility::layoutOnly(*listOrEmpty_);
     listOrEmpty_->addWidget(scroll);
 
     auto* empty = new QWidget(listOrEmpty_);

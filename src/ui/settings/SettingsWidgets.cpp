@@ -118,6 +118,9 @@ void OutcomeLine::apply(const std::optional<SettingsViewModel::Outcome>& outcome
     }
     text_->setText(qtText(outcome->text));
     ViewStyle::setTextColor(*text_, SettingsWidgets::colour(outcome->tone));
+    // What a write came to, or a problem, is spoken as it appears; a step of
+    // the write is only shown.
+    if (!outcome->inProgress) Accessibility::announce(*this, text_->text());
 }
 
 QString OutcomeLine::text() const { return isVisibleTo(parentWidget()) ? text_->text() : QString(); }

@@ -55,6 +55,8 @@ SettingsWindow::SettingsWindow(AppModelInterface& model, Services services, QWid
     tabBar_->addTab(Symbols::icon("pianokeys"), QStringLiteral("Mappings"));
     tabBar_->addTab(Symbols::icon("waveform.path.ecg"), QStringLiteral("Diagnostics"));
     tabBar_->setExpanding(false);
+    // The stack of pages is only layout: a screen reader goes straight to the page.
+    Accessibility::layoutOnly(*pages_);
     pages_->addWidget(scrolling(general_, pages_));
     pages_->addWidget(scrolling(mappings_, pages_));
     pages_->addWidget(scrolling(diagnostics_, pages_));

@@ -336,7 +336,7 @@ FeatureLine::FeatureLine(const SetupViewModel::Feature& feature, QWidget* parent
 
 StepPage::StepPage(std::optional<QIcon> icon, std::string_view title, std::string_view subtitle, QWidget* content,
                    const std::vector<ButtonItem>& buttons, QWidget* parent)
-    : QWidget(parent) {
+    : QWidget(parent), title_(qtText(title)) {
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(16);

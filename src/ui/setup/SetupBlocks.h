@@ -153,6 +153,10 @@ public:
 
     StepPage(std::optional<QIcon> icon, std::string_view title, std::string_view subtitle, QWidget* content,
              const std::vector<ButtonItem>& buttons, QWidget* parent = nullptr);
+    const QString& title() const { return title_; }
+
+private:
+    QString title_;
 };
 
 // The card frame of a connection row.

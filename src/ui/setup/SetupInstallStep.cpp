@@ -186,6 +186,8 @@ void InstallStep::refresh() {
     input.finished = finished_;
     auto page = SetupViewModel::installPage(input, model_.plan());
     if (page == shown_ && !returned_) return;
+    // What the install came to is spoken as it appears.
+    const bool newResult = page.result && (!shown_ || shown_->result != page.result);
     shown_ = page;
 
     auto* content = new QWidget;
@@ -233,4 +235,5 @@ void InstallStep::refresh() {
         forward = main->isEnabled() ? main : skip;
     }
     setPage(new StepPage(std::nullopt, T::installTitle, page.subtitle, content, buttons), forward);
+    if (newResult) Accessibility::announce(*this, qtText(page.result->first));
 }

@@ -1,6 +1,7 @@
 #include "ui/setup/SetupRoutesStep.h"
 
 #include "ui/common/Accessibility.h"
+#include "ui/common/CheckBox.h"
 #include "ui/common/Focus.h"
 #include "ui/common/ViewStyle.h"
 #include "ui/setup/SetupBlocks.h"
@@ -175,7 +176,7 @@ void RoutesStep::help(Helper helper) {
 }
 
 QWidget* RoutesStep::routeRow(const RouteRow& row) {
-    auto* box = new QCheckBox(checkBoxText(row.title()));
+    auto* box = new CheckBox(checkBoxText(row.title()));
     boxes_.emplace_back(box);
     // The user's toggles, by mouse, keyboard or assistive technology. The
     // page keeps no tick of its own: the model's rows come back with it, and
@@ -202,7 +203,7 @@ QWidget* RoutesStep::routeRow(const RouteRow& row) {
 }
 
 QWidget* RoutesStep::noSessionRow() {
-    auto* box = new QCheckBox(qtText(T::wifiRouteTitle));
+    auto* box = new CheckBox(qtText(T::wifiRouteTitle));
     box->setChecked(false);
     box->setEnabled(false);
     auto* withHelp = new StateWithHelp(CheckState::todo, T::noSessionYet, T::showMeHow, [this] { help(Helper::wifi); });

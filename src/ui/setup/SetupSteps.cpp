@@ -5,6 +5,7 @@
 #include "ui/common/Accessibility.h"
 #include "ui/common/BridgeGlyph.h"
 #include "ui/common/BusyButton.h"
+#include "ui/common/CheckBox.h"
 #include "ui/common/Focus.h"
 #include "ui/common/ViewStyle.h"
 #include "ui/setup/SetupBlocks.h"
@@ -133,6 +134,8 @@ void StepView::leave() {
     deleteLater();
 }
 
+QString StepView::title() const { return page_ ? page_->title() : QString(); }
+
 void StepView::setPage(StepPage* page, QWidget* forward) {
     {
         // The control that has the focus on the page it replaces hands it on.
@@ -213,6 +216,9 @@ void LocalNetworkStep::refresh() {
     }
     auto page = SetupViewModel::localNetworkPage(phase(), model_.server().serviceName, waitedLong_);
     if (page == shown_) return;
+    // Where the Mac now stands on the network is spoken as it comes.
+    const auto news = SetupViewModel::localNetworkNews(page);
+    const bool newNews = news && (!shown_ || SetupViewModel::localNetworkNews(*shown_) != news);
     shown_ = page;
 
     using Content = SetupViewModel::LocalNetworkPage::Content;
@@ -250,6 +256,7 @@ void LocalNetworkStep::refresh() {
     shownButtons_ = page.buttons;
     setPage(new StepPage(std::nullopt, T::localNetworkTitle, T::localNetworkSubtitle, content, buttons),
             changed ? forward : nullptr);
+    if (newNews) Accessibility::announce(*this, qtText(*news));
 }
 
 // ---- Done ----------------------------------------------------------------------
@@ -271,7 +278,7 @@ DoneStep::DoneStep(AppModelInterface& model, SetupNavigation nav, std::function<
 
     auto* login = new QVBoxLayout;
     login->setSpacing(6);
-    box_ = new QCheckBox(qtText(T::openAtLogin), content);
+    box_ = new CheckBox(qtText(T::openAtLogin), content);
     box_->setFont(sized(font(), 14, QFont::DemiBold));
     box_->setChecked(openAtLogin_);
     // The user's toggles, by mouse, keyboard or assistive technology; values
@@ -298,7 +305,10 @@ DoneStep::DoneStep(AppModelInterface& model, SetupNavigation nav, std::function<
 
 void DoneStep::refresh() {
     const auto& error = model_.loginError();
-    error_->setText(error ? qtText(*error) : QString());
+    const QString text = error ? qtText(*error) : QString();
+    // A refusal is spoken as it appears.
+    if (text != error_->text()) Accessibility::announce(*this, text);
+    error_->setText(text);
     error_->setVisible(error.has_value());
 }
 

@@ -43,6 +43,8 @@ public:
     // model at once and goes once the event loop is back (it may be inside
     // one of its own buttons' clicks).
     void leave();
+    // The page's title.
+    QString title() const;
 
 protected:
     // Replaces the page shown. The control that has the focus on the old page

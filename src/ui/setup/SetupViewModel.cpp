@@ -161,6 +161,15 @@ LocalNetworkPage localNetworkPage(const LocalNetworkPhase& phase, const std::str
     return page;
 }
 
+std::optional<std::string> localNetworkNews(const LocalNetworkPage& page) {
+    using Content = LocalNetworkPage::Content;
+    if (page.content == Content::denied) return std::string(T::deniedTitle) + ". " + std::string(T::deniedDetail);
+    if (page.content != Content::check || !page.check || page.check->state == CheckState::waiting) return std::nullopt;
+    std::string news = page.check->title;
+    if (page.check->detail) news += ". " + *page.check->detail;
+    return news;
+}
+
 // ---- Connections -----------------------------------------------------------------
 
 namespace {

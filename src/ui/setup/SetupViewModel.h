@@ -139,6 +139,9 @@ struct LocalNetworkPage {
     bool operator==(const LocalNetworkPage&) const = default;
 };
 LocalNetworkPage localNetworkPage(const LocalNetworkPhase& phase, const std::string& serviceName, bool waitedLong);
+// What the page says of the Mac on the network once the server answered (on
+// it, refused, failing), in one text to speak; none while it waits or before.
+std::optional<std::string> localNetworkNews(const LocalNetworkPage& page);
 
 // ---- Connections -----------------------------------------------------------------
 

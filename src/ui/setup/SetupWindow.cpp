@@ -126,6 +126,9 @@ void SetupWindow::go(Step step) {
     case Step::install: page_ = new InstallStep(model_, nav, this); break;
     case Step::connect: page_ = new ConnectStep(model_, nav, services_.waits(), this); break;
     }
+    // A screen reader says the step and its title once, as the keyboard
+    // enters the new page, then the control that has it.
+    Accessibility::group(*page_, header_->line() + QStringLiteral(". ") + page_->title());
     layout_->addWidget(page_, 1);
     page_->show();
     Accessibility::readAsLaidOut(*this);

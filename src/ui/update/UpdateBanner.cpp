@@ -58,11 +58,13 @@ private:
 // The compact offer's card, tinted in the accent colour.
 class OfferCard : public QWidget {
 public:
-    OfferCard(UpdateOffer* offer, QWidget* parent) : QWidget(parent), offer_(offer) {
+    // The offer is made in the card: made on its own, it would show as a
+    // window of its own for a moment.
+    OfferCard(UpdaterInterface& updater, UpdateOffer::ConnectedPads pads, QWidget* parent)
+        : QWidget(parent), offer_(new UpdateOffer(updater, std::move(pads), true, this)) {
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(12, 12, 12, 12);
-        offer->setParent(this);
-        column->addWidget(offer);
+        column->addWidget(offer_);
     }
     UpdateOffer* offer() const { return offer_; }
 
@@ -101,6 +103,14 @@ void UpdateBanner::refresh() {
     if (built_ && banner == shown_) return;
     built_ = true;
     const bool offerCame = banner.offer && !shown_.offer;
+    // A failed update is spoken as its notice appears.
+    const auto failure = [](const UpdateViewModel::Banner& each) {
+        for (const auto& notice : each.notices)
+            if (notice.dismiss == UpdateViewModel::Notice::Dismiss::failure) return notice.text;
+        return std::string();
+    };
+    const std::string failed = failure(banner);
+    const bool failureCame = !failed.empty() && failed != failure(shown_);
     shown_ = std::move(banner);
 
     for (QWidget* notice : notices_) Focus::discard(*notice);
@@ -116,11 +126,14 @@ void UpdateBanner::refresh() {
         Focus::discard(*offerCard_);
         offerCard_ = nullptr;
     } else if (offerCame) {
-        offerCard_ = new OfferCard(new UpdateOffer(updater_, connectedPads_, true), this);
+        offerCard_ = new OfferCard(updater_, connectedPads_, this);
         column_->addWidget(offerCard_);
+        // An offer that comes is spoken once; the keyboard stays where it is.
+        Accessibility::announce(*this, offer()->title());
     }
     // Notices are read before the offer, as they show.
     Accessibility::readAsLaidOut(*this);
+    if (failureCame) Accessibility::announce(*this, qtText(failed));
     setVisible(!shown_.empty());
 }
 

@@ -95,6 +95,9 @@ void UpdateOffer::refresh() {
     if (notes_) notes_->setText(offer.notesButton ? qtText(*offer.notesButton) : QString());
     if (notes_) notes_->setVisible(offer.notesButton.has_value());
     if (skip_) skip_->setVisible(offer.skipButton);
+    // Each button says which release it acts on.
+    for (QPushButton* button : {main_, notes_, skip_, cancel_, restartNow_})
+        if (button) button->setAccessibleDescription(qtText(offer.release));
 
     notesArea_->setVisible(offer.notesHeight.has_value());
     if (offer.notesHeight) {
@@ -105,6 +108,7 @@ void UpdateOffer::refresh() {
 
 void UpdateOffer::applyRows(const UpdateViewModel::PhaseRows& rows) {
     if (shownRows_ == rows) return;
+    const std::optional<std::string> shownFailure = shownRows_ ? shownRows_->failure : std::nullopt;
     // The download's progress moves the bar; the row and its Cancel button
     // stay, so a press on Cancel is never lost to a rebuild.
     if (shownRows_ && progress_ && rows.progress && shownRows_->kind == rows.kind) {
@@ -174,6 +178,8 @@ void UpdateOffer::applyRows(const UpdateViewModel::PhaseRows& rows) {
             auto* failure = UpdateStyle::caption(rows_, Tone::red);
             failure->setText(qtText(*rows.failure));
             column->addWidget(failure);
+            // A failed update is spoken as it appears.
+            if (!shownFailure || *shownFailure != *rows.failure) Accessibility::announce(*this, failure->text());
         }
         main_ = UpdateStyle::smallButton(qtText(rows.mainButton), rows_);
         connect(main_, &QPushButton::clicked, this, [this] { start(updater_.installBlocker()); });
@@ -244,3 +250,5 @@ void UpdateOffer::start(const std::optional<std::string>& blocker) {
 }
 
 QMessageBox* UpdateOffer::confirmation() const { return confirmation_; }
+
+QString UpdateOffer::title() const { return updater_.available() ? title_->text() : QString(); }

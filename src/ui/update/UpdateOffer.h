@@ -31,6 +31,8 @@ public:
     UpdateOffer(UpdaterInterface& updater, ConnectedPads connectedPads, bool compact, QWidget* parent = nullptr);
 
     bool showsNotes() const { return showNotes_; }
+    // "Ostrel Bridge 2.1 is available"; empty while nothing is on offer.
+    QString title() const;
     // The buttons shown now; null when the phase or the offer has none.
     QPushButton* mainButton() const { return main_; }
     QPushButton* notesButton() const { return notes_; }

@@ -2,6 +2,7 @@
 
 #include "ui/common/Accessibility.h"
 #include "ui/common/BusyButton.h"
+#include "ui/common/CheckBox.h"
 #include "ui/common/Focus.h"
 #include "ui/common/ShownUpdates.h"
 #include "ui/common/ViewStyle.h"
@@ -23,7 +24,7 @@ UpdateSection::UpdateSection(UpdaterInterface& updater, UpdateOffer::ConnectedPa
       updater_(updater),
       connectedPads_(std::move(connectedPads)),
       dates_(dates ? std::move(dates) : std::function<DateTexts::Context()>(&DateTexts::Context::current)),
-      automatic_(new QCheckBox(QStringLiteral("Check for updates automatically"), this)),
+      automatic_(new CheckBox(QStringLiteral("Check for updates automatically"), this)),
       lastChecked_(ViewStyle::captionLabel(QString(), this, false)),
       check_(new BusyButton(QString(), this)),
       result_(ViewStyle::plainLabel(this, true)),
@@ -73,9 +74,14 @@ void UpdateSection::refresh() {
     // has it: a second Space presses nothing else.
     check_->setBusy(!section.checkEnabled);
 
+    // What a check came to, an offer that came and a failed update are
+    // spoken as they appear.
+    const QString result = section.result ? qtText(section.result->text) : QString();
+    if (result != shownResult_) Accessibility::announce(*this, result);
+    shownResult_ = result;
     result_->setVisible(section.result.has_value());
     if (section.result) {
-        result_->setText(qtText(section.result->text));
+        result_->setText(result);
         ViewStyle::setTextColor(*result_, UpdateStyle::colour(section.result->isError ? Tone::red : Tone::secondary));
     }
 
@@ -84,10 +90,13 @@ void UpdateSection::refresh() {
         offerSlot_->addWidget(offer_);
         // Read before the failure line under it, as it shows.
         Accessibility::readAsLaidOut(*this);
+        Accessibility::announce(*this, offer_->title());
     } else if (!section.offer && offer_) {
         Focus::discard(*offer_);
         offer_ = nullptr;
     }
+    const QString failure = section.failure ? qtText(*section.failure) : QString();
+    if (failure != failure_->text()) Accessibility::announce(*this, failure);
     failure_->setVisible(section.failure.has_value());
-    failure_->setText(section.failure ? qtText(*section.failure) : QString());
+    failure_->setText(failure);
 }

@@ -46,4 +46,6 @@ private:
     QVBoxLayout* offerSlot_;
     UpdateOffer* offer_ = nullptr;
     QLabel* failure_;
+    // The check's result as last shown, spoken when it changes.
+    QString shownResult_;
 };

@@ -88,7 +88,8 @@ PhaseRows phaseRows(const UpdateRelease& release, const Phase& phase, const std:
 
 Offer offer(const UpdateRelease& release, const State& state, bool compact, bool showNotes) {
     Offer out;
-    out.title = "Ostrel Bridge " + release.version.description() + " is available";
+    out.release = "Ostrel Bridge " + release.version.description();
+    out.title = out.release + " is available";
     out.rows = phaseRows(release, state.phase, state.installBlocker);
     const bool hasNotes = release.notes.has_value() && !release.notes->empty();
     const bool choice = out.rows.kind == PhaseRows::Kind::choice;

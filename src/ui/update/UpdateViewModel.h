@@ -78,6 +78,9 @@ PhaseRows phaseRows(const UpdateRelease& release, const Phase& phase, const std:
 
 struct Offer {
     std::string title;
+    // What the offer's buttons act on, for those who hear them out of
+    // sight of the title: "Ostrel Bridge 2.1".
+    std::string release;
     PhaseRows rows;
     // The compact offer's "What’s New" / "Hide What’s New"; none without notes.
     std::optional<std::string> notesButton;

@@ -79,6 +79,20 @@ inline std::vector<std::string> shownImageNames(QWidget& window) {
     return names;
 }
 
+// The notifications `window` presents now: what a screen reader speaks as
+// each of them shows.
+inline std::vector<std::string> shownNotifications(QWidget& window) {
+    std::vector<std::string> names;
+    std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* node) {
+        if (node->state().invisible) return;
+        if (node->role() == QAccessible::Notification) names.push_back(node->text(QAccessible::Name).toStdString());
+        for (int i = 0; i < node->childCount(); ++i)
+            if (QAccessibleInterface* child = node->child(i)) walk(child);
+    };
+    walk(QAccessible::queryAccessibleInterface(&window));
+    return names;
+}
+
 // What an assistive technology reads of `window`, in the order of its
 // accessible tree: the name of every shown button, check box, group and
 // image that has one, and with `texts` of every label too.

@@ -1,0 +1,309 @@
+// What a screen reader is told: results and problems spoken once as they
+// appear, each setup step introduced, an arriving offer heard without the
+// keyboard moving, links read as links, and nothing said twice or for nothing.
+#include "ui/panel/OstrelBridgeApp.h"
+#include "ui/panel/PanelView.h"
+
+#include "support/TestApplication.h"
+#include "ui/common/FakeAppModel.h"
+#include "ui/common/UiDriving.h"
+#include "ui/settings/GeneralTab.h"
+#include "ui/settings/MappingsTab.h"
+#include "ui/settings/RestoreSheet.h"
+#include "ui/settings/SettingsWindow.h"
+#include "ui/setup/SetupSteps.h"
+#include "ui/update/FakeUpdater.h"
+#include "ui/update/UpdateBanner.h"
+#include "ui/update/UpdateOffer.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+using Step = SetupView::Step;
+using Strings = std::vector<std::string>;
+
+void settle() {
+    for (int turn = 0; turn < 4; ++turn) QCoreApplication::processEvents();
+}
+
+// The application over a fake model and updater, without a tray.
+struct Desk {
+    FakeUpdater updater;
+    FakeAppModel* model = new FakeAppModel;
+    OstrelBridgeApp app;
+
+    Desk() : app(adopt(model), SetupServices::live(), &updater) {
+        app.setTrayProbe([] { return false; });
+        app.start();
+    }
+    static std::unique_ptr<AppModelInterface> adopt(FakeAppModel* model) {
+        testApp<QApplication>();
+        model->state.setupDone = true;
+        return std::unique_ptr<AppModelInterface>(model);
+    }
+    SettingsWindow& settings() const { return static_cast<SettingsWindow&>(app.settingsWindow()); }
+    void publish() {
+        emit model->changed();
+        updater.publish();
+        settle();
+    }
+    QPushButton* button(QWidget& window, const QString& title) const {
+        for (QPushButton* each : window.findChildren<QPushButton*>())
+            if (each->isVisible() && each->text() == title) return each;
+        return nullptr;
+    }
+};
+
+// Counts how often `window` says something as a notification.
+struct Listener : QObject {
+    int said = 0;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && watched->isWidgetType() &&
+            QAccessible::queryAccessibleInterface(watched)->role() == QAccessible::Notification)
+            ++said;
+        return false;
+    }
+};
+
+struct Case {
+    const char* name;
+    // Opens the window the user works in; returns it.
+    std::function<QWidget&(Desk&)> open;
+    // What comes while the user waits.
+    std::function<void(Desk&)> happen;
+    std::string spoken;
+};
+
+// Each sentence that says what the user's action came to, and each problem
+// that appears while the user waits, is presented as a notification that
+// shows as it appears, once: applying the same state again says nothing.
+TEST(ScreenReader, ResultsAndProblemsAreSpokenOnceAsTheyAppear) {
+    const Case cases[] = {
+        {"an install in Settings",
+         [](Desk& d) -> QWidget& {
+             d.model->state.settingsTab = AppModelInterface::SettingsTab::mappings;
+             d.app.showSettings();
+             return d.settings();
+         },
+         [](Desk& d) {
+             d.model->state.message =
+                 AppModelInterface::Message{"Installed for USB-C. A backup was saved first.", false};
+         },
+         "Installed for USB-C. A backup was saved first."},
+        {"a restore, in the sheet",
+         [](Desk& d) -> QWidget& {
+             d.model->state.settingsTab = AppModelInterface::SettingsTab::mappings;
+             d.app.showSettings();
+             settle();
+             d.settings().mappingsTab()->restoreButton()->click();
+             return *d.settings().mappingsTab()->restoreSheet();
+         },
+         [](Desk& d) {
+             d.model->state.message = AppModelInterface::Message{
+                 "Restored the backup from Dec 18, 2026, 9:03 AM. What it replaced was backed up too.", false};
+         },
+         "Restored the backup from Dec 18, 2026, 9:03 AM. What it replaced was backed up too."},
+        {"an install in setup",
+         [](Desk& d) -> QWidget& {
+             d.model->state.plan = MappingInstaller::Plan{};
+             d.model->state.plan->newMappingData = std::vector<std::uint8_t>{1};
+             d.app.openSetup();
+             d.app.setupWindow().go(Step::install);
+             settle();
+             d.button(d.app.setupWindow(), "Install")->click();
+             return d.app.setupWindow();
+         },
+         [](Desk& d) {
+             d.model->state.message =
+                 AppModelInterface::Message{"Installed for USB-C. A backup was saved first.", false};
+             d.model->finishInstalls();
+         },
+         "Installed for USB-C. A backup was saved first."},
+        {"a check for updates that failed",
+         [](Desk& d) -> QWidget& {
+             d.app.showSettings();
+             return d.settings();
+         },
+         [](Desk& d) {
+             d.updater.checkResultValue =
+                 UpdaterInterface::CheckResult{"Couldn’t check for updates: Connection refused", true};
+         },
+         "Couldn’t check for updates: Connection refused"},
+        {"a download that failed, in the panel",
+         [](Desk& d) -> QWidget& {
+             d.updater.availableValue = offeredRelease();
+             d.publish();
+             d.app.showPanel();
+             return d.app.panel();
+         },
+         [](Desk& d) { d.updater.phaseValue = UpdaterInterface::Phase::failed("The download was cut off."); },
+         "The update failed: The download was cut off."},
+        {"an offer that arrives, in the panel",
+         [](Desk& d) -> QWidget& {
+             d.app.showPanel();
+             return d.app.panel();
+         },
+         [](Desk& d) { d.updater.availableValue = offeredRelease(); }, "Ostrel Bridge 2.1 is available"},
+        {"the local network step's \u201cisn’t on the network yet\u201d",
+         [](Desk& d) -> QWidget& {
+             d.model->state.serverStarted = true;
+             d.app.openSetup();
+             d.app.setupWindow().go(Step::localNetwork);
+             return d.app.setupWindow();
+         },
+         [](Desk& d) { d.model->state.server.error = "The port is taken."; },
+         "Ostrel Bridge isn’t on the network yet. It tries again by itself. The port is taken."},
+        {"a refused change of opening at login",
+         [](Desk& d) -> QWidget& {
+             d.app.showSettings();
+             return d.settings();
+         },
+         [](Desk& d) {
+             d.model->loginRefusal = "Couldn't change it: No. Move Ostrel Bridge to Applications and try again.";
+             d.settings().generalTab()->openAtLoginToggle()->click();
+         },
+         "Couldn't change it: No. Move Ostrel Bridge to Applications and try again."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Desk desk;
+        QWidget& window = c.open(desk);
+        QApplication::setActiveWindow(&window);
+        settle();
+        Listener listener;
+        qApp->installEventFilter(&listener);
+        c.happen(desk);
+        desk.publish();
+        EXPECT_EQ(shownNotifications(window), Strings{c.spoken});
+        // Said once, by that window alone.
+        desk.publish();
+        desk.publish();
+        qApp->removeEventFilter(&listener);
+        EXPECT_EQ(listener.said, 1);
+        for (QWidget* other :
+             std::initializer_list<QWidget*>{&desk.app.panel(), &desk.settings(), &desk.app.setupWindow()}) {
+            if (other != &window && other != window.parentWidget()) {
+                EXPECT_EQ(shownNotifications(*other), Strings{});
+            }
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Each step's page is a group named by the step and its title: as the
+// keyboard enters it, a screen reader says them once, then the control.
+TEST(ScreenReader, EachSetupStepIsIntroducedByItsStepAndTitle) {
+    Desk desk;
+    desk.app.openSetup();
+    const struct {
+        Step step;
+        std::string introduction;
+    } steps[] = {
+        {Step::welcome, "Step 1 of 7 · Welcome. Welcome to Ostrel Bridge"},
+        {Step::localNetwork, "Step 3 of 7 · Local network. Let Ostrel Pad find this Mac"},
+        {Step::done, "Step 7 of 7 · Done. Ostrel Bridge is ready"},
+    };
+    for (const auto& each : steps) {
+        desk.app.setupWindow().go(each.step);
+        settle();
+        QWidget* page = desk.app.setupWindow().page();
+        QAccessibleInterface* group = QAccessible::queryAccessibleInterface(page);
+        EXPECT_EQ(group->role(), QAccessible::Grouping);
+        EXPECT_EQ(group->text(QAccessible::Name).toStdString(), each.introduction);
+        // The control that has the keyboard lies inside it.
+        ASSERT_NE(desk.app.setupWindow().focusWidget(), nullptr);
+        EXPECT_TRUE(page->isAncestorOf(desk.app.setupWindow().focusWidget())) << each.introduction;
+    }
+}
+
+// An offer that arrives leaves the keyboard where it was, and its buttons say
+// which release they act on; "What’s New" says when it turns into "Hide
+// What’s New".
+TEST(ScreenReader, AnArrivingOfferLeavesTheKeyboardWhereItWas) {
+    Desk desk;
+    desk.updater.updatedFromValue = "0.9";
+    desk.publish();
+    desk.app.showPanel();
+    settle();
+    QApplication::setActiveWindow(&desk.app.panel());
+    auto* banner = desk.app.panel().findChild<UpdateBanner*>();
+    QPushButton* dismiss = banner->dismissButtons()[0];
+    dismiss->setFocus(Qt::TabFocusReason);
+
+    desk.updater.availableValue = offeredRelease();
+    desk.publish();
+    ASSERT_NE(banner->offer(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), banner->dismissButtons()[0]);
+    for (QPushButton* button : {banner->offer()->mainButton(), banner->offer()->notesButton()})
+        EXPECT_EQ(accessibleDescription(button), "Ostrel Bridge 2.1") << button->text().toStdString();
+    QPushButton* notes = banner->offer()->notesButton();
+    notes->click();
+    settle();
+    EXPECT_EQ(notes->text().toStdString(), "Hide What’s New");
+}
+
+// Only what says something is presented: the stacks of pages are layout, and
+// the focus ring of a check box goes round its box and text alone, the only
+// mark of its focus.
+TEST(ScreenReader, NothingIsPresentedForNothing) {
+    Desk desk;
+    desk.app.showSettings();
+    settle();
+    desk.settings().mappingsTab()->restoreButton()->click();
+    settle();
+    for (QWidget* window :
+         std::initializer_list<QWidget*>{&desk.settings(), desk.settings().mappingsTab()->restoreSheet()}) {
+        std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* node) {
+            EXPECT_NE(node->role(), QAccessible::LayeredPane) << window->windowTitle().toStdString();
+            for (int i = 0; i < node->childCount(); ++i)
+                if (QAccessibleInterface* child = node->child(i)) walk(child);
+        };
+        walk(QAccessible::queryAccessibleInterface(window));
+    }
+    desk.settings().mappingsTab()->restoreSheet()->close();
+
+    desk.app.openSetup();
+    desk.app.setupWindow().go(Step::done);
+    settle();
+    auto* box = desk.app.setupWindow().findChild<QCheckBox*>();
+    ASSERT_NE(box, nullptr);
+    QApplication::setActiveWindow(&desk.app.setupWindow());
+    const QImage unfocused = box->grab().toImage();
+    box->setFocus(Qt::TabFocusReason);
+    settle();
+    EXPECT_EQ(box->grab().toImage(), unfocused) << "the style adds a mark of its own";
+    // The ring shows round the box and its text, and nowhere along the rest
+    // of the row.
+    QWidget& window = desk.app.setupWindow();
+    const int text = box->fontMetrics().horizontalAdvance(box->text());
+    ASSERT_GT(box->width(), text * 2) << "the box stands across its row";
+    const QPoint origin = box->mapTo(&window, QPoint(0, 0));
+    const QRect rest(origin.x() + text + 60, origin.y() - 6, box->width() - text - 60, box->height() + 12);
+    const QRect marked(origin.x() - 6, origin.y() - 6, text + 60, box->height() + 12);
+    QPushButton* done = desk.button(window, "Done");
+    const auto look = [&](QWidget* focus, const QRect& where) {
+        focus->setFocus(Qt::TabFocusReason);
+        settle();
+        return window.grab(where).toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage ringed = look(box, marked);
+    const QImage focused = look(box, rest);
+    const QImage plain = look(done, marked);
+    int changed = 0;
+    for (int y = 0; y < ringed.height(); ++y)
+        for (int x = 0; x < ringed.width(); ++x) changed += ringed.pixel(x, y) != plain.pixel(x, y);
+    EXPECT_GE(changed, 2 * (text + box->height())) << "a ring round the box and its text";
+    EXPECT_EQ(look(done, rest), focused) << "nothing along the rest of its row";
+}
+
+}  // namespace
