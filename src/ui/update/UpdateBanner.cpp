@@ -101,7 +101,6 @@ UpdateOffer* UpdateBanner::offer() const { return offerCard_ ? static_cast<Offer
 void UpdateBanner::refresh() {
     auto banner = UpdateViewModel::banner(UpdateViewModel::stateOf(updater_));
     if (built_ && banner == shown_) return;
-    built_ = true;
     const bool offerCame = banner.offer && !shown_.offer;
     // A failed update is spoken as its notice appears.
     const auto failure = [](const UpdateViewModel::Banner& each) {
@@ -111,15 +110,20 @@ void UpdateBanner::refresh() {
     };
     const std::string failed = failure(banner);
     const bool failureCame = !failed.empty() && failed != failure(shown_);
+    // Notices that stand as they were keep their buttons, and the keyboard on them.
+    const bool noticesChanged = !built_ || banner.notices != shown_.notices;
+    built_ = true;
     shown_ = std::move(banner);
 
-    for (QWidget* notice : notices_) Focus::discard(*notice);
-    notices_.clear();
-    for (const auto& notice : shown_.notices) {
-        auto* view = new NoticeView(
-            notice, [this, what = notice.dismiss] { dismiss(what); }, this);
-        column_->insertWidget(static_cast<int>(notices_.size()), view);
-        notices_.push_back(view);
+    if (noticesChanged) {
+        for (QWidget* notice : notices_) Focus::discard(*notice);
+        notices_.clear();
+        for (const auto& notice : shown_.notices) {
+            auto* view = new NoticeView(
+                notice, [this, what = notice.dismiss] { dismiss(what); }, this);
+            column_->insertWidget(static_cast<int>(notices_.size()), view);
+            notices_.push_back(view);
+        }
     }
     // A new offer starts with its notes hidden; one that stands keeps its state.
     if (!shown_.offer && offerCard_) {

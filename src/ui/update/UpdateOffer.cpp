@@ -189,6 +189,9 @@ void UpdateOffer::applyRows(const UpdateViewModel::PhaseRows& rows) {
             connect(notes_, &QPushButton::clicked, this, [this] {
                 showNotes_ = !showNotes_;
                 refresh();
+                // Its new name is heard: the desktop's bridge to screen
+                // readers passes on no change of a name.
+                if (notes_) Accessibility::announce(*this, notes_->text());
             });
             row->addWidget(notes_);
         } else {

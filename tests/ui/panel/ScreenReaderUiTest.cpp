@@ -227,7 +227,7 @@ TEST(ScreenReader, EachSetupStepIsIntroducedByItsStepAndTitle) {
 }
 
 // An offer that arrives leaves the keyboard where it was, and its buttons say
-// which release they act on; "What’s New" says when it turns into "Hide
+// which release they act on; "What’s New" is heard turning into "Hide
 // What’s New".
 TEST(ScreenReader, AnArrivingOfferLeavesTheKeyboardWhereItWas) {
     Desk desk;
@@ -243,13 +243,16 @@ TEST(ScreenReader, AnArrivingOfferLeavesTheKeyboardWhereItWas) {
     desk.updater.availableValue = offeredRelease();
     desk.publish();
     ASSERT_NE(banner->offer(), nullptr);
-    EXPECT_EQ(QApplication::focusWidget(), banner->dismissButtons()[0]);
+    // The very button: not even a new one in its place, which a screen reader would read out again.
+    EXPECT_EQ(QApplication::focusWidget(), dismiss);
     for (QPushButton* button : {banner->offer()->mainButton(), banner->offer()->notesButton()})
         EXPECT_EQ(accessibleDescription(button), "Ostrel Bridge 2.1") << button->text().toStdString();
     QPushButton* notes = banner->offer()->notesButton();
+    notes->setFocus(Qt::TabFocusReason);
     notes->click();
     settle();
     EXPECT_EQ(notes->text().toStdString(), "Hide What’s New");
+    EXPECT_EQ(shownNotifications(desk.app.panel()), Strings{"Hide What’s New"});
 }
 
 // Only what says something is presented: the stacks of pages are layout, and
