@@ -1,6 +1,7 @@
 #include "ui/setup/SetupRoutesStep.h"
 
 #include "ui/common/Accessibility.h"
+#include "ui/common/FittingScrollArea.h"
 #include "ui/common/ViewStyle.h"
 #include "ui/setup/SetupBlocks.h"
 #include "ui/setup/SetupTexts.h"
@@ -9,7 +10,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -50,16 +50,6 @@ QWidget* card(QWidget* tick, QWidget* state) {
     row->addWidget(state, 0, Qt::AlignVCenter);
     return routeCard(content);
 }
-
-// A scroll area that asks for its whole content's height: it shows the list
-// unchanged where it fits and scrolls only where it doesn't.
-class RouteListArea final : public QScrollArea {
-public:
-    QSize sizeHint() const override {
-        const QSize inner = widget() ? widget()->sizeHint() : QSize();
-        return inner + QSize(2 * frameWidth(), 2 * frameWidth());
-    }
-};
 
 }  // namespace
 
@@ -247,16 +237,10 @@ void RoutesStep::build() {
     for (const auto& row : shown_->rows) stack->addWidget(routeRow(row));
     if (SetupViewModel::showsNoSessionRow(shown_->rows)) stack->addWidget(noSessionRow());
 
-    auto* scroll = new RouteListArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
-    // The list's boxes and buttons take Tab; the area around them doesn't.
-    scroll->setFocusPolicy(Qt::NoFocus);
-    scroll->viewport()->setAutoFillBackground(false);
-    list->setAutoFillBackground(false);
-    scroll->setWidget(list);
+    // The list unchanged where it fits, scrolling where it doesn't; the page
+    // gives it the height there is (StepPage). The list's boxes and buttons
+    // take Tab; the area around them doesn't.
+    auto* scroll = new FittingScrollArea(list);
 
     auto* back = SetupButtons::push(T::back, [this] { nav_.back(); });
     next_ = SetupButtons::primary(SetupButtons::push(T::continueTitle, [this] { nav_.next(); }));
