@@ -2,6 +2,7 @@
 
 #include "ui/common/Accessibility.h"
 #include "ui/common/FittingScrollArea.h"
+#include "ui/common/ScreenFit.h"
 #include "ui/common/ViewStyle.h"
 #include "ui/setup/SetupBlocks.h"
 #include "ui/setup/SetupTexts.h"
@@ -12,6 +13,8 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace SetupStyle;
 using SetupViewModel::Helper;
@@ -56,16 +59,21 @@ QWidget* card(QWidget* tick, QWidget* state) {
 // ---- HelperSheet ---------------------------------------------------------------
 
 HelperSheet::HelperSheet(AppModelInterface& model, Helper helper, QWidget* parent)
-    : QDialog(parent), model_(model), helper_(helper), content_(new QVBoxLayout) {
+    : QDialog(parent),
+      model_(model),
+      helper_(helper),
+      body_(new FittingScrollArea(new QWidget, this)),
+      content_(new QVBoxLayout(body_->widget())) {
     setWindowModality(Qt::WindowModal);
     setAttribute(Qt::WA_DeleteOnClose);
-    setFixedWidth(560);
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(22, 22, 22, 22);
     stack->setSpacing(14);
     content_->setContentsMargins(0, 0, 0, 0);
     content_->setSpacing(14);
-    stack->addLayout(content_);
+    // The rows and the note scroll where the screen is too short for them;
+    // the buttons stay.
+    stack->addWidget(body_);
 
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(0, 4, 0, 0);
@@ -79,8 +87,27 @@ HelperSheet::HelperSheet(AppModelInterface& model, Helper helper, QWidget* paren
     buttons->addWidget(done);
     stack->addLayout(buttons);
 
+    // 560 wide, and as tall as its rows and note need at that width, with no
+    // room left over, where the screen has room for that.
+    fit_ = new ScreenFit::Keeper(
+        *this, [this] { return QSize(560, heightForWidthUncut(560)); },
+        [this](const QSize& size) {
+            setFixedWidth(size.width());
+            const int bodyWidth =
+                size.width() - layout()->contentsMargins().left() - layout()->contentsMargins().right();
+            const int over = heightForWidthUncut(size.width()) - size.height();
+            body_->setLimit(over > 0 ? std::max(0, body_->contentHeightForWidth(bodyWidth) - over) : QWIDGETSIZE_MAX);
+            setFixedHeight(size.height());
+        });
     connect(&model_, &AppModelInterface::changed, this, &HelperSheet::refresh);
     refresh();
+}
+
+int HelperSheet::heightForWidthUncut(int width) const {
+    const QMargins margins = layout()->contentsMargins();
+    const int bodyWidth = width - margins.left() - margins.right();
+    return layout()->totalHeightForWidth(width) - body_->heightForWidth(bodyWidth) +
+           body_->contentHeightForWidth(bodyWidth);
 }
 
 void HelperSheet::refresh() {
@@ -122,10 +149,10 @@ void HelperSheet::refresh() {
     content_->addWidget(content);
     // Shown now, not on the next turn of the event loop, so the layout counts it.
     content->show();
-    // As tall as its rows and note need at its one width, with no room left over.
-    layout()->activate();
-    setFixedHeight(layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width())
-                                                 : layout()->totalSizeHint().height());
+    body_->scrollByKeyboard(qtText(sheet.title));
+    // Measured afresh: the sheet's layout still holds the old content's height.
+    body_->updateGeometry();
+    fit_->apply();
     Accessibility::readAsLaidOut(*this);
 }
 

@@ -1,12 +1,14 @@
-// The setup window where the screen has room for it (1440 × 900 pixels at
-// 1×): a program of its own, since its screen is set when the application
-// object is made.
+// The setup window and its help sheets where the screen has room for them
+// (1440 × 900 pixels at 1×): a program of its own, since its screen is set
+// when the application object is made.
 #include "ui/common/FakeAppModel.h"
 #include "ui/common/FittingScrollArea.h"
 #include "ui/common/ScreenFile.h"
 #include "ui/setup/SetupBlocks.h"
+#include "ui/setup/SetupRoutesStep.h"
 #include "ui/setup/SetupWindow.h"
 
+#include <QLayout>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -48,6 +50,32 @@ TEST(SetupOnADesktopScreen, EveryStepKeepsItsFixedSizeAndNothingScrolls) {
             if (!button->isVisible() || button->parentWidget()->metaObject() != &StepPage::staticMetaObject) continue;
             EXPECT_EQ(button->mapTo(&window, QPoint(0, button->height())).y(), 520 - 22) << name;
         }
+    }
+}
+
+// Both help sheets: 560 wide and as tall as what they show, nothing scrolled.
+TEST(SetupOnADesktopScreen, HelpSheetsAreAsTallAsTheirRowsAndNothingScrolls) {
+    appOnScreen(1440, 900, 1);
+    FakeAppModel model;
+    SetupWindow window(model, SetupServices::live());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.go(Step::routes);
+    settle();
+    auto* routes = qobject_cast<RoutesStep*>(window.page());
+    ASSERT_NE(routes, nullptr);
+    for (const auto helper : {SetupViewModel::Helper::usb, SetupViewModel::Helper::wifi}) {
+        routes->help(helper);
+        HelperSheet* sheet = routes->sheet();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+        settle();
+        auto* body = sheet->findChild<FittingScrollArea*>();
+        EXPECT_EQ(sheet->width(), 560);
+        EXPECT_FALSE(body->verticalScrollBar()->isVisible());
+        EXPECT_EQ(body->height(), body->contentHeightForWidth(body->width()));
+        EXPECT_EQ(sheet->height(), sheet->layout()->totalHeightForWidth(560));
+        sheet->close();
+        settle();
     }
 }
 

@@ -1,12 +1,14 @@
-// The setup window on a screen too short for it: a program of its own,
-// since its screen (1280 × 720 pixels at 1.5×, 853 × 480 points, as a laptop
-// set to larger text) is set when the application object is made.
+// The setup window and its help sheet on a screen too short for them: a
+// program of its own, since its screen (1280 × 720 pixels at 1.5×, 853 × 480
+// points, as a laptop set to larger text) is set when the application
+// object is made.
 #include "ui/common/FakeAppModel.h"
 #include "ui/common/FittingScrollArea.h"
 #include "ui/common/FocusRing.h"
 #include "ui/common/ScreenFile.h"
 #include "ui/common/UiDriving.h"
 #include "ui/setup/SetupBlocks.h"
+#include "ui/setup/SetupRoutesStep.h"
 #include "ui/setup/SetupWindow.h"
 
 #include <QCheckBox>
@@ -199,6 +201,54 @@ TEST(SetupOnAShortScreen, TabFromTheButtonsScrollsTheListToTheControlAndTheRingS
         EXPECT_TRUE(frame->isVisible()) << move.name;
         EXPECT_TRUE(frame->parentWidget()->rect().contains(frame->geometry().center())) << move.name;
     }
+}
+
+// A help sheet taller than its screen keeps within it: its title, rows and
+// note scroll, by the keyboard too (no control in them would scroll them),
+// and its buttons stay. Once it fits again it is as tall as what it shows.
+TEST(SetupOnAShortScreen, AHelpSheetTallerThanItsScreenScrollsItsRowsAndKeepsItsButtons) {
+    appOnScreen(1280, 720, 1.5);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    FakeAppModel model;
+    for (int i = 0; i < 40; ++i)
+        model.state.midiSources.push_back({{"Session on the second floor " + std::to_string(i + 1)}, {{}}, 0});
+    SetupWindow window(model, waitsOverAtOnce());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.go(Step::routes);
+    settle();
+    auto* routes = qobject_cast<RoutesStep*>(window.page());
+    ASSERT_NE(routes, nullptr);
+    routes->help(SetupViewModel::Helper::wifi);
+    HelperSheet* sheet = routes->sheet();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    settle();
+
+    auto* body = sheet->findChild<FittingScrollArea*>();
+    ASSERT_NE(body, nullptr);
+    const auto doneBottomGap = [&] {
+        for (QPushButton* button : sheet->findChildren<QPushButton*>())
+            if (button->text() == "Done") return sheet->height() - inWindow(*button).bottom() - 1;
+        return -1;
+    };
+    EXPECT_TRUE(area.contains(sheet->frameGeometry()));
+    EXPECT_EQ(sheet->frameGeometry().height(), area.height());
+    EXPECT_EQ(sheet->width(), 560);
+    for (QPushButton* button : sheet->findChildren<QPushButton*>()) expectInView(*button, "tall sheet");
+    EXPECT_EQ(doneBottomGap(), 22);
+    EXPECT_TRUE(body->verticalScrollBar()->isVisible());
+    EXPECT_TRUE(body->focusPolicy() & Qt::TabFocus);
+    EXPECT_EQ(accessibleName(body), "Connect the iPad over Wi-Fi");
+    expectNoTextSqueezed(*sheet, "tall sheet");
+
+    model.state.midiSources.resize(1);
+    Q_EMIT model.changed();
+    settle();
+    EXPECT_LT(sheet->frameGeometry().height(), area.height());
+    EXPECT_EQ(doneBottomGap(), 22);
+    EXPECT_FALSE(body->verticalScrollBar()->isVisible());
+    EXPECT_FALSE(body->focusPolicy() & Qt::TabFocus);
+    EXPECT_EQ(body->height(), body->contentHeightForWidth(body->width()));
 }
 
 // A page of rows of 60, as a list of connections.
