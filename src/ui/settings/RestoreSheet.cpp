@@ -1,6 +1,8 @@
 #include "ui/settings/RestoreSheet.h"
 
 #include "ui/common/Accessibility.h"
+#include "ui/common/ScreenFit.h"
+#include "ui/common/ScrollToFocus.h"
 #include "ui/common/ShownUpdates.h"
 #include "ui/common/Symbols.h"
 #include "ui/common/ViewStyle.h"
@@ -40,7 +42,10 @@ RestoreSheet::RestoreSheet(AppModelInterface& model, std::function<DateTexts::Co
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowModality(Qt::WindowModal);
     setWindowTitle(QStringLiteral("Restore a backup"));
-    setFixedSize(520, 460);
+    // One size where the screen has room for it; on a shorter screen the
+    // list of backups gives up the height.
+    new ScreenFit::Keeper(
+        *this, [] { return QSize(520, 460); }, [this](const QSize& size) { setFixedSize(size); });
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 20, 20, 20);
@@ -69,6 +74,7 @@ RestoreSheet::RestoreSheet(AppModelInterface& model, std::function<DateTexts::Co
     // scrolls to whichever has the focus.
     scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidget(list);
+    ScrollToFocus::follow(*scroll);
     listOrEmpty_->addWidget(scroll);
 
     auto* empty = new QWidget(listOrEmpty_);
