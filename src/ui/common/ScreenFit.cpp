@@ -57,8 +57,7 @@ QMargins Keeper::frame() const {
 }
 
 void Keeper::place(const QRect& area) {
-    // A window that has not shown yet goes where the window manager puts it.
-    if (!window_.isVisible() || area.isEmpty()) return;
+    if (!window_.isVisible() || !placed_ || area.isEmpty()) return;
     const QRect shown(window_.frameGeometry().topLeft(), window_.size().grownBy(frame()));
     const QPoint corner = position(shown, area);
     if (corner != shown.topLeft()) window_.move(corner);
@@ -75,9 +74,16 @@ void Keeper::followScreen() {
 bool Keeper::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
     case QEvent::Show:
+        // A window given no place of its own goes where the window manager
+        // (or, for a dialog, Qt, over its window) puts it, and is moved only
+        // from there.
+        placed_ = window_.testAttribute(Qt::WA_Moved);
+        apply();
+        break;
     case QEvent::ScreenChangeInternal: apply(); break;
-    // The window manager framed the window: the room is known anew.
     case QEvent::Move:
+        placed_ = true;
+        // The window manager framed the window: the room is known anew.
         if (frame() != frame_) apply();
         break;
     case QEvent::Resize:

@@ -34,7 +34,9 @@ QPoint position(const QRect& frame, const QRect& area);
 // manager has framed it (its frame is known only then), when it goes onto
 // another screen and when the screen's available area changes; each time,
 // and whenever the window changes its own size, it moves the shown window
-// onto the screen. A window the user moves stays where they put it.
+// onto the screen. A window shown without a place of its own is first put
+// where the window manager (or Qt, for a dialog over its window) puts it;
+// a window the user moves stays where they put it.
 class Keeper : public QObject {
     Q_OBJECT
 public:
@@ -60,6 +62,9 @@ private:
     QPointer<QScreen> screen_;
     // The window manager's frame when the window was last fitted.
     QMargins frame_;
+    // The shown window stands where it was put, by the window manager, Qt
+    // or the application; until then nothing moves it.
+    bool placed_ = false;
     // Taking a size resizes the window, which calls for another pass.
     bool applying_ = false;
 };
