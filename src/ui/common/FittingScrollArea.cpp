@@ -1,6 +1,7 @@
 #include "ui/common/FittingScrollArea.h"
 
 #include "ui/common/Focus.h"
+#include "ui/common/ScrollToFocus.h"
 
 #include <QEvent>
 #include <QScrollBar>
@@ -21,6 +22,7 @@ FittingScrollArea::FittingScrollArea(QWidget* content, QWidget* parent) : QScrol
     setWidget(content);
     content->setAutoFillBackground(false);
     setFocusPolicy(Qt::NoFocus);
+    ScrollToFocus::follow(*this);
 }
 
 void FittingScrollArea::scrollByKeyboard(const QString& name) {

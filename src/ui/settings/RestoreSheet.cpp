@@ -3,6 +3,8 @@
 #include "ui/common/Accessibility.h"
 #include "ui/common/BusyButton.h"
 #include "ui/common/Focus.h"
+#include "ui/common/ScreenFit.h"
+#include "ui/common/ScrollToFocus.h"
 #include "ui/common/ShownUpdates.h"
 #include "ui/common/Symbols.h"
 #include "ui/common/ViewStyle.h"
@@ -42,7 +44,10 @@ RestoreSheet::RestoreSheet(AppModelInterface& model, std::function<DateTexts::Co
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowModality(Qt::WindowModal);
     setWindowTitle(QStringLiteral("Restore a backup"));
-    setFixedSize(520, 460);
+    // One size where the screen has room for it; on a shorter screen the
+    // list of backups gives up the height.
+    new ScreenFit::Keeper(
+        *this, [] { return QSize(520, 460); }, [this](const QSize& size) { setFixedSize(size); });
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 20, 20, 20);
@@ -73,6 +78,7 @@ RestoreSheet::RestoreSheet(AppModelInterface& model, std::function<DateTexts::Co
     scroll->setWidget(list);
     // Only layout: a screen reader goes straight to the list or the empty state.
     Accessibility::layoutOnly(*listOrEmpty_);
+    ScrollToFocus::follow(*scroll);
     listOrEmpty_->addWidget(scroll);
 
     auto* empty = new QWidget(listOrEmpty_);

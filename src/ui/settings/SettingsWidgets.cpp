@@ -1,6 +1,7 @@
 #include "ui/settings/SettingsWidgets.h"
 
 #include "ui/common/Accessibility.h"
+#include "ui/common/ScreenFit.h"
 #include "ui/common/Symbols.h"
 #include "ui/common/ViewStyle.h"
 
@@ -80,6 +81,8 @@ QMessageBox* confirm(QWidget* parent, const SettingsViewModel::Confirmation& con
                      [action, accepted = std::move(accepted)](QAbstractButton* button) {
                          if (button == action) accepted();
                      });
+    // Placed by the window manager over its window, and kept on the screen.
+    new ScreenFit::Keeper(*box);
     box->open();
     return box;
 }

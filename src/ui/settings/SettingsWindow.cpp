@@ -1,6 +1,8 @@
 #include "ui/settings/SettingsWindow.h"
 
 #include "ui/common/Accessibility.h"
+#include "ui/common/ScreenFit.h"
+#include "ui/common/ScrollToFocus.h"
 #include "ui/common/ShownUpdates.h"
 #include "ui/common/Symbols.h"
 #include "ui/settings/DiagnosticsTab.h"
@@ -31,6 +33,7 @@ QScrollArea* scrolling(QWidget* content, QWidget* parent) {
     // area scrolls to whichever has it.
     area->setFocusPolicy(Qt::NoFocus);
     area->setWidget(content);
+    ScrollToFocus::follow(*area);
     return area;
 }
 
@@ -89,10 +92,18 @@ SettingsWindow::SettingsWindow(AppModelInterface& model, Services services, QWid
         connect(shortcut, &QShortcut::activated, this, [this, step = each.step] { switchTab(step); });
     }
 
+    // Each tab's own size where the screen has room for it; on a shorter
+    // screen the tab bar stays and the tab's page gives up what is too much.
+    fit_ = new ScreenFit::Keeper(
+        *this, [this] { return tabSize(static_cast<SettingsTab>(tabBar_->currentIndex())) + QSize(0, aboveTabs()); },
+        [this](const QSize& size) { pages_->setFixedSize(size - QSize(0, aboveTabs())); });
+
     connect(&model_, &AppModelInterface::changed, this, &SettingsWindow::followModel);
     followModel();
     showTab(tabBar_->currentIndex());
 }
+
+int SettingsWindow::aboveTabs() const { return layout()->contentsMargins().top() + tabBar_->sizeHint().height(); }
 
 QSize SettingsWindow::tabSize(SettingsTab tab) {
     return tab == SettingsTab::general ? QSize(620, 520) : QSize(620, 600);
@@ -100,7 +111,7 @@ QSize SettingsWindow::tabSize(SettingsTab tab) {
 
 void SettingsWindow::showTab(int index) {
     pages_->setCurrentIndex(index);
-    pages_->setFixedSize(tabSize(static_cast<SettingsTab>(index)));
+    fit_->apply();
 }
 
 void SettingsWindow::switchTab(int step) {

@@ -2,6 +2,7 @@
 
 #include "app/AppModelInterface.h"
 #include "ui/common/DateTexts.h"
+#include "ui/common/ScreenFit.h"
 
 #include <QWidget>
 
@@ -14,7 +15,8 @@ class QStackedWidget;
 class QTabBar;
 
 // The Settings window: General, Mappings and Diagnostics. The selected tab
-// is the model's settingsTab both ways; the window takes each tab's own size.
+// is the model's settingsTab both ways; the window takes each tab's own size
+// where its screen has room for it.
 // Every time it is shown it re-plans, re-lists the backups and re-reads the
 // login item, in that order.
 class SettingsWindow : public QWidget {
@@ -33,7 +35,7 @@ public:
 
     SettingsWindow(AppModelInterface& model, Services services, QWidget* parent = nullptr);
 
-    // The size each tab takes.
+    // The size each tab takes where the screen has room for it.
     static QSize tabSize(AppModelInterface::SettingsTab tab);
 
     QTabBar* tabBar() const { return tabBar_; }
@@ -52,6 +54,8 @@ private:
     void showTab(int index);
     // To the next tab (1) or the previous one (-1), round, by the keyboard.
     void switchTab(int step);
+    // The height of what stands above the tab's page.
+    int aboveTabs() const;
 
     AppModelInterface& model_;
     QTabBar* tabBar_;
@@ -59,4 +63,5 @@ private:
     GeneralTab* general_;
     MappingsTab* mappings_;
     DiagnosticsTab* diagnostics_;
+    ScreenFit::Keeper* fit_;
 };

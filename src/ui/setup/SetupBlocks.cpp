@@ -1,6 +1,8 @@
 #include "ui/setup/SetupBlocks.h"
 
 #include "ui/common/Accessibility.h"
+#include "ui/common/FittingScrollArea.h"
+#include "ui/common/Focus.h"
 #include "ui/common/Symbols.h"
 #include "ui/common/ViewStyle.h"
 #include "ui/setup/SetupTexts.h"
@@ -15,6 +17,8 @@
 #include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using ViewStyle::green;
 using ViewStyle::orange;
@@ -336,10 +340,17 @@ FeatureLine::FeatureLine(const SetupViewModel::Feature& feature, QWidget* parent
 
 StepPage::StepPage(std::optional<QIcon> icon, std::string_view title, std::string_view subtitle, QWidget* content,
                    const std::vector<ButtonItem>& buttons, QWidget* parent)
-    : QWidget(parent), title_(qtText(title)) {
+    : QWidget(parent),
+      title_(qtText(title)),
+      body_(new FittingScrollArea(new QWidget, this)),
+      list_(qobject_cast<FittingScrollArea*>(content)),
+      buttons_(new QHBoxLayout) {
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(16);
+    auto* top = new QVBoxLayout(body_->widget());
+    top->setContentsMargins(0, 0, 0, 0);
+    top->setSpacing(16);
     if (icon) {
         // A 64 × 64 image whose outer tenth is empty margin: the page lays out 51.2 × 51.2.
         auto* image = plainLabel(this);
@@ -347,7 +358,7 @@ StepPage::StepPage(std::optional<QIcon> icon, std::string_view title, std::strin
         image->setPixmap(icon->pixmap(QSize(52, 52), devicePixelRatioF()));
         image->setFixedSize(52, 52);
         Accessibility::decorative(*image);
-        stack->addWidget(image);
+        top->addWidget(image);
     }
     auto* heading = new QVBoxLayout;
     heading->setSpacing(6);
@@ -362,14 +373,20 @@ StepPage::StepPage(std::optional<QIcon> icon, std::string_view title, std::strin
     subtitleLabel->setFont(sized(font(), 13));
     subtitleLabel->setMaximumWidth(620);
     setTextColor(*subtitleLabel, &secondary);
-    heading->addWidget(subtitleLabel);
-    stack->addLayout(heading);
+    // In a row of its own: a column measures the height of each of its items
+    // at its own full width, a row at the width the item will have.
+    auto* subtitleRow = new QHBoxLayout;
+    subtitleRow->addWidget(subtitleLabel, 1);
+    subtitleRow->addStretch();
+    heading->addLayout(subtitleRow);
+    top->addLayout(heading);
     if (content) {
         content->setParent(this);
-        stack->addWidget(content);
+        top->addWidget(content);
     }
+    stack->addWidget(body_);
     stack->addStretch(1);
-    auto* row = new QHBoxLayout;
+    QHBoxLayout* row = buttons_;
     row->setSpacing(10);
     for (const auto& item : buttons) {
         if (std::holds_alternative<Spacer>(item)) {
@@ -380,6 +397,33 @@ StepPage::StepPage(std::optional<QIcon> icon, std::string_view title, std::strin
         }
     }
     stack->addLayout(row);
+    // Where no control in it takes Tab (and so scrolls it into view), the
+    // part that scrolls is a stop of its own while it is cut.
+    const auto inside = body_->widget()->findChildren<QWidget*>();
+    if (std::none_of(inside.begin(), inside.end(), [](const QWidget* each) { return Focus::takesTab(*each); }))
+        body_->scrollByKeyboard(qtText(title));
+}
+
+void StepPage::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitBody();
+}
+
+void StepPage::fitBody() {
+    // All the height the buttons leave.
+    const int room = std::max(0, height() - buttons_->sizeHint().height() - layout()->spacing());
+    body_->setLimit(room);
+    if (list_ != nullptr && list_->widget() != nullptr) {
+        const int width = body_->width();
+        const int whole = list_->contentHeightForWidth(width);
+        // What the page shows besides the list.
+        const int rest = body_->contentHeightForWidth(body_->width()) - list_->heightForWidth(width);
+        const QLayout* rows = list_->widget()->layout();
+        const QLayoutItem* first = rows != nullptr ? rows->itemAt(0) : nullptr;
+        const int firstRow = std::min(whole, first != nullptr ? first->sizeHint().height() : 0);
+        list_->setLimit(room - rest >= firstRow ? room - rest : QWIDGETSIZE_MAX);
+    }
+    layout()->activate();
 }
 
 // ---- RouteCard -----------------------------------------------------------------

@@ -14,6 +14,8 @@
 #include <variant>
 #include <vector>
 
+class FittingScrollArea;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QTimer;
@@ -145,6 +147,12 @@ public:
 // The frame of one page: an optional icon, the title, the subtitle, the
 // content, then the buttons at the bottom. The buttons come as the step
 // gives them; put a stretch first to push them to the right edge.
+//
+// The page takes the height it is given. Where that is too little for all it
+// shows, the buttons keep their place and what stands above them scrolls. A
+// content that scrolls on its own (a FittingScrollArea) gives up its height
+// first; once it is down to its first row, it shows whole and the page
+// scrolls instead, so that only one of them scrolls at a time.
 class StepPage : public QWidget {
     Q_OBJECT
 public:
@@ -155,8 +163,21 @@ public:
              const std::vector<ButtonItem>& buttons, QWidget* parent = nullptr);
     const QString& title() const { return title_; }
 
+    // What scrolls: everything above the buttons.
+    FittingScrollArea* body() const { return body_; }
+
+    bool hasHeightForWidth() const override { return false; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void fitBody();
+
     QString title_;
+    FittingScrollArea* body_;
+    FittingScrollArea* list_;
+    QHBoxLayout* buttons_;
 };
 
 // The card frame of a connection row.

@@ -2,7 +2,9 @@
 
 #include "ui/common/Accessibility.h"
 #include "ui/common/CheckBox.h"
+#include "ui/common/FittingScrollArea.h"
 #include "ui/common/Focus.h"
+#include "ui/common/ScreenFit.h"
 #include "ui/common/ViewStyle.h"
 #include "ui/setup/SetupBlocks.h"
 #include "ui/setup/SetupTexts.h"
@@ -11,9 +13,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace SetupStyle;
 using SetupViewModel::Helper;
@@ -53,31 +56,26 @@ QWidget* card(QWidget* tick, QWidget* state) {
     return routeCard(content);
 }
 
-// A scroll area that asks for its whole content's height: it shows the list
-// unchanged where it fits and scrolls only where it doesn't.
-class RouteListArea final : public QScrollArea {
-public:
-    QSize sizeHint() const override {
-        const QSize inner = widget() ? widget()->sizeHint() : QSize();
-        return inner + QSize(2 * frameWidth(), 2 * frameWidth());
-    }
-};
-
 }  // namespace
 
 // ---- HelperSheet ---------------------------------------------------------------
 
 HelperSheet::HelperSheet(AppModelInterface& model, Helper helper, QWidget* parent)
-    : QDialog(parent), model_(model), helper_(helper), content_(new QVBoxLayout) {
+    : QDialog(parent),
+      model_(model),
+      helper_(helper),
+      body_(new FittingScrollArea(new QWidget, this)),
+      content_(new QVBoxLayout(body_->widget())) {
     setWindowModality(Qt::WindowModal);
     setAttribute(Qt::WA_DeleteOnClose);
-    setFixedWidth(560);
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(22, 22, 22, 22);
     stack->setSpacing(14);
     content_->setContentsMargins(0, 0, 0, 0);
     content_->setSpacing(14);
-    stack->addLayout(content_);
+    // The rows and the note scroll where the screen is too short for them;
+    // the buttons stay.
+    stack->addWidget(body_);
 
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(0, 4, 0, 0);
@@ -91,8 +89,27 @@ HelperSheet::HelperSheet(AppModelInterface& model, Helper helper, QWidget* paren
     buttons->addWidget(done);
     stack->addLayout(buttons);
 
+    // 560 wide, and as tall as its rows and note need at that width, with no
+    // room left over, where the screen has room for that.
+    fit_ = new ScreenFit::Keeper(
+        *this, [this] { return QSize(560, heightForWidthUncut(560)); },
+        [this](const QSize& size) {
+            setFixedWidth(size.width());
+            const int bodyWidth =
+                size.width() - layout()->contentsMargins().left() - layout()->contentsMargins().right();
+            const int over = heightForWidthUncut(size.width()) - size.height();
+            body_->setLimit(over > 0 ? std::max(0, body_->contentHeightForWidth(bodyWidth) - over) : QWIDGETSIZE_MAX);
+            setFixedHeight(size.height());
+        });
     connect(&model_, &AppModelInterface::changed, this, &HelperSheet::refresh);
     refresh();
+}
+
+int HelperSheet::heightForWidthUncut(int width) const {
+    const QMargins margins = layout()->contentsMargins();
+    const int bodyWidth = width - margins.left() - margins.right();
+    return layout()->totalHeightForWidth(width) - body_->heightForWidth(bodyWidth) +
+           body_->contentHeightForWidth(bodyWidth);
 }
 
 void HelperSheet::refresh() {
@@ -132,10 +149,10 @@ void HelperSheet::refresh() {
     content_->addWidget(content);
     // Shown now, not on the next turn of the event loop, so the layout counts it.
     content->show();
-    // As tall as its rows and note need at its one width, with no room left over.
-    layout()->activate();
-    setFixedHeight(layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width())
-                                                 : layout()->totalSizeHint().height());
+    body_->scrollByKeyboard(qtText(sheet.title));
+    // Measured afresh: the sheet's layout still holds the old content's height.
+    body_->updateGeometry();
+    fit_->apply();
     Accessibility::readAsLaidOut(*this);
 }
 
@@ -247,16 +264,10 @@ void RoutesStep::build() {
     for (const auto& row : shown_->rows) stack->addWidget(routeRow(row));
     if (SetupViewModel::showsNoSessionRow(shown_->rows)) stack->addWidget(noSessionRow());
 
-    auto* scroll = new RouteListArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
-    // The list's boxes and buttons take Tab; the area around them doesn't.
-    scroll->setFocusPolicy(Qt::NoFocus);
-    scroll->viewport()->setAutoFillBackground(false);
-    list->setAutoFillBackground(false);
-    scroll->setWidget(list);
+    // The list unchanged where it fits, scrolling where it doesn't; the page
+    // gives it the height there is (StepPage). The list's boxes and buttons
+    // take Tab; the area around them doesn't.
+    auto* scroll = new FittingScrollArea(list);
 
     auto* back = SetupButtons::push(T::back, [this] { nav_.back(); });
     next_ = SetupButtons::primary(SetupButtons::push(T::continueTitle, [this] { nav_.next(); }));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/common/ScreenFit.h"
 #include "ui/setup/SetupSteps.h"
 
 #include <QDialog>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+class FittingScrollArea;
 class QCheckBox;
 class QPushButton;
 class QVBoxLayout;
@@ -24,10 +26,14 @@ public:
 
 private:
     void refresh();
+    // Its height at `width` with nothing cut.
+    int heightForWidthUncut(int width) const;
 
     AppModelInterface& model_;
     SetupViewModel::Helper helper_;
+    FittingScrollArea* body_;
     QVBoxLayout* content_;
+    ScreenFit::Keeper* fit_;
     QWidget* shownContent_ = nullptr;
     std::optional<SetupViewModel::HelperSheet> shown_;
 };

@@ -2,6 +2,7 @@
 
 #include "ui/common/Accessibility.h"
 #include "ui/common/Focus.h"
+#include "ui/common/ScreenFit.h"
 #include "ui/common/ViewStyle.h"
 #include "ui/setup/SetupBlocks.h"
 #include "ui/setup/SetupConnectStep.h"
@@ -88,8 +89,11 @@ SetupWindow::SetupWindow(AppModelInterface& model, SetupServices services, QWidg
       layout_(new QVBoxLayout(this)) {
     setObjectName(qtText(SetupTexts::windowIdentifier));
     setWindowTitle(qtText(SetupTexts::windowTitle));
-    // The content has one size, and the window takes it: no resizing.
-    setFixedSize(760, 520);
+    // The content has one size, and the window takes it where the screen has
+    // room for it: no resizing. On a shorter screen the header and the page's
+    // buttons stay and the page scrolls (StepPage).
+    new ScreenFit::Keeper(
+        *this, [] { return QSize(760, 520); }, [this](const QSize& size) { setFixedSize(size); });
     layout_->setContentsMargins(28, 22, 28, 22);
     layout_->setSpacing(16);
     layout_->addWidget(header_);
