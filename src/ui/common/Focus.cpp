@@ -90,6 +90,21 @@ private:
     QPointer<QWidget> standIn_;
 };
 
+// Shows now a control that its layout would show once the event loop is
+// back (a row just made): a window activated meanwhile gives the keyboard
+// only to a focus control that is visible, and would pass over it.
+void showNow(QWidget& control) {
+    QWidget* waiting = nullptr;
+    for (QWidget* each = &control; !each->isVisible(); each = each->parentWidget()) {
+        if (each->isWindow()) return;
+        if (!each->isHidden()) continue;
+        if (each->testAttribute(Qt::WA_WState_ExplicitShowHide)) return;
+        waiting = each;
+    }
+    // Shows the ones inside it too.
+    if (waiting != nullptr) waiting->show();
+}
+
 }  // namespace
 
 std::vector<QWidget*> readingOrder(QWidget& root) {
@@ -216,6 +231,7 @@ Keeper::~Keeper() {
     for (std::size_t i = start; target == nullptr && i-- > 0;)
         if (takesTab(*after[i])) target = after[i];
     if (target == nullptr) return;
+    showNow(*target);
     if (target != now) target->setFocus(Qt::OtherFocusReason);
     if (focus_ && !focus_->isEnabled() && positionOf(focus_)) new ReturnWhenEnabled(*focus_, *target);
 }

@@ -4,6 +4,7 @@
 #include "platform/Text.h"
 
 #include <coroutine>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -139,7 +140,10 @@ public:
     std::vector<std::coroutine_handle<>> pendingInstalls;
     void restoreNow(const MappingInstaller::Backup& backup, bool closingApproved) override {
         calls.push_back("restoreNow:" + backup.url.string() + ":" + std::to_string(closingApproved));
+        if (onRestore) onRestore();
     }
+    // What the model does at once as a restore starts, while its confirmation is still open.
+    std::function<void()> onRestore;
     void revealBackups() override { calls.push_back("revealBackups"); }
     void appendLog(const std::string&) override { calls.push_back("appendLog"); }
 

@@ -215,12 +215,17 @@ TEST(Focus, LandsWhereTheUserExpectsAfterEachChange) {
          [](Desk& d) {
              d.press();
              ASSERT_NE(d.settings().mappingsTab()->restoreSheet()->confirmation(), nullptr);
-             d.press(Qt::Key_Return);
-             // The window manager gives the sheet back its activation.
+             // The rows are rebuilt busy while the confirmation is still
+             // open, and the window manager gives the sheet back its
+             // activation before the new rows have shown.
+             d.model->onRestore = [&d] {
+                 d.model->state.busy = true;
+                 d.model->state.progress = "Restoring…";
+                 emit d.model->changed();
+             };
+             pressKey(d.focus(), Qt::Key_Return);
              QApplication::setActiveWindow(d.settings().mappingsTab()->restoreSheet());
-             d.model->state.busy = true;
-             d.model->state.progress = "Restoring…";
-             d.publish();
+             settle();
              d.model->state.busy = false;
              d.model->state.progress.reset();
              d.model->state.backups.insert(d.model->state.backups.begin(), backup("Club 3", "Club", 0));
