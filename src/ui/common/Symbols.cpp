@@ -1,7 +1,6 @@
 #include "ui/common/Symbols.h"
 
 #include <QGuiApplication>
-#include <QIconEngine>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
@@ -17,7 +16,7 @@
 
 namespace {
 
-class SymbolEngine final : public QIconEngine {
+class SymbolEngine final : public Symbols::PaintedEngine {
 public:
     SymbolEngine(const Symbols::Art& art, std::optional<QColor> color) : art_(art), color_(std::move(color)) {}
 
@@ -31,20 +30,6 @@ public:
         painter->scale(scale, scale);
         art_.draw(*painter, mode == QIcon::Disabled && color_ ? faded(color) : color);
         painter->restore();
-    }
-
-    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-        return scaledPixmap(size, mode, state, 1.0);
-    }
-
-    // `size` counts device pixels (QIcon has already multiplied it by `scale`).
-    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override {
-        QPixmap pixmap(size);
-        pixmap.setDevicePixelRatio(scale);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        paint(&painter, QRect(QPoint(), (QSizeF(size) / scale).toSize()), mode, state);
-        return pixmap;
     }
 
     QIconEngine* clone() const override { return new SymbolEngine(*this); }
@@ -468,6 +453,19 @@ QPainterPath outline(const Art& art) {
         art.draw(painter, Qt::black);
     }
     return device.outline();
+}
+
+QPixmap PaintedEngine::pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) {
+    return scaledPixmap(size, mode, state, 1.0);
+}
+
+QPixmap PaintedEngine::scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) {
+    QPixmap pixmap(size);
+    pixmap.setDevicePixelRatio(scale);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    paint(&painter, QRect(QPoint(), (QSizeF(size) / scale).toSize()), mode, state);
+    return pixmap;
 }
 
 }  // namespace Symbols

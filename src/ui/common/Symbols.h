@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QIcon>
+#include <QIconEngine>
 #include <QSizeF>
 #include <QWidget>
 
@@ -15,8 +16,7 @@ class QPainter;
 class QPainterPath;
 
 // Symbols drawn in code and keyed by their names ("checkmark.circle.fill",
-// "circle", …), and the one icon engine that draws them and the menu-bar
-// glyph at any size and scale.
+// "circle", …), and icons that draw them at any size and scale.
 namespace Symbols {
 
 // A drawing in a design box of its own size, made in one colour.
@@ -41,6 +41,15 @@ std::optional<Art> art(std::string_view name);
 // drawing, so that a copy of the shapes made from it (a vector file) can't
 // drift from what is painted.
 QPainterPath outline(const Art& art);
+
+// An icon engine that draws at any size: its pixmaps, at any scale, are
+// what its paint() draws into them.
+class PaintedEngine : public QIconEngine {
+public:
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override;
+    // `size` counts device pixels (QIcon has already multiplied it by `scale`).
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override;
+};
 
 }  // namespace Symbols
 

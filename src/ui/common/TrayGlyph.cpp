@@ -3,7 +3,6 @@
 #include "ui/common/BridgeGlyph.h"
 #include "ui/common/Contrast.h"
 
-#include <QIconEngine>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -27,7 +26,7 @@ QColor opaque(QColor colour) {
 // waves open.
 constexpr double rimWidth = 0.75;
 
-class TrayEngine final : public QIconEngine {
+class TrayEngine final : public Symbols::PaintedEngine {
 public:
     TrayEngine(const Symbols::Art& art, const TrayGlyph::Ink& ink)
         : art_(art), ink_(ink), outline_(ink.rim ? Symbols::outline(art) : QPainterPath()) {}
@@ -49,19 +48,6 @@ public:
         }
         art_.draw(*painter, ink_.colour);
         painter->restore();
-    }
-
-    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-        return scaledPixmap(size, mode, state, 1.0);
-    }
-
-    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override {
-        QPixmap pixmap(size);
-        pixmap.setDevicePixelRatio(scale);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        paint(&painter, QRect(QPoint(), (QSizeF(size) / scale).toSize()), mode, state);
-        return pixmap;
     }
 
     QIconEngine* clone() const override { return new TrayEngine(*this); }
@@ -89,7 +75,7 @@ Ink ink(const Tray& tray, const QPalette& palette) {
     const QColor window = opaque(palette.color(QPalette::Active, QPalette::Window));
     if (tray.background) {
         const QColor behind = opaque(*tray.background);
-        QColor base = tray.foreground ? opaque(*tray.foreground)
+        QColor base = tray.foreground                                                    ? opaque(*tray.foreground)
                       : Contrast::ratio(text, behind) >= Contrast::ratio(window, behind) ? text
                                                                                          : window;
         return {Contrast::standingOut(base, behind, minimumContrast), std::nullopt};

@@ -5,10 +5,10 @@
 #include "ui/panel/OstrelBridgeApp.h"
 #include "ui/panel/PanelView.h"
 
-#include "support/TestApplication.h"
 #include "ui/common/BusyButton.h"
 #include "ui/common/FakeAppModel.h"
 #include "ui/common/UiDriving.h"
+#include "ui/panel/AppDesk.h"
 #include "ui/settings/GeneralTab.h"
 #include "ui/settings/MappingsTab.h"
 #include "ui/settings/RestoreSheet.h"
@@ -31,10 +31,6 @@ namespace {
 using Step = SetupView::Step;
 using Strings = std::vector<std::string>;
 
-void settle() {
-    for (int turn = 0; turn < 4; ++turn) QCoreApplication::processEvents();
-}
-
 MappingInstaller::Plan planToWrite() {
     MappingInstaller::Plan plan;
     plan.newMappingData = std::vector<std::uint8_t>{1};
@@ -46,27 +42,9 @@ MappingInstaller::Backup backup(const std::string& folder, const std::string& pr
             std::nullopt};
 }
 
-// The application over a fake model and updater.
-struct Desk {
-    FakeUpdater updater;
-    FakeAppModel* model = new FakeAppModel;
-    OstrelBridgeApp app;
-
-    explicit Desk(bool tray) : app(adopt(model), SetupServices::live(), &updater) {
-        app.setTrayProbe([tray] { return tray; });
-        app.start();
-    }
-    static std::unique_ptr<AppModelInterface> adopt(FakeAppModel* model) {
-        testApp<QApplication>();
-        model->state.setupDone = true;
-        return std::unique_ptr<AppModelInterface>(model);
-    }
-    SettingsWindow& settings() const { return static_cast<SettingsWindow&>(app.settingsWindow()); }
-    void publish() {
-        emit model->changed();
-        updater.publish();
-        settle();
-    }
+// The application, and the keyboard on it.
+struct Desk : AppDesk {
+    using AppDesk::AppDesk;
     // Space or Return on whatever has the keyboard.
     void press(int key = Qt::Key_Space) {
         QWidget* focus = QApplication::focusWidget();
@@ -78,12 +56,6 @@ struct Desk {
         settle();
     }
     QWidget* focus() const { return QApplication::focusWidget(); }
-    // The window's button of that title.
-    QPushButton* button(QWidget& window, const QString& title) const {
-        for (QPushButton* each : window.findChildren<QPushButton*>())
-            if (each->isVisible() && each->text() == title) return each;
-        return nullptr;
-    }
 };
 
 void focusOn(QWidget* control) {

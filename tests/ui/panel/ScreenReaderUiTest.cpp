@@ -4,9 +4,9 @@
 #include "ui/panel/OstrelBridgeApp.h"
 #include "ui/panel/PanelView.h"
 
-#include "support/TestApplication.h"
 #include "ui/common/FakeAppModel.h"
 #include "ui/common/UiDriving.h"
+#include "ui/panel/AppDesk.h"
 #include "ui/settings/GeneralTab.h"
 #include "ui/settings/MappingsTab.h"
 #include "ui/settings/RestoreSheet.h"
@@ -29,37 +29,7 @@ namespace {
 using Step = SetupView::Step;
 using Strings = std::vector<std::string>;
 
-void settle() {
-    for (int turn = 0; turn < 4; ++turn) QCoreApplication::processEvents();
-}
-
-// The application over a fake model and updater, without a tray.
-struct Desk {
-    FakeUpdater updater;
-    FakeAppModel* model = new FakeAppModel;
-    OstrelBridgeApp app;
-
-    Desk() : app(adopt(model), SetupServices::live(), &updater) {
-        app.setTrayProbe([] { return false; });
-        app.start();
-    }
-    static std::unique_ptr<AppModelInterface> adopt(FakeAppModel* model) {
-        testApp<QApplication>();
-        model->state.setupDone = true;
-        return std::unique_ptr<AppModelInterface>(model);
-    }
-    SettingsWindow& settings() const { return static_cast<SettingsWindow&>(app.settingsWindow()); }
-    void publish() {
-        emit model->changed();
-        updater.publish();
-        settle();
-    }
-    QPushButton* button(QWidget& window, const QString& title) const {
-        for (QPushButton* each : window.findChildren<QPushButton*>())
-            if (each->isVisible() && each->text() == title) return each;
-        return nullptr;
-    }
-};
+using Desk = AppDesk;
 
 // Counts how often `window` says something as a notification.
 struct Listener : QObject {
