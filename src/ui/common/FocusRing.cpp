@@ -42,7 +42,6 @@ protected:
     // yet laid out, or scrolled away); it shows again once the control is back.
     bool eventFilter(QObject* watched, QEvent* event) override {
         const bool handled = QFocusFrame::eventFilter(watched, event);
-
         if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && widget() != nullptr &&
             widget()->isVisible() && isHidden() && parentWidget()->rect().intersects(geometry()))
             show();

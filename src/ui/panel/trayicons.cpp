@@ -3,9 +3,9 @@
 #include "ui/common/TrayGlyph.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QPainterPath>
+#include <QSaveFile>
 
 #include <cstdio>
 
@@ -22,9 +22,10 @@ int main(int argc, char** argv) {
     for (const auto& icon : icons) {
         const QString path = QDir(folder).filePath(TrayGlyph::file(QString::fromLatin1(icon.name)));
         QDir().mkpath(QFileInfo(path).path());
-        QFile out(path);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-            out.write(TrayGlyph::svg(Symbols::outline(icon.art), icon.art.box).toUtf8()) < 0 || !out.flush()) {
+        // Whole or not at all: an interrupted build leaves no cut-off icon.
+        QSaveFile out(path);
+        if (!out.open(QIODevice::WriteOnly) ||
+            out.write(TrayGlyph::svg(Symbols::outline(icon.art), icon.art.box).toUtf8()) < 0 || !out.commit()) {
             std::fprintf(stderr, "ostrel-tray-icons: can't write %s\n", qPrintable(path));
             return 1;
         }

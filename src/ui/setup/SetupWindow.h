@@ -31,9 +31,9 @@ private:
 
 // The setup window "Set up Ostrel Bridge": the step header over the page of
 // the current step, on a fixed 760 × 520 content (less where the screen is
-// smaller). Each time the window opens
-// it starts at Welcome, and while it is open the model's setupWindowOpen is
-// true and its step requests move the window.
+// smaller). Each time the window opens it starts at Welcome, and while it is
+// open the model's setupWindowOpen is true and its step requests move the
+// window.
 class SetupWindow final : public QWidget {
     Q_OBJECT
 public:

@@ -55,9 +55,9 @@ UpdateOffer::UpdateOffer(UpdaterInterface& updater, ConnectedPads connectedPads,
 
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(8);
-    // The title says what the arrow shows.
-    // The accent, standing out from what the offer stands on: its card in the
-    // panel, the window in Settings.
+    // The arrow, which the title says in words, in the accent standing out
+    // from what the offer stands on: its card in the panel, the window in
+    // Settings.
     const auto behind = [compact](const QPalette& palette) {
         return compact ? UpdateStyle::offerCardFill(palette) : ViewStyle::window(palette);
     };

@@ -60,10 +60,6 @@ void paintCard(QWidget& widget, const QColor& fill, const QColor* border) {
     if (border) painter.strokePath(path, QPen(*border, 1));
 }
 
-}  // namespace UpdateStyle
-
-namespace UpdateStyle {
-
 QColor offerCardFill(const QPalette& palette) { return ViewStyle::tintedCard(palette).fill; }
 
 }  // namespace UpdateStyle
