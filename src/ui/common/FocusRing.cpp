@@ -1,5 +1,6 @@
 #include "ui/common/FocusRing.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCheckBox>
 #include <QEvent>
@@ -37,14 +38,58 @@ public:
         setStyle(style_);
     }
 
+    // Qt puts the frame in the viewport of the scroll area the control lies
+    // in, which cuts the ring off where the control stands at the viewport's
+    // edge (a check box at the start of a page that scrolls). While the
+    // control lies wholly in view the frame stands in the window instead, so
+    // that the whole ring shows; once it is partly scrolled away, the frame
+    // goes back into the viewport and is cut off with it.
+    void place() {
+        QWidget* control = widget();
+        if (control == nullptr || !control->isVisible()) return;
+        QWidget* within = nullptr;
+        bool inView = true;
+        QWidget* below = control;
+        for (QWidget* each = control->parentWidget(); each != nullptr && !each->isWindow();
+             below = each, each = each->parentWidget()) {
+            auto* area = qobject_cast<QAbstractScrollArea*>(each);
+            if (area == nullptr || area->viewport() != below) continue;
+            if (within == nullptr) within = below;
+            inView = inView && below->rect().contains(QRect(control->mapTo(below, QPoint(0, 0)), control->size()));
+        }
+        if (within == nullptr) return;
+        QWidget* parent = inView ? control->window() : within;
+        if (parentWidget() == parent) return;
+        // Told of every move of what lies between, a scroll of any area
+        // included, as Qt tells it of those up to the viewport.
+        if (inView)
+            for (QWidget* each = control->parentWidget(); each != parent; each = each->parentWidget())
+                each->installEventFilter(this);
+        setParent(parent);
+        // Round the control, above the rest.
+        setGeometry(QRect(control->mapTo(parent, QPoint(0, 0)), control->size())
+                        .adjusted(-(ringWidth + gap), -(ringWidth + gap), ringWidth + gap, ringWidth + gap));
+        raise();
+        show();
+    }
+
 protected:
     // The frame hides while the control lies outside the frame's parent (not
     // yet laid out, or scrolled away); it shows again once the control is back.
     bool eventFilter(QObject* watched, QEvent* event) override {
         const bool handled = QFocusFrame::eventFilter(watched, event);
-        if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && widget() != nullptr &&
-            widget()->isVisible() && isHidden() && parentWidget()->rect().intersects(geometry()))
-            show();
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::ParentChange:
+            if (widget() != nullptr && widget()->isVisible()) {
+                place();
+                if (isHidden() && parentWidget()->rect().intersects(geometry())) show();
+            }
+            break;
+        default: break;
+        }
         return handled;
     }
 
@@ -106,4 +151,5 @@ void FocusRing::follow(QWidget* focus) {
     // with that window, and a new one is made for the next.
     if (!frame_) frame_ = new Ring(focus->window());
     frame_->setWidget(focus);
+    static_cast<Ring*>(frame_.data())->place();
 }

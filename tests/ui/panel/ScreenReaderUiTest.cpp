@@ -276,6 +276,12 @@ TEST(ScreenReader, NothingIsPresentedForNothing) {
     for (int y = 0; y < ringed.height(); ++y)
         for (int x = 0; x < ringed.width(); ++x) changed += ringed.pixel(x, y) != plain.pixel(x, y);
     EXPECT_GE(changed, 2 * (text + box->height())) << "a ring round the box and its text";
+    // Its leading side too, though the box stands at the very edge of the
+    // page's scrolling part.
+    int leading = 0;
+    for (int y = 0; y < ringed.height(); ++y)
+        for (int x = 0; x < 6; ++x) leading += ringed.pixel(x, y) != plain.pixel(x, y);
+    EXPECT_GE(leading, box->height()) << "the ring's leading side";
     EXPECT_EQ(look(done, rest), focused) << "nothing along the rest of its row";
 }
 
