@@ -132,7 +132,11 @@ void announce(QWidget& from, const QString& text) {
     auto* announcer = static_cast<Announcer*>(
         window->findChild<QWidget*>(QString::fromLatin1(Announcer::name), Qt::FindDirectChildrenOnly));
     if (announcer == nullptr) announcer = new Announcer(*window);
-    announcer->say(text);
+    // Once the change that brought the text is done: a control it rebuilt
+    // has the keyboard again by then, so that the screen reader speaks the
+    // text alone, not the whole window around it as where the focus went.
+    QMetaObject::invokeMethod(
+        announcer, [announcer, text] { announcer->say(text); }, Qt::QueuedConnection);
 }
 
 void decorative(QWidget& decoration) {

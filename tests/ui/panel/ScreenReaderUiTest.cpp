@@ -225,6 +225,52 @@ TEST(ScreenReader, AnArrivingOfferLeavesTheKeyboardWhereItWas) {
     EXPECT_EQ(shownNotifications(desk.app.panel()), Strings{"Hide What’s New"});
 }
 
+// The events a screen reader gets, in their order: the keyboard coming to a
+// control, and a notification showing.
+struct Sequence : QObject {
+    std::vector<std::string> seen;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!watched->isWidgetType()) return false;
+        auto* widget = static_cast<QWidget*>(watched);
+        if (event->type() == QEvent::FocusIn) seen.push_back("focus " + widget->objectName().toStdString());
+        if (event->type() == QEvent::Show &&
+            QAccessible::queryAccessibleInterface(widget)->role() == QAccessible::Notification)
+            seen.push_back("notification");
+        return false;
+    }
+};
+
+// A result that comes with rows rebuilt is presented once the keyboard is on
+// the rebuilt row: presented before, a screen reader reads it with the whole
+// window around it, as the place the focus left.
+TEST(ScreenReader, AResultIsPresentedAfterTheKeyboardLandsAgain) {
+    Desk desk;
+    const auto backup = [](const std::string& folder, int hoursAgo) {
+        return MappingInstaller::Backup{"/backups/" + folder, "Club",
+                                        std::chrono::system_clock::now() - std::chrono::hours(hoursAgo), std::nullopt};
+    };
+    desk.model->state.project = std::filesystem::path("/music/Club.ssproj");
+    desk.model->state.backups = {backup("Club 1", 2)};
+    desk.model->state.settingsTab = AppModelInterface::SettingsTab::mappings;
+    desk.app.showSettings();
+    desk.publish();
+    desk.settings().mappingsTab()->restoreButton()->click();
+    settle();
+    RestoreSheet* sheet = desk.settings().mappingsTab()->restoreSheet();
+    QApplication::setActiveWindow(sheet);
+    sheet->restoreButtons()[0]->setFocus(Qt::TabFocusReason);
+    settle();
+
+    Sequence sequence;
+    qApp->installEventFilter(&sequence);
+    desk.model->state.backups.insert(desk.model->state.backups.begin(), backup("Club 2", 0));
+    desk.model->state.message = AppModelInterface::Message{"Restored the backup.", false};
+    desk.publish();
+    qApp->removeEventFilter(&sequence);
+    EXPECT_EQ(sequence.seen, (Strings{"focus ", "notification"}));
+    EXPECT_EQ(shownNotifications(*sheet), Strings{"Restored the backup."});
+}
+
 // Only what says something is presented: the stacks of pages are layout, and
 // the focus ring of a check box goes round its box and text alone, the only
 // mark of its focus.
