@@ -22,12 +22,8 @@ public:
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
         const QColor color = color_ ? *color_ : textColor(mode);
-        const double scale = std::min(rect.width() / art_.box.width(), rect.height() / art_.box.height());
         painter->save();
-        painter->setRenderHint(QPainter::Antialiasing);
-        painter->translate(rect.x() + (rect.width() - art_.box.width() * scale) / 2,
-                           rect.y() + (rect.height() - art_.box.height() * scale) / 2);
-        painter->scale(scale, scale);
+        fitInto(*painter, rect, art_.box);
         art_.draw(*painter, mode == QIcon::Disabled && color_ ? faded(color) : color);
         painter->restore();
     }
@@ -453,6 +449,14 @@ QPainterPath outline(const Art& art) {
         art.draw(painter, Qt::black);
     }
     return device.outline();
+}
+
+void PaintedEngine::fitInto(QPainter& painter, const QRect& rect, const QSizeF& box) {
+    const double scale = std::min(rect.width() / box.width(), rect.height() / box.height());
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(rect.x() + (rect.width() - box.width() * scale) / 2,
+                      rect.y() + (rect.height() - box.height() * scale) / 2);
+    painter.scale(scale, scale);
 }
 
 QPixmap PaintedEngine::pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) {

@@ -49,6 +49,11 @@ public:
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override;
     // `size` counts device pixels (QIcon has already multiplied it by `scale`).
     QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override;
+
+protected:
+    // Makes `painter` draw a design `box` scaled into `rect`, centred, its
+    // proportions kept, smoothly.
+    static void fitInto(QPainter& painter, const QRect& rect, const QSizeF& box);
 };
 
 }  // namespace Symbols

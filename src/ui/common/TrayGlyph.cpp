@@ -32,12 +32,8 @@ public:
         : art_(art), ink_(ink), outline_(ink.rim ? Symbols::outline(art) : QPainterPath()) {}
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode, QIcon::State) override {
-        const double scale = std::min(rect.width() / art_.box.width(), rect.height() / art_.box.height());
         painter->save();
-        painter->setRenderHint(QPainter::Antialiasing);
-        painter->translate(rect.x() + (rect.width() - art_.box.width() * scale) / 2,
-                           rect.y() + (rect.height() - art_.box.height() * scale) / 2);
-        painter->scale(scale, scale);
+        fitInto(*painter, rect, art_.box);
         if (ink_.rim) {
             // Under the ink, so only its outer half shows.
             QPen pen(*ink_.rim, 2 * rimWidth);
