@@ -1,14 +1,14 @@
 #include "platform/StatusNotifierItem.h"
 
-#include <QAction>
 #include <QCoreApplication>
 #include <QDBusAbstractAdaptor>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
-#include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
+#include <QTimer>
 
 namespace Platform::Sni {
 
@@ -29,28 +29,10 @@ struct ToolTip {
     QString description;
 };
 
-// (ia{sv})
-struct ItemProperties {
-    int id = 0;
-    QVariantMap properties;
-};
-using ItemPropertiesList = QList<ItemProperties>;
-
-// (isvu)
-struct Event {
-    int id = 0;
-    QString eventId;
-    QDBusVariant data;
-    uint timestamp = 0;
-};
-using Events = QList<Event>;
-
 }  // namespace Platform::Sni
 
 Q_DECLARE_METATYPE(Platform::Sni::Image)
 Q_DECLARE_METATYPE(Platform::Sni::ToolTip)
-Q_DECLARE_METATYPE(Platform::Sni::ItemProperties)
-Q_DECLARE_METATYPE(Platform::Sni::Event)
 
 using namespace Platform::Sni;
 
@@ -78,101 +60,32 @@ const QDBusArgument& operator>>(const QDBusArgument& argument, ToolTip& tip) {
     argument.endStructure();
     return argument;
 }
-QDBusArgument& operator<<(QDBusArgument& argument, const ItemProperties& item) {
-    argument.beginStructure();
-    argument << item.id << item.properties;
-    argument.endStructure();
-    return argument;
-}
-const QDBusArgument& operator>>(const QDBusArgument& argument, ItemProperties& item) {
-    argument.beginStructure();
-    argument >> item.id >> item.properties;
-    argument.endStructure();
-    return argument;
-}
-QDBusArgument& operator<<(QDBusArgument& argument, const Event& event) {
-    argument.beginStructure();
-    argument << event.id << event.eventId << event.data << event.timestamp;
-    argument.endStructure();
-    return argument;
-}
-const QDBusArgument& operator>>(const QDBusArgument& argument, Event& event) {
-    argument.beginStructure();
-    argument >> event.id >> event.eventId >> event.data >> event.timestamp;
-    argument.endStructure();
-    return argument;
-}
-
-// (ia{sv}av): the children are variants holding the same structure.
-QDBusArgument& operator<<(QDBusArgument& argument, const Platform::StatusNotifierItem::MenuLayout& layout) {
-    argument.beginStructure();
-    argument << layout.id << layout.properties;
-    argument.beginArray(qMetaTypeId<QDBusVariant>());
-    for (const auto& child : layout.children) argument << QDBusVariant(QVariant::fromValue(child));
-    argument.endArray();
-    argument.endStructure();
-    return argument;
-}
-const QDBusArgument& operator>>(const QDBusArgument& argument, Platform::StatusNotifierItem::MenuLayout& layout) {
-    argument.beginStructure();
-    argument >> layout.id >> layout.properties;
-    layout.children.clear();
-    argument.beginArray();
-    while (!argument.atEnd()) {
-        QDBusVariant child;
-        argument >> child;
-        Platform::StatusNotifierItem::MenuLayout entry;
-        child.variant().value<QDBusArgument>() >> entry;
-        layout.children.push_back(entry);
-    }
-    argument.endArray();
-    argument.endStructure();
-    return argument;
-}
-
 namespace {
 
 const QString watcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
 const QString itemPath = QStringLiteral("/StatusNotifierItem");
 const QString menuPath = QStringLiteral("/MenuBar");
+const QString watcherPath = QStringLiteral("/StatusNotifierWatcher");
+
+// How long a call to the watcher may take, and how often, and how soon, a
+// registration that a watcher could not take yet is asked for again: a
+// watcher that has just taken its name exports its object a moment later.
+constexpr int callTimeout = 2000;
+constexpr int retries = 6;
+constexpr int firstRetry = 200;
+
+QString statusName(bool needsAttention) {
+    return needsAttention ? QStringLiteral("NeedsAttention") : QStringLiteral("Active");
+}
 
 void registerTypes() {
     static const bool registered = [] {
         qDBusRegisterMetaType<Image>();
         qDBusRegisterMetaType<Images>();
         qDBusRegisterMetaType<ToolTip>();
-        qDBusRegisterMetaType<ItemProperties>();
-        qDBusRegisterMetaType<ItemPropertiesList>();
-        qDBusRegisterMetaType<Event>();
-        qDBusRegisterMetaType<Events>();
-        qDBusRegisterMetaType<QList<int>>();
-        qDBusRegisterMetaType<Platform::StatusNotifierItem::MenuLayout>();
         return true;
     }();
     (void)registered;
-}
-
-// A menu label in dbusmenu's form: "_" marks the mnemonic where Qt has "&".
-QString dbusLabel(QString text) {
-    text.replace(QLatin1Char('_'), QStringLiteral("__"));
-    QString label;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == QLatin1Char('&') && i + 1 < text.size()) {
-            ++i;
-            label += text[i] == QLatin1Char('&') ? QStringLiteral("&") : QStringLiteral("_") + text[i];
-        } else {
-            label += text[i];
-        }
-    }
-    return label;
-}
-
-QVariantMap only(const QVariantMap& properties, const QStringList& names) {
-    if (names.isEmpty()) return properties;
-    QVariantMap kept;
-    for (const QString& name : names)
-        if (properties.contains(name)) kept.insert(name, properties.value(name));
-    return kept;
 }
 
 }  // namespace
@@ -227,7 +140,7 @@ class ItemAdaptor final : public QDBusAbstractAdaptor {
     Q_PROPERTY(Platform::Sni::Images IconPixmap READ noImages)
     Q_PROPERTY(QString OverlayIconName READ noName)
     Q_PROPERTY(Platform::Sni::Images OverlayIconPixmap READ noImages)
-    Q_PROPERTY(QString AttentionIconName READ noName)
+    Q_PROPERTY(QString AttentionIconName READ attentionIconName)
     Q_PROPERTY(Platform::Sni::Images AttentionIconPixmap READ noImages)
     Q_PROPERTY(QString AttentionMovieName READ noName)
     Q_PROPERTY(Platform::Sni::ToolTip ToolTip READ toolTip)
@@ -237,17 +150,19 @@ class ItemAdaptor final : public QDBusAbstractAdaptor {
 public:
     ItemAdaptor(QObject* exported, StatusNotifierItem& item) : QDBusAbstractAdaptor(exported), item_(item) {
         connect(&item, &StatusNotifierItem::iconChanged, this, &ItemAdaptor::NewIcon);
+        connect(&item, &StatusNotifierItem::attentionIconChanged, this, &ItemAdaptor::NewAttentionIcon);
+        connect(&item, &StatusNotifierItem::statusChanged, this, &ItemAdaptor::NewStatus);
         connect(&item, &StatusNotifierItem::toolTipChanged, this, &ItemAdaptor::NewToolTip);
     }
 
     QString category() const { return QStringLiteral("ApplicationStatus"); }
     QString id() const { return item_.id(); }
     QString title() const { return item_.title(); }
-    // The warning shows in the icon itself; the item never asks for more.
-    QString status() const { return QStringLiteral("Active"); }
+    QString status() const { return statusName(item_.needsAttention()); }
     int windowId() const { return 0; }
     QString iconThemePath() const { return item_.iconFolder(); }
     QString iconName() const { return item_.iconName(); }
+    QString attentionIconName() const { return item_.attentionIconName(); }
     Images noImages() const { return {}; }
     QString noName() const { return {}; }
     ToolTip toolTip() const { return {item_.iconName(), {}, item_.toolTip(), {}}; }
@@ -274,118 +189,18 @@ private:
     StatusNotifierItem& item_;
 };
 
-// com.canonical.dbusmenu on /MenuBar: the menu's entries, laid out fresh on
-// every request (it is a handful of entries).
-class MenuAdaptor final : public QDBusAbstractAdaptor {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "com.canonical.dbusmenu")
-    Q_CLASSINFO("D-Bus Introspection",
-                "  <interface name=\"com.canonical.dbusmenu\">\n"
-                "    <property name=\"Version\" type=\"u\" access=\"read\"/>\n"
-                "    <property name=\"TextDirection\" type=\"s\" access=\"read\"/>\n"
-                "    <property name=\"Status\" type=\"s\" access=\"read\"/>\n"
-                "    <property name=\"IconThemePath\" type=\"as\" access=\"read\"/>\n"
-                "    <method name=\"GetLayout\"><arg name=\"parentId\" type=\"i\" direction=\"in\"/>"
-                "<arg name=\"recursionDepth\" type=\"i\" direction=\"in\"/>"
-                "<arg name=\"propertyNames\" type=\"as\" direction=\"in\"/>"
-                "<arg name=\"revision\" type=\"u\" direction=\"out\"/>"
-                "<arg name=\"layout\" type=\"(ia{sv}av)\" direction=\"out\"/></method>\n"
-                "    <method name=\"GetGroupProperties\"><arg name=\"ids\" type=\"ai\" direction=\"in\"/>"
-                "<arg name=\"propertyNames\" type=\"as\" direction=\"in\"/>"
-                "<arg name=\"properties\" type=\"a(ia{sv})\" direction=\"out\"/></method>\n"
-                "    <method name=\"GetProperty\"><arg name=\"id\" type=\"i\" direction=\"in\"/>"
-                "<arg name=\"name\" type=\"s\" direction=\"in\"/>"
-                "<arg name=\"value\" type=\"v\" direction=\"out\"/></method>\n"
-                "    <method name=\"Event\"><arg name=\"id\" type=\"i\" direction=\"in\"/>"
-                "<arg name=\"eventId\" type=\"s\" direction=\"in\"/>"
-                "<arg name=\"data\" type=\"v\" direction=\"in\"/>"
-                "<arg name=\"timestamp\" type=\"u\" direction=\"in\"/></method>\n"
-                "    <method name=\"EventGroup\"><arg name=\"events\" type=\"a(isvu)\" direction=\"in\"/>"
-                "<arg name=\"idErrors\" type=\"ai\" direction=\"out\"/></method>\n"
-                "    <method name=\"AboutToShow\"><arg name=\"id\" type=\"i\" direction=\"in\"/>"
-                "<arg name=\"needUpdate\" type=\"b\" direction=\"out\"/></method>\n"
-                "    <method name=\"AboutToShowGroup\"><arg name=\"ids\" type=\"ai\" direction=\"in\"/>"
-                "<arg name=\"updatesNeeded\" type=\"ai\" direction=\"out\"/>"
-                "<arg name=\"idErrors\" type=\"ai\" direction=\"out\"/></method>\n"
-                "    <signal name=\"LayoutUpdated\"><arg name=\"revision\" type=\"u\"/>"
-                "<arg name=\"parent\" type=\"i\"/></signal>\n"
-                "  </interface>\n")
-    Q_PROPERTY(uint Version READ version)
-    Q_PROPERTY(QString TextDirection READ textDirection)
-    Q_PROPERTY(QString Status READ status)
-    Q_PROPERTY(QStringList IconThemePath READ iconThemePath)
-
-public:
-    MenuAdaptor(QObject* exported, StatusNotifierItem& item) : QDBusAbstractAdaptor(exported), item_(item) {}
-
-    uint version() const { return 3; }
-    QString textDirection() const { return QStringLiteral("ltr"); }
-    QString status() const { return QStringLiteral("normal"); }
-    QStringList iconThemePath() const { return {}; }
-
-public Q_SLOTS:
-    uint GetLayout(int parentId, int recursionDepth, const QStringList& propertyNames,
-                   Platform::StatusNotifierItem::MenuLayout& layout) {
-        layout = find(parentId);
-        if (recursionDepth == 0) layout.children.clear();
-        layout.properties = only(layout.properties, propertyNames);
-        for (auto& child : layout.children) child.properties = only(child.properties, propertyNames);
-        return revision;
-    }
-
-    Platform::Sni::ItemPropertiesList GetGroupProperties(const QList<int>& ids, const QStringList& propertyNames) {
-        ItemPropertiesList found;
-        for (const int id : ids) found.push_back({id, only(find(id).properties, propertyNames)});
-        return found;
-    }
-
-    QDBusVariant GetProperty(int id, const QString& name) { return QDBusVariant(find(id).properties.value(name)); }
-
-    void Event(int id, const QString& eventId, const QDBusVariant&, uint) {
-        if (eventId == QLatin1String("clicked")) item_.triggerMenuEntry(id);
-    }
-
-    QList<int> EventGroup(const Platform::Sni::Events& events) {
-        QList<int> unknown;
-        for (const auto& event : events) {
-            if (event.eventId == QLatin1String("clicked") && !item_.triggerMenuEntry(event.id))
-                unknown.push_back(event.id);
-        }
-        return unknown;
-    }
-
-    bool AboutToShow(int) { return false; }
-
-    QList<int> AboutToShowGroup(const QList<int>&, QList<int>& idErrors) {
-        idErrors.clear();
-        return {};
-    }
-
-Q_SIGNALS:
-    void LayoutUpdated(uint revision, int parent);
-
-private:
-    static constexpr uint revision = 1;
-
-    StatusNotifierItem::MenuLayout find(int id) const {
-        const StatusNotifierItem::MenuLayout root = item_.menuLayout();
-        if (id == root.id) return root;
-        for (const auto& child : root.children)
-            if (child.id == id) return child;
-        return {id, {}, {}};
-    }
-
-    StatusNotifierItem& item_;
-};
-
 StatusNotifierItem::StatusNotifierItem(QDBusConnection bus, QString id, QString title, QString iconFolder,
                                        QObject* parent)
     : QObject(parent),
       bus_(std::move(bus)),
       id_(std::move(id)),
       title_(std::move(title)),
-      iconFolder_(std::move(iconFolder)) {
+      iconFolder_(std::move(iconFolder)),
+      menu_(new DBusMenu(this)),
+      retry_(new QTimer(this)) {
     registerTypes();
+    retry_->setSingleShot(true);
+    connect(retry_, &QTimer::timeout, this, &StatusNotifierItem::registerWithWatcher);
 }
 
 StatusNotifierItem::~StatusNotifierItem() {
@@ -395,19 +210,6 @@ StatusNotifierItem::~StatusNotifierItem() {
     bus_.unregisterService(service_);
 }
 
-bool StatusNotifierItem::hostAvailable(const QDBusConnection& bus) {
-    if (!bus.isConnected()) return false;
-    QDBusMessage get =
-        QDBusMessage::createMethodCall(watcherService, QStringLiteral("/StatusNotifierWatcher"),
-                                       QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-    get << watcherService << QStringLiteral("IsStatusNotifierHostRegistered");
-    // Asked once at start, as the platform asks whether it has a tray; a
-    // watcher that doesn't answer within a second counts as none.
-    const QDBusMessage reply = bus.call(get, QDBus::Block, 1000);
-    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
-           reply.arguments().constFirst().value<QDBusVariant>().variant().toBool();
-}
-
 bool StatusNotifierItem::show() {
     if (shown_) return true;
     if (!bus_.isConnected()) return false;
@@ -415,28 +217,70 @@ bool StatusNotifierItem::show() {
     if (!bus_.registerService(service_)) return false;
     auto* item = new QObject(this);
     new ItemAdaptor(item, *this);
-    auto* menu = new QObject(this);
-    new MenuAdaptor(menu, *this);
-    if (!bus_.registerObject(itemPath, item, QDBusConnection::ExportAdaptors) ||
-        !bus_.registerObject(menuPath, menu, QDBusConnection::ExportAdaptors)) {
+    if (!bus_.registerObject(itemPath, item, QDBusConnection::ExportAdaptors) || !menu_->exportOn(bus_, menuPath)) {
         bus_.unregisterObject(itemPath);
         bus_.unregisterService(service_);
+        delete item;
         return false;
     }
     shown_ = true;
-    // A host that starts again (a desktop panel restarting) brings a new
-    // watcher, which knows nothing of the item until it registers again.
-    auto* watcher = new QDBusServiceWatcher(watcherService, bus_, QDBusServiceWatcher::WatchForRegistration, this);
-    connect(watcher, &QDBusServiceWatcher::serviceRegistered, this, &StatusNotifierItem::registerWithWatcher);
+    // A desktop panel that starts, or starts again, brings a watcher of its
+    // own, which knows nothing of the item until it registers again.
+    auto* watcher = new QDBusServiceWatcher(watcherService, bus_, QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this](const QString&, const QString&, const QString& owner) {
+                setRegistered(false);
+                failures_ = 0;
+                retry_->stop();
+                ++attempt_;
+                if (!owner.isEmpty()) registerWithWatcher();
+            });
+    bus_.connect(watcherService, watcherPath, watcherService, QStringLiteral("StatusNotifierHostRegistered"), this,
+                 SLOT(hostRegistered()));
     registerWithWatcher();
     return true;
 }
 
+void StatusNotifierItem::hostRegistered() {
+    if (registered_ || retry_->isActive()) return;
+    failures_ = 0;
+    registerWithWatcher();
+}
+
 void StatusNotifierItem::registerWithWatcher() {
-    QDBusMessage call = QDBusMessage::createMethodCall(watcherService, QStringLiteral("/StatusNotifierWatcher"),
-                                                       watcherService, QStringLiteral("RegisterStatusNotifierItem"));
+    QDBusMessage call = QDBusMessage::createMethodCall(watcherService, watcherPath, watcherService,
+                                                       QStringLiteral("RegisterStatusNotifierItem"));
     call << service_;
-    bus_.asyncCall(call);
+    const quint64 attempt = ++attempt_;
+    auto* pending = new QDBusPendingCallWatcher(bus_.asyncCall(call, callTimeout), this);
+    connect(pending, &QDBusPendingCallWatcher::finished, this, [this, attempt](QDBusPendingCallWatcher* answered) {
+        answered->deleteLater();
+        registrationAnswered(answered->reply(), attempt);
+    });
+}
+
+void StatusNotifierItem::registrationAnswered(const QDBusMessage& reply, quint64 attempt) {
+    // A later registration, or a watcher that has changed since, speaks now.
+    if (attempt != attempt_) return;
+    if (reply.type() == QDBusMessage::ReplyMessage) {
+        failures_ = 0;
+        setRegistered(true);
+        return;
+    }
+    setRegistered(false);
+    // No watcher at all: the one that comes is followed by its name.
+    const QString error = reply.errorName();
+    if (error == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
+        error == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner"))
+        return;
+    if (failures_ >= retries) return;
+    retry_->start(firstRetry << failures_++);
+}
+
+void StatusNotifierItem::setRegistered(bool registered) {
+    if (registered == registered_) return;
+    registered_ = registered;
+    emit registeredChanged();
 }
 
 void StatusNotifierItem::setIconName(const QString& name) {
@@ -445,43 +289,20 @@ void StatusNotifierItem::setIconName(const QString& name) {
     emit iconChanged();
 }
 
+void StatusNotifierItem::setNeedsAttention(bool needsAttention, const QString& attentionIconName) {
+    if (attentionIconName != attentionIconName_) {
+        attentionIconName_ = attentionIconName;
+        emit attentionIconChanged();
+    }
+    if (needsAttention == needsAttention_) return;
+    needsAttention_ = needsAttention;
+    emit statusChanged(statusName(needsAttention));
+}
+
 void StatusNotifierItem::setToolTip(const QString& text) {
     if (text == toolTip_) return;
     toolTip_ = text;
     emit toolTipChanged();
-}
-
-void StatusNotifierItem::setMenu(QList<QAction*> actions) {
-    actions_.clear();
-    for (QAction* action : actions) actions_.push_back(action);
-}
-
-StatusNotifierItem::MenuLayout StatusNotifierItem::menuLayout() const {
-    MenuLayout root{0, {{QStringLiteral("children-display"), QStringLiteral("submenu")}}, {}};
-    for (qsizetype i = 0; i < actions_.size(); ++i) {
-        const QAction* action = actions_[i];
-        if (!action) continue;
-        QVariantMap properties;
-        if (action->isSeparator()) {
-            properties.insert(QStringLiteral("type"), QStringLiteral("separator"));
-        } else {
-            properties.insert(QStringLiteral("label"), dbusLabel(action->text()));
-            properties.insert(QStringLiteral("enabled"), action->isEnabled());
-        }
-        if (!action->isVisible()) properties.insert(QStringLiteral("visible"), false);
-        root.children.push_back({static_cast<int>(i) + 1, properties, {}});
-    }
-    return root;
-}
-
-bool StatusNotifierItem::triggerMenuEntry(int id) {
-    if (id < 1 || id > actions_.size()) return false;
-    QAction* action = actions_[id - 1];
-    if (!action || action->isSeparator()) return false;
-    // After the host's call is answered: what the entry does may take a
-    // while, or quit.
-    QMetaObject::invokeMethod(action, &QAction::trigger, Qt::QueuedConnection);
-    return true;
 }
 
 }  // namespace Platform

@@ -1,73 +1,82 @@
 #pragma once
 
-#include <QDBusArgument>
+#include "platform/DBusMenu.h"
+
 #include <QDBusConnection>
-#include <QList>
 #include <QObject>
 #include <QPoint>
-#include <QPointer>
 #include <QString>
-#include <QVariantMap>
 
-class QAction;
+#include <optional>
+
+class QDBusMessage;
+class QTimer;
 
 namespace Platform {
 
 // An icon of a StatusNotifierItem host's tray (Plasma, the GNOME AppIndicator
-// extension, the XFCE panel, …): the item on the session bus, with its
-// context menu exported as a com.canonical.dbusmenu. The icon goes by name,
-// looked up in the item's own icon folder, so that the host draws it in its
-// own colours.
+// extension, the XFCE and LXQt panels, …): the item on the session bus, with
+// its context menu exported as a com.canonical.dbusmenu. The icon goes by
+// name, looked up in the item's own icon folder, so that a host that colours
+// symbolic icons draws it in its own colours.
+//
+// The item stays registered with whichever watcher owns the watcher's name:
+// a panel that starts, restarts or takes the name before it is ready to
+// answer gets the item again.
 class StatusNotifierItem final : public QObject {
     Q_OBJECT
 public:
-    // One entry of the exported menu and its children, as dbusmenu lays it out.
-    struct MenuLayout {
-        int id = 0;
-        QVariantMap properties;
-        QList<MenuLayout> children;
-    };
-
     // `iconFolder` holds the icons that setIconName() names (an icon theme
     // folder: hicolor/scalable/apps/<name>.svg).
-    StatusNotifierItem(QDBusConnection bus, QString id, QString title, QString iconFolder,
-                       QObject* parent = nullptr);
+    StatusNotifierItem(QDBusConnection bus, QString id, QString title, QString iconFolder, QObject* parent = nullptr);
     ~StatusNotifierItem() override;
 
-    // Whether a StatusNotifierWatcher on `bus` has a host that shows items.
-    static bool hostAvailable(const QDBusConnection& bus);
-
     // Puts the item on the bus and registers it with the watcher, now and
-    // whenever a watcher starts again. False when the bus refuses it.
+    // whenever a watcher comes. False when the bus refuses it.
     bool show();
     bool isShown() const { return shown_; }
+    // The watcher that owns the name now has accepted the item.
+    bool isRegistered() const { return registered_; }
     // The service name the item is registered under.
     QString serviceName() const { return service_; }
 
     void setIconName(const QString& name);
     QString iconName() const { return iconName_; }
+    // While the item needs attention its status says so, for hosts that
+    // show such items apart, with the icon they show then.
+    void setNeedsAttention(bool needsAttention, const QString& attentionIconName);
+    bool needsAttention() const { return needsAttention_; }
+    QString attentionIconName() const { return attentionIconName_; }
     void setToolTip(const QString& text);
     QString toolTip() const { return toolTip_; }
-    // The menu's entries, read as the host asks for them.
-    void setMenu(QList<QAction*> actions);
 
-    // What the host is told (the D-Bus adaptors read these).
+    // The context menu, read as the host asks for it.
+    DBusMenu& menu() { return *menu_; }
+
     QString id() const { return id_; }
     QString title() const { return title_; }
     QString iconFolder() const { return iconFolder_; }
-    MenuLayout menuLayout() const;
-    bool triggerMenuEntry(int id);
 
 Q_SIGNALS:
     // The user clicked the icon; the host tells where.
     void activated(QPoint at);
     // A host without dbusmenu asks the item to show its menu there.
     void contextMenuRequested(QPoint at);
+    void registeredChanged();
     void iconChanged();
+    void attentionIconChanged();
+    void statusChanged(const QString& status);
     void toolTipChanged();
+
+private Q_SLOTS:
+    // A host came to the watcher: one that turned the item away while it had
+    // none may take it now.
+    void hostRegistered();
 
 private:
     void registerWithWatcher();
+    void registrationAnswered(const QDBusMessage& reply, quint64 attempt);
+    void setRegistered(bool registered);
 
     QDBusConnection bus_;
     QString id_;
@@ -75,14 +84,16 @@ private:
     QString iconFolder_;
     QString service_;
     QString iconName_;
+    QString attentionIconName_;
+    bool needsAttention_ = false;
     QString toolTip_;
-    QList<QPointer<QAction>> actions_;
+    DBusMenu* menu_;
+    QTimer* retry_;
     bool shown_ = false;
+    bool registered_ = false;
+    // Counts the registrations asked for: only the latest one's answer counts.
+    quint64 attempt_ = 0;
+    int failures_ = 0;
 };
 
 }  // namespace Platform
-
-Q_DECLARE_METATYPE(Platform::StatusNotifierItem::MenuLayout)
-
-QDBusArgument& operator<<(QDBusArgument& argument, const Platform::StatusNotifierItem::MenuLayout& layout);
-const QDBusArgument& operator>>(const QDBusArgument& argument, Platform::StatusNotifierItem::MenuLayout& layout);

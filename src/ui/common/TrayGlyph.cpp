@@ -71,9 +71,11 @@ Ink ink(const Tray& tray, const QPalette& palette) {
     const QColor window = opaque(palette.color(QPalette::Active, QPalette::Window));
     if (tray.background) {
         const QColor behind = opaque(*tray.background);
-        QColor base = tray.foreground                                                    ? opaque(*tray.foreground)
-                      : Contrast::ratio(text, behind) >= Contrast::ratio(window, behind) ? text
-                                                                                         : window;
+        // A tray may announce a colour that its own background leaves
+        // unreadable (a theme's text colour on a panel coloured apart).
+        if (tray.foreground && Contrast::ratio(opaque(*tray.foreground), behind) >= minimumContrast)
+            return {opaque(*tray.foreground), std::nullopt};
+        const QColor base = Contrast::ratio(text, behind) >= Contrast::ratio(window, behind) ? text : window;
         return {Contrast::standingOut(base, behind, minimumContrast), std::nullopt};
     }
     if (tray.foreground) return {opaque(*tray.foreground), std::nullopt};

@@ -38,11 +38,11 @@ struct Ink {
     bool operator==(const Ink&) const = default;
 };
 
-// With a known background: the tray's own colour, else whichever of the
-// palette's text and window colours stands further from it, moved just far
-// enough to stand at least minimumContrast:1 from it. With only the tray's
-// colour: that colour. With neither: the palette's text colour with a rim in
-// its window colour.
+// With a known background: the tray's own colour where it stands at least
+// minimumContrast:1 from it, else whichever of the palette's text and window
+// colours stands further from it, moved just far enough to stand
+// minimumContrast:1 from it. With only the tray's colour: that colour. With
+// neither: the palette's text colour with a rim in its window colour.
 Ink ink(const Tray& tray, const QPalette& palette);
 
 // The mean colour of the pixels of `behind` (the screen where the icon

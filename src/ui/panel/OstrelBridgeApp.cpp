@@ -1,6 +1,5 @@
 #include "ui/panel/OstrelBridgeApp.h"
 
-#include "platform/StatusNotifierItem.h"
 #include "ui/common/BridgeGlyph.h"
 #include "ui/common/Focus.h"
 #include "ui/common/FocusRing.h"
@@ -15,22 +14,14 @@
 
 #include <QApplication>
 #include <QCursor>
-#include <QDBusConnection>
 #include <QMenu>
 #include <QScreen>
-#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QVBoxLayout>
 
 OstrelBridgeApp::OstrelBridgeApp(std::unique_ptr<AppModelInterface> model, SetupServices setupServices,
                                  UpdaterInterface* updater, QObject* parent)
-    : QObject(parent),
-      model_(std::move(model)),
-      trayAvailable_([] {
-          return Platform::StatusNotifierItem::hostAvailable(QDBusConnection::sessionBus()) ||
-                 QSystemTrayIcon::isSystemTrayAvailable();
-      }),
-      glyph_(BridgeGlyph::menuBar()) {
+    : QObject(parent), model_(std::move(model)), glyph_(BridgeGlyph::menuBar()) {
     // The application lives in the tray, or in its panel where there is no
     // tray: its other windows come and go.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -81,8 +72,9 @@ OstrelBridgeApp::OstrelBridgeApp(std::unique_ptr<AppModelInterface> model, Setup
         }
     });
     connect(model_.get(), &AppModelInterface::changed, this, &OstrelBridgeApp::followAttention);
+    connect(tray_, &TrayIcon::placeChanged, this, &OstrelBridgeApp::followTray);
 
-    // For a tray probe set by the caller; see watchForTray().
+    // For a tray probe set by the caller, which says nothing when it changes.
     trayWatch_ = new QTimer(this);
     trayWatch_->setInterval(1000);
     connect(trayWatch_, &QTimer::timeout, this, &OstrelBridgeApp::followTray);
@@ -95,54 +87,36 @@ OstrelBridgeApp::~OstrelBridgeApp() {
     setup_.reset();
 }
 
-void OstrelBridgeApp::setTrayProbe(std::function<bool()> trayAvailable) {
-    trayAvailable_ = std::move(trayAvailable);
-    trayProbeSet_ = true;
-}
+void OstrelBridgeApp::setTrayProbe(std::function<bool()> trayAvailable) { trayProbe_ = std::move(trayAvailable); }
 
 void OstrelBridgeApp::setIconFolder(const QString& folder) { tray_->setIconFolder(folder); }
 
-QSystemTrayIcon& OstrelBridgeApp::trayIcon() const { return tray_->systemTrayIcon(); }
-
 void OstrelBridgeApp::start() {
-    popup_ = trayAvailable_();
-    // To a StatusNotifierItem host, or into an X11 tray once one appears.
+    // To a StatusNotifierItem host, or into an X11 tray, once the desktop
+    // has said which it has: at once, or when its bus answers.
     tray_->show();
-    if (popup_) {
-        // A popup closes by itself on a click outside it.
-        panel_->setWindowFlags(Qt::Popup);
-    } else {
-        showPanel();
-        watchForTray();
-    }
-    if (!model_->setupDone()) openSetup();
+    if (const std::optional<bool> tray = trayFound()) settle(*tray);
 }
 
-// A desktop panel may start after the application (both from autostart).
-// Qt settles at start whether a StatusNotifier watcher is on the session bus;
-// after that its answer changes only when an X11 tray window appears, which
-// the X11 platform announces, or when a StatusNotifier host registers with
-// that watcher, which the watcher announces on the bus. So the system is
-// asked again on those announcements alone, and the application wakes for
-// nothing while no tray comes (elsewhere no tray can come). A probe that a
-// caller set may change its answer at any moment: it is asked every second.
-void OstrelBridgeApp::watchForTray() {
-    if (trayProbeSet_) {
-        trayWatch_->start();
-        return;
+std::optional<bool> OstrelBridgeApp::trayFound() const {
+    if (trayProbe_) return trayProbe_();
+    const std::optional<TrayIcon::Place> place = tray_->place();
+    if (!place) return std::nullopt;
+    return *place != TrayIcon::Place::none;
+}
+
+void OstrelBridgeApp::settle(bool tray) {
+    settled_ = true;
+    if (tray) {
+        becomePopup();
+    } else {
+        showPanel();
+        // A desktop panel may start after the application (both from
+        // autostart). The tray icon says when one comes; a probe that a
+        // caller set may change its answer at any moment.
+        if (trayProbe_) trayWatch_->start();
     }
-    // The platform's native interface is a QObject (its only base) whose
-    // class Qt does not publish; its X11 form has the signal. Qt's own tray
-    // icon connects to it by name the same way.
-    auto* platform = static_cast<QObject*>(static_cast<void*>(QGuiApplication::platformNativeInterface()));
-    if (platform && platform->metaObject()->indexOfSignal("systemTrayWindowChanged(QScreen*)") >= 0)
-        connect(platform, SIGNAL(systemTrayWindowChanged(QScreen*)), this, SLOT(followTray()));
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (bus.isConnected()) {
-        const QString watcher = QStringLiteral("org.kde.StatusNotifierWatcher");
-        bus.connect(watcher, QStringLiteral("/StatusNotifierWatcher"), watcher,
-                    QStringLiteral("StatusNotifierHostRegistered"), this, SLOT(followTray()));
-    }
+    if (!model_->setupDone()) openSetup();
 }
 
 void OstrelBridgeApp::present() {
@@ -154,11 +128,21 @@ void OstrelBridgeApp::present() {
 }
 
 void OstrelBridgeApp::followTray() {
-    if (popup_ || !trayAvailable_()) return;
+    const std::optional<bool> tray = trayFound();
+    if (!tray) return;
+    if (!settled_) {
+        settle(*tray);
+    } else if (*tray && !popup_) {
+        becomePopup();
+    }
+}
+
+void OstrelBridgeApp::becomePopup() {
     trayWatch_->stop();
     popup_ = true;
-    // A panel the user is looking at stays a window until it is closed;
-    // showPanel() turns it into the popup the next time.
+    // A popup closes by itself on a click outside it. A panel the user is
+    // looking at stays a window until it is closed; showPanel() turns it
+    // into the popup the next time.
     if (!panel_->isVisible()) panel_->setWindowFlags(Qt::Popup);
 }
 

@@ -9,10 +9,10 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class PanelView;
 class QMenu;
-class QSystemTrayIcon;
 class QTimer;
 class TrayIcon;
 class QWidget;
@@ -33,10 +33,9 @@ public:
                     UpdaterInterface* updater = nullptr, QObject* parent = nullptr);
     ~OstrelBridgeApp() override;
 
-    // Where to ask whether the desktop has a tray; the system unless set.
-    // Set before start(). A probe set here is asked again every second
-    // while there is no tray; the system is asked again only when the
-    // desktop announces a tray.
+    // Where to ask whether the desktop has a tray; the tray icon's own
+    // finding unless set. Set before start(). A probe set here is asked at
+    // once, and again every second while there is no tray.
     void setTrayProbe(std::function<bool()> trayAvailable);
 
     // The folder a StatusNotifierItem host finds the tray icons in; the one
@@ -44,8 +43,9 @@ public:
     void setIconFolder(const QString& folder);
 
     // Shows the tray icon (or, where the desktop has no tray, the panel as a
-    // window) and the setup window unless setup was done. A tray that
-    // appears later is followed: the panel becomes its popup.
+    // window) and the setup window unless setup was done, once the desktop
+    // has said whether it has a tray. A tray that appears later is followed:
+    // the panel becomes its popup.
     void start();
 
     // Comes forward when the user starts the application again: the setup
@@ -61,8 +61,6 @@ public:
     PanelView& panel() const { return *panel_; }
     QWidget& settingsWindow() const { return *settings_; }
     SetupWindow& setupWindow() const { return *setup_; }
-    // The icon as an X11 tray shows it.
-    QSystemTrayIcon& trayIcon() const;
     TrayIcon& tray() const { return *tray_; }
     // Whether the panel opens as a popup under the tray icon.
     bool panelIsPopup() const { return popup_; }
@@ -70,11 +68,13 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private Q_SLOTS:
-    void followTray();
-
 private:
-    void watchForTray();
+    void followTray();
+    // What the desktop has, as far as it is known: a tray, none, or not yet said.
+    std::optional<bool> trayFound() const;
+    // The panel's form, once the desktop has said whether it has a tray.
+    void settle(bool tray);
+    void becomePopup();
     void followAttention();
     // The tray icon and its tooltip for the current attention state.
     void showAttention();
@@ -88,8 +88,8 @@ private:
     void placePanel();
 
     std::unique_ptr<AppModelInterface> model_;
-    std::function<bool()> trayAvailable_;
-    bool trayProbeSet_ = false;
+    std::function<bool()> trayProbe_;
+    bool settled_ = false;
     bool popup_ = false;
     QTimer* trayWatch_;
     std::unique_ptr<PanelView> panel_;

@@ -1,8 +1,11 @@
 #include "ui/panel/TrayIcon.h"
 
+#include "platform/StatusNotifierHostWatch.h"
 #include "platform/StatusNotifierItem.h"
+#include "platform/X11Tray.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDBusConnection>
 #include <QDir>
 #include <QImage>
@@ -13,26 +16,28 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
-namespace {
-
-const QString watcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
-
-}  // namespace
+std::optional<TrayIcon::Place> TrayIcon::choose(std::optional<bool> host, bool x11Tray, std::optional<Place> current) {
+    // An icon handed to a host stays its item: a panel that restarts brings
+    // its host back and the item registers again, and Qt's tray icon can't
+    // always go back to an X11 tray once a host was there.
+    if (current == Place::statusNotifier || host == true) return Place::statusNotifier;
+    // Until the bus answers, an X11 tray may yet give way to a host.
+    if (!host) return std::nullopt;
+    return x11Tray ? Place::x11 : Place::none;
+}
 
 TrayIcon::TrayIcon(QMenu& menu, QObject* parent)
     : QObject(parent),
       menu_(menu),
       iconFolder_(defaultIconFolder()),
-      systemTray_(new QSystemTrayIcon(this)),
-      trayColors_(new Platform::TrayColors(this)),
+      x11Tray_(new Platform::X11Tray(this)),
       ink_(TrayGlyph::ink({}, QGuiApplication::palette())),
       plain_(TrayGlyph::icon(TrayGlyph::plainArt(), ink_)),
       warningIcon_(TrayGlyph::icon(TrayGlyph::warningArt(), ink_)) {
-    systemTray_->setContextMenu(&menu_);
-    connect(systemTray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger) emit triggered();
+    connect(x11Tray_, &Platform::X11Tray::changed, this, [this] {
+        follow();
+        scheduleRecolour();
     });
-    connect(trayColors_, &Platform::TrayColors::changed, this, &TrayIcon::scheduleRecolour);
     // The palette's changes, and each time the X11 tray shows the icon anew
     // (the only moment what lies behind it can have changed).
     qApp->installEventFilter(this);
@@ -48,57 +53,81 @@ void TrayIcon::setState(bool warning, const QString& toolTip) {
     warning_ = warning;
     toolTip_ = toolTip;
     applyIcon();
-    systemTray_->setToolTip(toolTip);
+    if (systemTray_) systemTray_->setToolTip(toolTip);
     if (item_) item_->setToolTip(toolTip);
 }
 
 void TrayIcon::applyIcon() {
-    systemTray_->setIcon(warning_ ? warningIcon_ : plain_);
-    if (item_) item_->setIconName(QString::fromLatin1(warning_ ? TrayGlyph::warningName : TrayGlyph::plainName));
+    if (systemTray_) systemTray_->setIcon(icon());
+    if (!item_) return;
+    item_->setIconName(QString::fromLatin1(warning_ ? TrayGlyph::warningName : TrayGlyph::plainName));
+    item_->setNeedsAttention(warning_, QString::fromLatin1(TrayGlyph::warningName));
 }
 
 void TrayIcon::show() {
-    if (shown_) return;
-    shown_ = true;
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (bus.isConnected()) {
-        bus.connect(watcherService, QStringLiteral("/StatusNotifierWatcher"), watcherService,
-                    QStringLiteral("StatusNotifierHostRegistered"), this, SLOT(followHost()));
-    }
-    if (Platform::StatusNotifierItem::hostAvailable(bus) && showToHost()) return;
-    // Qt shows the icon by itself once an X11 tray appears.
-    systemTray_->show();
-    trayColors_->refresh();
+    if (hostWatch_) return;
+    hostWatch_ = new Platform::StatusNotifierHostWatch(QDBusConnection::sessionBus(), this);
+    connect(hostWatch_, &Platform::StatusNotifierHostWatch::changed, this, &TrayIcon::follow);
+    follow();
 }
 
-// A desktop panel that starts after the application brings its host later.
-void TrayIcon::followHost() {
-    if (item_ || !Platform::StatusNotifierItem::hostAvailable(QDBusConnection::sessionBus())) return;
-    if (showToHost()) systemTray_->hide();
+void TrayIcon::follow() {
+    if (!hostWatch_) return;
+    std::optional<Place> next = choose(hostWatch_->available(), x11Tray_->present(), place_);
+    if (next == place_) return;
+    if (next == Place::statusNotifier && !showToHost()) next = choose(false, x11Tray_->present(), std::nullopt);
+    if (next == Place::x11) showInX11Tray();
+    // Always one icon: the host's, or the one Qt docks into an X11 tray
+    // whenever there is one.
+    if (next == Place::statusNotifier && systemTray_) systemTray_->hide();
+    if (next == place_) return;
+    place_ = next;
+    emit placeChanged();
 }
 
 bool TrayIcon::showToHost() {
+    if (item_) return true;
     auto* item = new Platform::StatusNotifierItem(QDBusConnection::sessionBus(), QStringLiteral("ostrel-bridge"),
                                                   QStringLiteral("Ostrel Bridge"), iconFolder_, this);
-    item->setMenu(menu_.actions());
-    item->setToolTip(toolTip_);
-    item->setIconName(QString::fromLatin1(warning_ ? TrayGlyph::warningName : TrayGlyph::plainName));
+    item->menu().setActions(menu_.actions());
+    // A host names no place for its icon but where it was clicked; the
+    // pointer that opens the menu stands on the icon too.
     connect(item, &Platform::StatusNotifierItem::activated, this, [this](QPoint at) {
-        clickedAt_ = at;
+        hostPoint_ = at;
         emit triggered();
     });
-    connect(item, &Platform::StatusNotifierItem::contextMenuRequested, this, [this](QPoint at) { menu_.popup(at); });
+    connect(&item->menu(), &Platform::DBusMenu::aboutToShow, this, [this] { hostPoint_ = QCursor::pos(); });
+    connect(item, &Platform::StatusNotifierItem::contextMenuRequested, this, [this](QPoint at) {
+        hostPoint_ = at;
+        menu_.popup(at);
+    });
     if (!item->show()) {
         delete item;
         return false;
     }
     item_ = item;
+    applyIcon();
+    item_->setToolTip(toolTip_);
     return true;
 }
 
+void TrayIcon::showInX11Tray() {
+    if (systemTray_) return;
+    systemTray_ = new QSystemTrayIcon(this);
+    systemTray_->setContextMenu(&menu_);
+    connect(systemTray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger) emit triggered();
+    });
+    systemTray_->setIcon(icon());
+    systemTray_->setToolTip(toolTip_);
+    // Qt docks it into the tray now and into every tray that comes later.
+    systemTray_->show();
+    x11Tray_->refresh();
+}
+
 QRect TrayIcon::geometry() const {
-    if (item_) return clickedAt_ ? QRect(*clickedAt_, QSize(1, 1)) : QRect();
-    return systemTray_->geometry();
+    if (place_ == Place::statusNotifier) return hostPoint_ ? QRect(*hostPoint_, QSize(1, 1)) : QRect();
+    return systemTray_ ? systemTray_->geometry() : QRect();
 }
 
 bool TrayIcon::eventFilter(QObject* watched, QEvent* event) {
@@ -125,8 +154,8 @@ void TrayIcon::scheduleRecolour() {
 
 void TrayIcon::recolour() {
     recolourPending_ = false;
-    if (item_) return;
-    const Platform::TrayColors::Announced announced = trayColors_->announced();
+    if (place_ == Place::statusNotifier) return;
+    const Platform::X11Tray::Announced announced = x11Tray_->announced();
     TrayGlyph::Tray tray{std::nullopt, announced.foreground};
     if (!announced.translucent) tray.background = background();
     const TrayGlyph::Ink ink = TrayGlyph::ink(tray, QGuiApplication::palette());
@@ -139,16 +168,18 @@ void TrayIcon::recolour() {
 
 // The screen where the icon stands, less the pixels its own drawing covers.
 std::optional<QColor> TrayIcon::background() const {
-    const QRect place = systemTray_->geometry();
+    const QRect place = systemTray_ ? systemTray_->geometry() : QRect();
     QScreen* screen = place.isEmpty() ? nullptr : QGuiApplication::screenAt(place.center());
     if (!screen) return std::nullopt;
-    const QPixmap behind = screen->grabWindow(0, place.x(), place.y(), place.width(), place.height());
+    // The screen reads its pixels from its own top-left corner.
+    const QPoint at = place.topLeft() - screen->geometry().topLeft();
+    const QPixmap behind = screen->grabWindow(0, at.x(), at.y(), place.width(), place.height());
     QImage drawn(behind.size(), QImage::Format_ARGB32_Premultiplied);
     drawn.setDevicePixelRatio(behind.devicePixelRatio());
     drawn.fill(Qt::transparent);
     {
         QPainter painter(&drawn);
-        systemTray_->icon().paint(&painter, QRect(QPoint(), place.size()));
+        icon().paint(&painter, QRect(QPoint(), place.size()));
     }
     return TrayGlyph::background(behind.toImage(), drawn);
 }

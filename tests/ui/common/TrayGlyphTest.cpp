@@ -47,6 +47,12 @@ TEST(TrayGlyph, InkStandsOutFromAKnownTrayInEitherPalette) {
         {"light app, orange tray", lightApp, orangeTray, {}, QColor(Qt::black)},
         {"dark app, orange tray", darkApp, orangeTray, {}, QColor(0x2a, 0x2a, 0x2a)},
         {"the tray's colour, far enough", lightApp, darkTray, QColor(0xd0, 0xd0, 0xd0), QColor(0xd0, 0xd0, 0xd0)},
+        // A light theme's text colour announced by a panel coloured dark: the
+        // pixels decide, as without an announced colour.
+        {"the tray's colour too close to its background", lightApp, darkTray, QColor(0x30, 0x30, 0x30),
+         QColor(0xef, 0xef, 0xef)},
+        {"xfce's #2e3436 on its dark panel", lightApp, QColor(0x3c, 0x3c, 0x3c), QColor(0x2e, 0x34, 0x36),
+         QColor(0xef, 0xef, 0xef)},
     };
     for (const auto& c : cases) {
         const TrayGlyph::Ink ink = TrayGlyph::ink({c.background, c.foreground}, c.palette);
@@ -56,7 +62,8 @@ TEST(TrayGlyph, InkStandsOutFromAKnownTrayInEitherPalette) {
     }
 }
 
-// Palette colours or a tray colour too close to the tray are moved just to 3:1.
+// Palette colours too close to the tray are moved just to 3:1, whatever
+// colour the tray announces that its background leaves unreadable.
 TEST(TrayGlyph, InkTooCloseToTheTrayIsMovedJustFarEnough) {
     const struct {
         const char* what;
@@ -65,7 +72,8 @@ TEST(TrayGlyph, InkTooCloseToTheTrayIsMovedJustFarEnough) {
         std::optional<QColor> foreground;
     } cases[] = {
         {"grey palette on a grey tray", palette(QColor(0x70, 0x70, 0x70), QColor(0x90, 0x90, 0x90)), greyTray, {}},
-        {"the tray's colour close to its background", lightApp, darkTray, QColor(0x30, 0x30, 0x30)},
+        {"the same with an unreadable colour announced", palette(QColor(0x70, 0x70, 0x70), QColor(0x90, 0x90, 0x90)),
+         greyTray, QColor(0x88, 0x88, 0x88)},
     };
     for (const auto& c : cases) {
         const QColor ink = TrayGlyph::ink({c.background, c.foreground}, c.palette).colour;
@@ -151,7 +159,8 @@ TEST(TrayGlyph, OutlineCoversWhatTheArtDraws) {
 TEST(TrayGlyph, SymbolicFileIsOneTextColouredPath) {
     const QString svg = TrayGlyph::svg(Symbols::outline(TrayGlyph::plainArt()), QSizeF(22, 18));
     EXPECT_TRUE(svg.startsWith("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"22\" height=\"18\""));
-    EXPECT_TRUE(svg.contains("<style id=\"current-color-scheme\" type=\"text/css\">.ColorScheme-Text { color:#767676; }"));
+    EXPECT_TRUE(
+        svg.contains("<style id=\"current-color-scheme\" type=\"text/css\">.ColorScheme-Text { color:#767676; }"));
     EXPECT_EQ(svg.count("<path "), 1);
     EXPECT_TRUE(svg.contains("<path class=\"ColorScheme-Text\" style=\"fill:currentColor\""));
     EXPECT_FALSE(svg.contains("stroke"));

@@ -1,6 +1,7 @@
 #include "ui/panel/OstrelBridgeApp.h"
 #include "ui/panel/PanelView.h"
 #include "ui/panel/PanelWidgets.h"
+#include "ui/panel/TrayIcon.h"
 
 #include "support/TestApplication.h"
 #include "ui/common/FakeAppModel.h"
@@ -17,7 +18,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
-#include <QSystemTrayIcon>
 #include <QTabBar>
 #include <QTimer>
 
@@ -400,6 +400,7 @@ int runLoop(std::function<void()> step) {
 TEST(OstrelBridgeApp, SetupWindowOpensAtLaunchUntilSetupIsDone) {
     for (const bool done : {false, true}) {
         TestApp app(done);
+        app.app.setTrayProbe([] { return false; });
         app.app.start();
         QWidget& setup = app.app.setupWindow();
         EXPECT_EQ(setup.windowTitle(), QString("Set up Ostrel Bridge"));
@@ -407,9 +408,7 @@ TEST(OstrelBridgeApp, SetupWindowOpensAtLaunchUntilSetupIsDone) {
         EXPECT_EQ(setup.isVisible(), !done);
         EXPECT_FALSE(app.app.settingsWindow().isVisible());
         // Without a tray the panel stands as a window of its own.
-        if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-            EXPECT_TRUE(app.app.panel().isVisible());
-        }
+        EXPECT_TRUE(app.app.panel().isVisible());
     }
 }
 
@@ -504,7 +503,7 @@ TEST(OstrelBridgeApp, AMinimisedWindowIsRestoredWhenAskedFor) {
 TEST(OstrelBridgeApp, TrayIconChangesOnlyWhenAttentionChanges) {
     TestApp app;
     FakeAppModel& model = *app.model;
-    QSystemTrayIcon& tray = app.app.trayIcon();
+    TrayIcon& tray = app.app.tray();
     const qint64 glyph = tray.icon().cacheKey();
 
     // Advice alone leaves the glyph.

@@ -1,7 +1,9 @@
+#include "platform/DBusMenu.h"
 #include "platform/StatusNotifierItem.h"
 #include "ui/common/TrayGlyph.h"
 #include "ui/panel/OstrelBridgeApp.h"
 #include "ui/panel/PanelView.h"
+#include "ui/panel/TrayIcon.h"
 
 #include "platform/SystemTestSupport.h"
 #include "support/TestApplication.h"
@@ -11,21 +13,53 @@
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QDBusObjectPath>
+#include <QDBusPendingCall>
 #include <QDBusVariant>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPainterPath>
-#include <QDBusPendingCall>
-#include <QThread>
+#include <QTimer>
 
-#include <mutex>
+#include <chrono>
+
+using namespace std::chrono_literals;
 
 namespace {
 
-// Stands in for a desktop's tray: a StatusNotifierWatcher with a host that
-// shows items, writing down who registered.
+// (isvu): a click as dbusmenu hosts send it.
+struct Click {
+    int id = 0;
+    QString eventId = QStringLiteral("clicked");
+    QDBusVariant data{QString()};
+    uint timestamp = 0;
+};
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Click)
+
+QDBusArgument& operator<<(QDBusArgument& argument, const Click& click) {
+    argument.beginStructure();
+    argument << click.id << click.eventId << click.data << click.timestamp;
+    argument.endStructure();
+    return argument;
+}
+const QDBusArgument& operator>>(const QDBusArgument& argument, Click& click) {
+    argument.beginStructure();
+    argument >> click.id >> click.eventId >> click.data >> click.timestamp;
+    argument.endStructure();
+    return argument;
+}
+
+namespace {
+
+// The watcher of a desktop panel's tray, as the ones users run behave: its
+// host is registered with it from the start and it never says so (xfce's and
+// LXQt's), and it may take its bus name a while before it exports its
+// object (gtk-sni-tray's, about 300 ms). It writes down who registered.
 class FakeWatcher : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
@@ -35,77 +69,110 @@ public:
     bool hostRegistered() const { return true; }
     int protocolVersion() const { return 0; }
 
-    // The bus name the item registered from, and the name it gave.
-    std::vector<std::pair<QString, QString>> registered() const {
-        std::lock_guard lock(mutex_);
-        return registered_;
-    }
+    // The bus name each item registered from, and the name it gave.
+    std::vector<std::pair<QString, QString>> registered;
 
 public slots:
-    void RegisterStatusNotifierItem(const QString& service) {
-        std::lock_guard lock(mutex_);
-        registered_.emplace_back(message().service(), service);
-    }
+    void RegisterStatusNotifierItem(const QString& service) { registered.emplace_back(message().service(), service); }
     void RegisterStatusNotifierHost(const QString&) {}
+};
+
+// One run of a desktop panel: a connection of its own that takes the
+// watcher's name at once and exports the watcher `exportAfter` later. Its
+// name goes with it.
+class Panel {
+public:
+    Panel(const QString& address, std::chrono::milliseconds exportAfter)
+        : name_(QStringLiteral("panel-%1").arg(++runs_)), connection_(QDBusConnection::connectToBus(address, name_)) {
+        EXPECT_TRUE(connection_.registerService(QStringLiteral("org.kde.StatusNotifierWatcher")));
+        QTimer::singleShot(exportAfter, &watcher, [this] {
+            EXPECT_TRUE(
+                connection_.registerObject(QStringLiteral("/StatusNotifierWatcher"), &watcher,
+                                           QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties));
+        });
+    }
+    ~Panel() {
+        connection_.unregisterObject(QStringLiteral("/StatusNotifierWatcher"));
+        QDBusConnection::disconnectFromBus(name_);
+    }
+
+    FakeWatcher watcher;
 
 private:
-    mutable std::mutex mutex_;
-    std::vector<std::pair<QString, QString>> registered_;
+    static inline int runs_ = 0;
+    QString name_;
+    QDBusConnection connection_;
 };
 
 // What the host hears from the item.
-class SignalCount : public QObject {
+class Heard : public QObject {
     Q_OBJECT
 public:
-    int newIcon = 0;
+    QStringList signals_;
 public slots:
-    void onNewIcon() { ++newIcon; }
+    void onSignal(const QDBusMessage& message) { signals_.push_back(message.member()); }
 };
 
 using Problem = AppModelInterface::Problem;
 
+// The application's session bus is made once per process: every test of
+// this program talks on the same private bus.
 class StatusNotifierTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    static void SetUpTestSuite() {
         testApp<QApplication>();
-        OSTREL_REQUIRE_PEER(!PrivateBus::program().isEmpty(), "dbus-daemon");
-        ASSERT_TRUE(bus_.start());
+        qDBusRegisterMetaType<Click>();
+        qDBusRegisterMetaType<QList<Click>>();
+        if (PrivateBus::program().isEmpty()) return;
+        bus_ = new PrivateBus;
+        if (!bus_->start()) return;
         // The application talks to its session bus: this one.
-        qputenv("DBUS_SESSION_BUS_ADDRESS", bus_.address().toUtf8());
-        watcherThread_.start();
-        watcher_ = std::make_unique<FakeWatcher>();
-        watcher_->moveToThread(&watcherThread_);
-        auto tray = QDBusConnection::connectToBus(bus_.address(), QStringLiteral("tray"));
-        ASSERT_TRUE(tray.registerService(QStringLiteral("org.kde.StatusNotifierWatcher")));
-        ASSERT_TRUE(tray.registerObject(QStringLiteral("/StatusNotifierWatcher"), watcher_.get(),
-                                        QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties));
-        host_ = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(bus_.address(), QStringLiteral("host")));
-        ASSERT_TRUE(host_->isConnected());
+        qputenv("DBUS_SESSION_BUS_ADDRESS", bus_->address().toUtf8());
     }
 
-    void TearDown() override {
-        QDBusConnection::disconnectFromBus(QStringLiteral("tray"));
-        QDBusConnection::disconnectFromBus(QStringLiteral("host"));
-        watcherThread_.quit();
-        watcherThread_.wait();
+    void SetUp() override {
+        OSTREL_REQUIRE_PEER(!PrivateBus::program().isEmpty(), "dbus-daemon");
+        ASSERT_FALSE(bus_->address().isEmpty());
+        host_ = QDBusConnection::connectToBus(bus_->address(), QStringLiteral("host"));
+        ASSERT_TRUE(host_.isConnected());
     }
 
-    // A property of the item as the host reads it.
-    QVariant property(const QString& name) {
-        const QDBusMessage reply = call(QStringLiteral("/StatusNotifierItem"),
-                                        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
-                                        {QStringLiteral("org.kde.StatusNotifierItem"), name});
-        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << name.toStdString() << reply.errorMessage().toStdString();
-        return reply.arguments().isEmpty() ? QVariant() : reply.arguments().constFirst().value<QDBusVariant>().variant();
+    void TearDown() override { QDBusConnection::disconnectFromBus(QStringLiteral("host")); }
+
+    // The application, set up, with its icons where the build puts them.
+    std::unique_ptr<OstrelBridgeApp> startApp() {
+        model_ = new FakeAppModel;
+        model_->state.setupDone = true;
+        auto app = std::make_unique<OstrelBridgeApp>(std::unique_ptr<AppModelInterface>(model_), SetupServices::live());
+        app->setIconFolder(bundleIconFolder());
+        app->start();
+        return app;
+    }
+
+    // The icon folder inside the application directory, as the built
+    // application has it.
+    static QString bundleIconFolder() {
+        return QDir::cleanPath(QFileInfo(QStringLiteral(OSTREL_BRIDGE_EXECUTABLE)).path() +
+                               QStringLiteral("/../Resources/icons"));
     }
 
     QDBusMessage call(const QString& path, const QString& interface, const QString& method, QVariantList arguments) {
         QDBusMessage message = QDBusMessage::createMethodCall(service_, path, interface, method);
         message.setArguments(arguments);
         // Answered while this thread runs the application's events.
-        QDBusPendingCall pending = host_->asyncCall(message);
+        QDBusPendingCall pending = host_.asyncCall(message);
         runUntil([&] { return pending.isFinished(); });
         return pending.reply();
+    }
+
+    // A property of the item as the host reads it.
+    QVariant property(const QString& name) {
+        const QDBusMessage reply =
+            call(QStringLiteral("/StatusNotifierItem"), QStringLiteral("org.freedesktop.DBus.Properties"),
+                 QStringLiteral("Get"), {QStringLiteral("org.kde.StatusNotifierItem"), name});
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << name.toStdString() << reply.errorMessage().toStdString();
+        return reply.arguments().isEmpty() ? QVariant()
+                                           : reply.arguments().constFirst().value<QDBusVariant>().variant();
     }
 
     // The tooltip's title: (sa(iiay)ss).
@@ -128,31 +195,41 @@ protected:
         return title;
     }
 
-    PrivateBus bus_;
-    QThread watcherThread_;
-    std::unique_ptr<FakeWatcher> watcher_;
-    std::unique_ptr<QDBusConnection> host_;
+    // The menu's entries by label, as a dbusmenu host lays it out.
+    std::map<QString, int> menuEntries() {
+        const QDBusMessage reply = call("/MenuBar", "com.canonical.dbusmenu", "GetLayout", {0, -1, QStringList()});
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+        Platform::DBusMenu::Entry root;
+        reply.arguments().at(1).value<QDBusArgument>() >> root;
+        std::map<QString, int> entries;
+        for (const auto& entry : root.children)
+            entries[entry.properties.value("type").toString() == "separator"
+                        ? "—"
+                        : entry.properties.value("label").toString()] = entry.id;
+        return entries;
+    }
+
+    // A click as xfce's and gtk-sni-tray's libdbusmenu send it: in a group.
+    QDBusMessage click(int id) {
+        return call("/MenuBar", "com.canonical.dbusmenu", "EventGroup", {QVariant::fromValue(QList<Click>{{id}})});
+    }
+
+    static inline PrivateBus* bus_ = nullptr;
+    QDBusConnection host_{QString()};
+    FakeAppModel* model_ = nullptr;
     QString service_;
 };
 
-// The icon folder inside the application directory, as the built
-// application has it.
-QString bundleIconFolder() {
-    return QDir::cleanPath(QFileInfo(QStringLiteral(OSTREL_BRIDGE_EXECUTABLE)).path() +
-                           QStringLiteral("/../Resources/icons"));
-}
-
-TEST_F(StatusNotifierTest, TheHostGetsTheSymbolicIconItsFolderTheMenuAndTheClicks) {
-    auto* model = new FakeAppModel;
-    model->state.setupDone = true;
-    OstrelBridgeApp app(std::unique_ptr<AppModelInterface>(model), SetupServices::live());
-    app.setIconFolder(bundleIconFolder());
-    app.start();
-    EXPECT_TRUE(app.panelIsPopup());
+TEST_F(StatusNotifierTest, TheHostGetsTheSymbolicIconItsFolderTheStatusTheMenuAndTheClicks) {
+    Panel panel(bus_->address(), 0ms);
+    const auto app = startApp();
+    ASSERT_TRUE(runUntil([&] { return app->tray().place() == TrayIcon::Place::statusNotifier; }));
+    EXPECT_TRUE(app->panelIsPopup());
 
     // Registered with the watcher under its own name, from its own connection.
-    ASSERT_TRUE(runUntil([&] { return !watcher_->registered().empty(); }));
-    const auto [sender, name] = watcher_->registered().front();
+    ASSERT_TRUE(runUntil([&] { return !panel.watcher.registered.empty(); }));
+    const auto [sender, name] = panel.watcher.registered.front();
+    EXPECT_EQ(sender, QDBusConnection::sessionBus().baseService());
     EXPECT_TRUE(name.startsWith("org.kde.StatusNotifierItem-")) << name.toStdString();
     service_ = name;
 
@@ -172,50 +249,79 @@ TEST_F(StatusNotifierTest, TheHostGetsTheSymbolicIconItsFolderTheMenuAndTheClick
     EXPECT_EQ(property("Title").toString(), QString("Ostrel Bridge"));
     EXPECT_EQ(property("Status").toString(), QString("Active"));
     EXPECT_FALSE(property("ItemIsMenu").toBool());
-    const QString menuPath = property("Menu").value<QDBusObjectPath>().path();
-    EXPECT_EQ(menuPath, QString("/MenuBar"));
+    EXPECT_EQ(property("Menu").value<QDBusObjectPath>().path(), QString("/MenuBar"));
 
-    // The menu, as a dbusmenu host lays it out.
-    const QDBusMessage layoutReply =
-        call(menuPath, "com.canonical.dbusmenu", "GetLayout", {0, -1, QStringList()});
-    ASSERT_EQ(layoutReply.type(), QDBusMessage::ReplyMessage) << layoutReply.errorMessage().toStdString();
-    Platform::StatusNotifierItem::MenuLayout layout;
-    layoutReply.arguments().at(1).value<QDBusArgument>() >> layout;
-    std::vector<std::string> entries;
-    int settingsId = 0;
-    for (const auto& entry : layout.children) {
-        const QString label = entry.properties.value("label").toString();
-        entries.push_back(entry.properties.value("type").toString() == "separator" ? "—" : label.toStdString());
-        if (label == QString("Settings…")) settingsId = entry.id;
-    }
-    EXPECT_EQ(entries, (std::vector<std::string>{"Ostrel Bridge", "Settings…", "—", "Quit"}));
-    call(menuPath, "com.canonical.dbusmenu", "Event", {settingsId, QString("clicked"),
-                                                      QVariant::fromValue(QDBusVariant(QString())), 0u});
-    EXPECT_TRUE(runUntil([&] { return app.settingsWindow().isVisible(); }));
-    app.settingsWindow().hide();
+    // The menu, and a click on "Settings…" as hosts send it.
+    const auto entries = menuEntries();
+    EXPECT_EQ(entries.size(), 4u);
+    ASSERT_TRUE(entries.count("Settings…"));
+    const QDBusMessage clicked = click(entries.at("Settings…"));
+    EXPECT_EQ(clicked.type(), QDBusMessage::ReplyMessage) << clicked.errorMessage().toStdString();
+    EXPECT_TRUE(runUntil([&] { return app->settingsWindow().isVisible(); }));
+    app->settingsWindow().hide();
 
-    // The warning: a new icon name, announced, and said in words.
-    SignalCount heard;
-    ASSERT_TRUE(host_->connect(service_, "/StatusNotifierItem", "org.kde.StatusNotifierItem", "NewIcon", &heard,
-                               SLOT(onNewIcon())));
-    model->problemsValue = {{Problem::Kind::macSlept(), Problem::Severity::blocking, "Stopped.", std::nullopt}};
-    emit model->changed();
-    EXPECT_TRUE(runUntil([&] { return heard.newIcon == 1; }));
+    // The warning: a new icon name and status, announced, and said in words.
+    Heard heard;
+    for (const char* signal : {"NewIcon", "NewStatus"})
+        ASSERT_TRUE(host_.connect(service_, "/StatusNotifierItem", "org.kde.StatusNotifierItem", signal, &heard,
+                                  SLOT(onSignal(QDBusMessage))));
+    model_->problemsValue = {{Problem::Kind::macSlept(), Problem::Severity::blocking, "Stopped.", std::nullopt}};
+    emit model_->changed();
+    EXPECT_TRUE(runUntil([&] { return heard.signals_.size() == 2; }));
     EXPECT_EQ(property("IconName").toString(), QString(TrayGlyph::warningName));
+    EXPECT_EQ(property("Status").toString(), QString("NeedsAttention"));
+    EXPECT_EQ(property("AttentionIconName").toString(), QString(TrayGlyph::warningName));
     EXPECT_EQ(toolTipTitle(), QString("Ostrel Bridge · Needs attention"));
-    model->problemsValue.clear();
-    emit model->changed();
-    EXPECT_TRUE(runUntil([&] { return heard.newIcon == 2; }));
+    model_->problemsValue.clear();
+    emit model_->changed();
+    EXPECT_TRUE(runUntil([&] { return heard.signals_.size() == 4; }));
     EXPECT_EQ(property("IconName").toString(), QString(TrayGlyph::plainName));
+    EXPECT_EQ(property("Status").toString(), QString("Active"));
 
     // A click on the icon opens the panel beside the place the host names,
     // and a second one closes it.
     const QDBusMessage activated = call("/StatusNotifierItem", "org.kde.StatusNotifierItem", "Activate", {40, 12});
     EXPECT_EQ(activated.type(), QDBusMessage::ReplyMessage) << activated.errorMessage().toStdString();
-    EXPECT_TRUE(runUntil([&] { return app.panel().isVisible(); }));
-    EXPECT_LE(std::abs(app.panel().frameGeometry().top() - 12), 40);
+    EXPECT_TRUE(runUntil([&] { return app->panel().isVisible(); }));
+    EXPECT_LE(std::abs(app->panel().frameGeometry().top() - 12), 40);
     call("/StatusNotifierItem", "org.kde.StatusNotifierItem", "Activate", {40, 12});
-    EXPECT_TRUE(runUntil([&] { return !app.panel().isVisible(); }));
+    EXPECT_TRUE(runUntil([&] { return !app->panel().isVisible(); }));
+
+    // "Quit" in the menu ends the application.
+    QTimer::singleShot(0, [&] { click(entries.at("Quit")); });
+    QTimer guard;
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    guard.start(10s);
+    EXPECT_EQ(QApplication::exec(), 0);
+}
+
+// Panels that users run start after the application at login, take their
+// bus name before they can answer, and start again while it runs: the item
+// ends up with whichever watcher owns the name, and the panel becomes the
+// icon's popup once one is there.
+TEST_F(StatusNotifierTest, TheIconGoesToEveryPanelThatComesOrComesBack) {
+    const auto app = startApp();
+    ASSERT_TRUE(runUntil([&] { return app->tray().place().has_value(); }));
+    EXPECT_EQ(app->tray().place(), TrayIcon::Place::none);
+    EXPECT_FALSE(app->panelIsPopup());
+    EXPECT_TRUE(app->panel().isVisible());
+    app->panel().hide();
+
+    for (int run = 0; run < 3; ++run) {
+        // A panel whose host is registered from the start and says nothing,
+        // and whose watcher answers 300 ms after it took the name.
+        Panel panel(bus_->address(), 300ms);
+        ASSERT_TRUE(runUntil([&] { return !panel.watcher.registered.empty(); })) << "run " << run;
+        EXPECT_EQ(panel.watcher.registered.front().first, QDBusConnection::sessionBus().baseService());
+        EXPECT_EQ(app->tray().place(), TrayIcon::Place::statusNotifier);
+        EXPECT_TRUE(app->panelIsPopup());
+        EXPECT_TRUE(runUntil([&] { return app->tray().statusNotifierItem()->isRegistered(); }));
+        runUntil([] { return false; }, 200ms);
+        EXPECT_EQ(panel.watcher.registered.size(), 1u) << "registered once with each watcher";
+    }
+    // Between two panels the item waits for the next, registered with none.
+    EXPECT_TRUE(runUntil([&] { return !app->tray().statusNotifierItem()->isRegistered(); }));
+    EXPECT_EQ(app->tray().place(), TrayIcon::Place::statusNotifier);
 }
 
 }  // namespace

@@ -58,15 +58,15 @@ TEST(TrayIcon, GlyphsStandOutFromLightAndDarkTraysInEitherPalette) {
     testApp<QApplication>();
     const QColor darkTray(0x1f, 0x1f, 0x1f);
     const QColor lightTray(0xdc, 0xda, 0xd5);
-    for (const QPalette& app : {palette(Qt::black, QColor(0xef, 0xef, 0xef)), palette(Qt::white, QColor(0x2a, 0x2a, 0x2a))})
+    for (const QPalette& app :
+         {palette(Qt::black, QColor(0xef, 0xef, 0xef)), palette(Qt::white, QColor(0x2a, 0x2a, 0x2a))})
         for (const QColor& tray : {darkTray, lightTray}) {
             const TrayGlyph::Ink ink = TrayGlyph::ink({tray, std::nullopt}, app);
             for (const Symbols::Art& art : {TrayGlyph::plainArt(), TrayGlyph::warningArt()}) {
                 const Shown shown = showOver(TrayGlyph::icon(art, ink), tray);
                 EXPECT_GT(shown.inked, 20);
                 EXPECT_GE(shown.lowest, TrayGlyph::minimumContrast)
-                    << app.color(QPalette::WindowText).name().toStdString() << " app on "
-                    << tray.name().toStdString();
+                    << app.color(QPalette::WindowText).name().toStdString() << " app on " << tray.name().toStdString();
             }
         }
 }
@@ -98,7 +98,7 @@ TEST(TrayIcon, FollowsAChangeOfPalette) {
         QImage drawn(44, 36, QImage::Format_ARGB32);
         drawn.fill(Qt::transparent);
         QPainter painter(&drawn);
-        tray.systemTrayIcon().icon().paint(&painter, drawn.rect());
+        tray.icon().paint(&painter, drawn.rect());
         painter.end();
         return drawn.pixelColor(11, 27);  // inside the bar
     };
