@@ -8,10 +8,10 @@
 #include "platform/SystemTestSupport.h"
 #include "support/TestApplication.h"
 #include "ui/common/FakeAppModel.h"
+#include "ui/panel/FakePanel.h"
 
 #include <QApplication>
 #include <QDBusConnection>
-#include <QDBusContext>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
@@ -55,54 +55,6 @@ const QDBusArgument& operator>>(const QDBusArgument& argument, Click& click) {
 }
 
 namespace {
-
-// The watcher of a desktop panel's tray, as the ones users run behave: its
-// host is registered with it from the start and it never says so (xfce's and
-// LXQt's), and it may take its bus name a while before it exports its
-// object (gtk-sni-tray's, about 300 ms). It writes down who registered.
-class FakeWatcher : public QObject, protected QDBusContext {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
-    Q_PROPERTY(bool IsStatusNotifierHostRegistered READ hostRegistered)
-    Q_PROPERTY(int ProtocolVersion READ protocolVersion)
-public:
-    bool hostRegistered() const { return true; }
-    int protocolVersion() const { return 0; }
-
-    // The bus name each item registered from, and the name it gave.
-    std::vector<std::pair<QString, QString>> registered;
-
-public slots:
-    void RegisterStatusNotifierItem(const QString& service) { registered.emplace_back(message().service(), service); }
-    void RegisterStatusNotifierHost(const QString&) {}
-};
-
-// One run of a desktop panel: a connection of its own that takes the
-// watcher's name at once and exports the watcher `exportAfter` later. Its
-// name goes with it.
-class Panel {
-public:
-    Panel(const QString& address, std::chrono::milliseconds exportAfter)
-        : name_(QStringLiteral("panel-%1").arg(++runs_)), connection_(QDBusConnection::connectToBus(address, name_)) {
-        EXPECT_TRUE(connection_.registerService(QStringLiteral("org.kde.StatusNotifierWatcher")));
-        QTimer::singleShot(exportAfter, &watcher, [this] {
-            EXPECT_TRUE(
-                connection_.registerObject(QStringLiteral("/StatusNotifierWatcher"), &watcher,
-                                           QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties));
-        });
-    }
-    ~Panel() {
-        connection_.unregisterObject(QStringLiteral("/StatusNotifierWatcher"));
-        QDBusConnection::disconnectFromBus(name_);
-    }
-
-    FakeWatcher watcher;
-
-private:
-    static inline int runs_ = 0;
-    QString name_;
-    QDBusConnection connection_;
-};
 
 // What the host hears from the item.
 class Heard : public QObject {
@@ -221,7 +173,7 @@ protected:
 };
 
 TEST_F(StatusNotifierTest, TheHostGetsTheSymbolicIconItsFolderTheStatusTheMenuAndTheClicks) {
-    Panel panel(bus_->address(), 0ms);
+    FakePanel panel(bus_->address(), 0ms);
     const auto app = startApp();
     ASSERT_TRUE(runUntil([&] { return app->tray().place() == TrayIcon::Place::statusNotifier; }));
     EXPECT_TRUE(app->panelIsPopup());
@@ -310,7 +262,7 @@ TEST_F(StatusNotifierTest, TheIconGoesToEveryPanelThatComesOrComesBack) {
     for (int run = 0; run < 3; ++run) {
         // A panel whose host is registered from the start and says nothing,
         // and whose watcher answers 300 ms after it took the name.
-        Panel panel(bus_->address(), 300ms);
+        FakePanel panel(bus_->address(), 300ms);
         ASSERT_TRUE(runUntil([&] { return !panel.watcher.registered.empty(); })) << "run " << run;
         EXPECT_EQ(panel.watcher.registered.front().first, QDBusConnection::sessionBus().baseService());
         EXPECT_EQ(app->tray().place(), TrayIcon::Place::statusNotifier);
