@@ -129,15 +129,23 @@ QString svg(const QPainterPath& outline, QSizeF box) {
         }
         data += number(element.x) + QLatin1Char(' ') + number(element.y);
     }
-    const QString width = number(box.width());
-    const QString height = number(box.height());
+    const QString rule = outline.fillRule() == Qt::OddEvenFill ? QStringLiteral("evenodd") : QStringLiteral("nonzero");
+    // The mask reaches past the edge on every side.
+    const QString area = QStringLiteral("M-2 -2H%1V%2H-2Z").arg(number(box.width() + 2), number(box.height() + 2));
     return QStringLiteral(
                "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%1\" height=\"%2\" viewBox=\"0 0 %1 %2\">\n"
-               "<style id=\"current-color-scheme\" type=\"text/css\">.ColorScheme-Text { color:%3; }</style>\n"
-               "<path class=\"ColorScheme-Text\" style=\"fill:currentColor\" fill-rule=\"%4\" d=\"%5\"/>\n"
+               "<style id=\"current-color-scheme\" type=\"text/css\">"
+               ".ColorScheme-Text { color:%3; } .ColorScheme-Background { color:%4; }</style>\n"
+               "<defs><mask id=\"edge\" maskUnits=\"userSpaceOnUse\" x=\"-2\" y=\"-2\" width=\"%5\" height=\"%6\">"
+               "<path fill=\"#000000\" d=\"%7\"/>"
+               "<path fill=\"#ffffff\" style=\"mix-blend-mode:difference\" d=\"%7\"/></mask></defs>\n"
+               "<path class=\"ColorScheme-Background\" mask=\"url(#edge)\" "
+               "style=\"fill:currentColor;stroke:currentColor;stroke-width:%8;stroke-linejoin:round\" "
+               "fill-rule=\"%9\" d=\"%10\"/>\n"
+               "<path class=\"ColorScheme-Text\" style=\"fill:currentColor\" fill-rule=\"%9\" d=\"%10\"/>\n"
                "</svg>\n")
-        .arg(width, height, unrecolouredInk.name(),
-             outline.fillRule() == Qt::OddEvenFill ? QStringLiteral("evenodd") : QStringLiteral("nonzero"), data);
+        .arg(number(box.width()), number(box.height()), symbolicInk.name(), symbolicEdge.name(),
+             number(box.width() + 4), number(box.height() + 4), area, number(2 * rimWidth), rule, data);
 }
 
 }  // namespace TrayGlyph

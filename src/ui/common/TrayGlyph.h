@@ -61,15 +61,20 @@ Symbols::Art warningArt();
 // Where an icon of that name lies in an icon folder.
 QString file(const QString& name);
 
-// The colour a host that recolours nothing shows the vector file in: a grey
-// that stands 4.5:1 from black and from white.
-inline const QColor unrecolouredInk{0x76, 0x76, 0x76};
+// What a host that leaves the vector file's colours as they are shows: the
+// ink with an edge round it, 9:1 apart, so that one of the two stands 3:1
+// from any panel.
+inline const QColor symbolicInk{0x1f, 0x1f, 0x1f};
+inline const QColor symbolicEdge{0xf2, 0xf2, 0xf2};
 
-// A symbolic icon file of `outline` in a `box` of its own size: one filled
-// path that a tray host paints in its own text colour (GTK-based hosts fill
-// every path of an icon named "-symbolic"; Plasma's the ones of class
-// "ColorScheme-Text" with the colour it writes into the "current-color-scheme"
-// style). Elsewhere it shows in unrecolouredInk.
+// A symbolic icon file of `outline` in a `box` of its own size, drawn by a
+// tray host in its own text colour where it colours symbolic icons: GTK-based
+// hosts fill every path of an icon named "-symbolic" with it, Plasma the ones
+// of class "ColorScheme-Text" with the colour it writes into the
+// "current-color-scheme" style. The edge is masked by two paths, black and
+// white with a difference between them: GTK fills them alike, so the edge
+// vanishes and the glyph keeps its shape; Plasma gives it its background
+// colour. Hosts that recolour nothing show the ink and the edge.
 QString svg(const QPainterPath& outline, QSizeF box);
 
 }  // namespace TrayGlyph

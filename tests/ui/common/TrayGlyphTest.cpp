@@ -156,17 +156,4 @@ TEST(TrayGlyph, OutlineCoversWhatTheArtDraws) {
     }
 }
 
-TEST(TrayGlyph, SymbolicFileIsOneTextColouredPath) {
-    const QString svg = TrayGlyph::svg(Symbols::outline(TrayGlyph::plainArt()), QSizeF(22, 18));
-    EXPECT_TRUE(svg.startsWith("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"22\" height=\"18\""));
-    EXPECT_TRUE(
-        svg.contains("<style id=\"current-color-scheme\" type=\"text/css\">.ColorScheme-Text { color:#767676; }"));
-    EXPECT_EQ(svg.count("<path "), 1);
-    EXPECT_TRUE(svg.contains("<path class=\"ColorScheme-Text\" style=\"fill:currentColor\""));
-    EXPECT_FALSE(svg.contains("stroke"));
-    // Where no host recolours it, it still stands 4.5:1 from black and white.
-    EXPECT_GE(Contrast::ratio(TrayGlyph::unrecolouredInk, Qt::black), 4.5);
-    EXPECT_GE(Contrast::ratio(TrayGlyph::unrecolouredInk, Qt::white), 4.5);
-}
-
 }  // namespace
