@@ -1,24 +1,14 @@
 #include "platform/StatusNotifierHostWatch.h"
 
+#include "platform/StatusNotifierWatcher.h"
+
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QTimer>
 
-namespace {
-
-const QString watcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
-const QString watcherPath = QStringLiteral("/StatusNotifierWatcher");
-
-// A watcher that has just taken its name answers a moment later: it is
-// asked again, less and less often, a few times. A call that takes longer
-// than this counts as no host.
-constexpr int callTimeout = 2000;
-constexpr int retries = 6;
-constexpr int firstRetry = 200;
-
-}  // namespace
+namespace Watcher = Platform::StatusNotifierWatcher;
 
 namespace Platform {
 
@@ -30,31 +20,38 @@ StatusNotifierHostWatch::StatusNotifierHostWatch(QDBusConnection bus, QObject* p
     }
     retry_->setSingleShot(true);
     connect(retry_, &QTimer::timeout, this, &StatusNotifierHostWatch::ask);
-    auto* watcher = new QDBusServiceWatcher(watcherService, bus_, QDBusServiceWatcher::WatchForOwnerChange, this);
+    auto* watcher = new QDBusServiceWatcher(Watcher::service, bus_, QDBusServiceWatcher::WatchForOwnerChange, this);
     connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
             [this](const QString&, const QString&, const QString& owner) {
                 failures_ = 0;
-                retry_->stop();
+                ++question_;
                 if (owner.isEmpty()) {
-                    ++question_;
+                    retry_->stop();
                     set(false);
                 } else {
-                    ask();
+                    retry_->start(Watcher::hostSettles);
                 }
             });
     // Signals from whichever connection owns the watcher's name.
-    for (const char* signal : {"StatusNotifierHostRegistered", "StatusNotifierHostUnregistered"})
-        bus_.connect(watcherService, watcherPath, watcherService, QString::fromLatin1(signal), this, SLOT(ask()));
+    bus_.connect(Watcher::service, Watcher::path, Watcher::service, QStringLiteral("StatusNotifierHostRegistered"), this,
+                 SLOT(hostRegistered()));
+    bus_.connect(Watcher::service, Watcher::path, Watcher::service, QStringLiteral("StatusNotifierHostUnregistered"), this,
+                 SLOT(ask()));
     ask();
 }
 
+void StatusNotifierHostWatch::hostRegistered() {
+    failures_ = 0;
+    retry_->start(Watcher::hostSettles);
+}
+
 void StatusNotifierHostWatch::ask() {
-    QDBusMessage get = QDBusMessage::createMethodCall(watcherService, watcherPath,
+    QDBusMessage get = QDBusMessage::createMethodCall(Watcher::service, Watcher::path,
                                                       QStringLiteral("org.freedesktop.DBus.Properties"),
                                                       QStringLiteral("Get"));
-    get << watcherService << QStringLiteral("IsStatusNotifierHostRegistered");
+    get << Watcher::service << QStringLiteral("IsStatusNotifierHostRegistered");
     const quint64 question = ++question_;
-    auto* pending = new QDBusPendingCallWatcher(bus_.asyncCall(get, callTimeout), this);
+    auto* pending = new QDBusPendingCallWatcher(bus_.asyncCall(get, Watcher::callTimeout), this);
     connect(pending, &QDBusPendingCallWatcher::finished, this, [this, question](QDBusPendingCallWatcher* reply) {
         reply->deleteLater();
         answered(reply->reply(), question);
@@ -71,9 +68,9 @@ void StatusNotifierHostWatch::answered(const QDBusMessage& reply, quint64 questi
     set(false);
     const QString error = reply.errorName();
     if (error == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
-        error == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner") || failures_ >= retries)
+        error == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner") || failures_ >= Watcher::retries)
         return;
-    retry_->start(firstRetry << failures_++);
+    retry_->start(Watcher::firstRetry << failures_++);
 }
 
 void StatusNotifierHostWatch::set(bool available) {

@@ -27,6 +27,7 @@ Q_SIGNALS:
 
 private Q_SLOTS:
     void ask();
+    void hostRegistered();
 
 private:
     void answered(const QDBusMessage& reply, quint64 question);

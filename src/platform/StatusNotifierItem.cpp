@@ -1,5 +1,7 @@
 #include "platform/StatusNotifierItem.h"
 
+#include "platform/StatusNotifierWatcher.h"
+
 #include <QCoreApplication>
 #include <QDBusAbstractAdaptor>
 #include <QDBusMessage>
@@ -10,10 +12,11 @@
 #include <QDBusVariant>
 #include <QTimer>
 
+namespace Watcher = Platform::StatusNotifierWatcher;
+
 namespace Platform::Sni {
 
-// a(iiay): ARGB32 images in network byte order. The item hands none: the
-// host draws the named icon.
+// a(iiay): ARGB32 images in network byte order.
 struct Image {
     int width = 0;
     int height = 0;
@@ -62,17 +65,25 @@ const QDBusArgument& operator>>(const QDBusArgument& argument, ToolTip& tip) {
 }
 namespace {
 
-const QString watcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
 const QString itemPath = QStringLiteral("/StatusNotifierItem");
 const QString menuPath = QStringLiteral("/MenuBar");
-const QString watcherPath = QStringLiteral("/StatusNotifierWatcher");
 
-// How long a call to the watcher may take, and how often, and how soon, a
-// registration that a watcher could not take yet is asked for again: a
-// watcher that has just taken its name exports its object a moment later.
-constexpr int callTimeout = 2000;
-constexpr int retries = 6;
-constexpr int firstRetry = 200;
+Platform::Sni::Images images(const QList<QImage>& pictures) {
+    Platform::Sni::Images result;
+    for (const QImage& picture : pictures) {
+        const QImage argb = picture.convertToFormat(QImage::Format_ARGB32);
+        QByteArray pixels;
+        pixels.reserve(argb.width() * argb.height() * 4);
+        for (int y = 0; y < argb.height(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+            for (int x = 0; x < argb.width(); ++x)
+                for (const int channel : {qAlpha(line[x]), qRed(line[x]), qGreen(line[x]), qBlue(line[x])})
+                    pixels.append(static_cast<char>(channel));
+        }
+        result.push_back({argb.width(), argb.height(), pixels});
+    }
+    return result;
+}
 
 QString statusName(bool needsAttention) {
     return needsAttention ? QStringLiteral("NeedsAttention") : QStringLiteral("Active");
@@ -137,11 +148,11 @@ class ItemAdaptor final : public QDBusAbstractAdaptor {
     Q_PROPERTY(int WindowId READ windowId)
     Q_PROPERTY(QString IconThemePath READ iconThemePath)
     Q_PROPERTY(QString IconName READ iconName)
-    Q_PROPERTY(Platform::Sni::Images IconPixmap READ noImages)
+    Q_PROPERTY(Platform::Sni::Images IconPixmap READ iconPixmap)
     Q_PROPERTY(QString OverlayIconName READ noName)
     Q_PROPERTY(Platform::Sni::Images OverlayIconPixmap READ noImages)
     Q_PROPERTY(QString AttentionIconName READ attentionIconName)
-    Q_PROPERTY(Platform::Sni::Images AttentionIconPixmap READ noImages)
+    Q_PROPERTY(Platform::Sni::Images AttentionIconPixmap READ attentionIconPixmap)
     Q_PROPERTY(QString AttentionMovieName READ noName)
     Q_PROPERTY(Platform::Sni::ToolTip ToolTip READ toolTip)
     Q_PROPERTY(bool ItemIsMenu READ itemIsMenu)
@@ -161,11 +172,13 @@ public:
     QString status() const { return statusName(item_.needsAttention()); }
     int windowId() const { return 0; }
     QString iconThemePath() const { return item_.iconFolder(); }
-    QString iconName() const { return item_.iconName(); }
-    QString attentionIconName() const { return item_.attentionIconName(); }
+    QString iconName() const { return item_.icon().name; }
+    Images iconPixmap() const { return images(item_.icon().pixmaps); }
+    QString attentionIconName() const { return item_.attentionIcon().name; }
+    Images attentionIconPixmap() const { return images(item_.attentionIcon().pixmaps); }
     Images noImages() const { return {}; }
     QString noName() const { return {}; }
-    ToolTip toolTip() const { return {item_.iconName(), {}, item_.toolTip(), {}}; }
+    ToolTip toolTip() const { return {item_.icon().name, {}, item_.toolTip(), {}}; }
     // A click is the item's own (the panel), not its menu.
     bool itemIsMenu() const { return false; }
     QDBusObjectPath menu() const { return QDBusObjectPath(menuPath); }
@@ -226,33 +239,37 @@ bool StatusNotifierItem::show() {
     shown_ = true;
     // A desktop panel that starts, or starts again, brings a watcher of its
     // own, which knows nothing of the item until it registers again.
-    auto* watcher = new QDBusServiceWatcher(watcherService, bus_, QDBusServiceWatcher::WatchForOwnerChange, this);
+    auto* watcher = new QDBusServiceWatcher(Watcher::service, bus_, QDBusServiceWatcher::WatchForOwnerChange, this);
     connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
             [this](const QString&, const QString&, const QString& owner) {
                 setRegistered(false);
                 failures_ = 0;
                 retry_->stop();
                 ++attempt_;
-                if (!owner.isEmpty()) registerWithWatcher();
+                answering_ = false;
+                if (!owner.isEmpty()) retry_->start(Watcher::hostSettles);
             });
-    bus_.connect(watcherService, watcherPath, watcherService, QStringLiteral("StatusNotifierHostRegistered"), this,
+    bus_.connect(Watcher::service, Watcher::path, Watcher::service, QStringLiteral("StatusNotifierHostRegistered"), this,
                  SLOT(hostRegistered()));
     registerWithWatcher();
     return true;
 }
 
 void StatusNotifierItem::hostRegistered() {
-    if (registered_ || retry_->isActive()) return;
+    // Registered twice, an item shows twice in some hosts (gtk-sni-tray),
+    // one of them never updated again.
+    if (registered_ || answering_ || retry_->isActive()) return;
     failures_ = 0;
-    registerWithWatcher();
+    retry_->start(Watcher::hostSettles);
 }
 
 void StatusNotifierItem::registerWithWatcher() {
-    QDBusMessage call = QDBusMessage::createMethodCall(watcherService, watcherPath, watcherService,
+    QDBusMessage call = QDBusMessage::createMethodCall(Watcher::service, Watcher::path, Watcher::service,
                                                        QStringLiteral("RegisterStatusNotifierItem"));
     call << service_;
     const quint64 attempt = ++attempt_;
-    auto* pending = new QDBusPendingCallWatcher(bus_.asyncCall(call, callTimeout), this);
+    answering_ = true;
+    auto* pending = new QDBusPendingCallWatcher(bus_.asyncCall(call, Watcher::callTimeout), this);
     connect(pending, &QDBusPendingCallWatcher::finished, this, [this, attempt](QDBusPendingCallWatcher* answered) {
         answered->deleteLater();
         registrationAnswered(answered->reply(), attempt);
@@ -262,6 +279,7 @@ void StatusNotifierItem::registerWithWatcher() {
 void StatusNotifierItem::registrationAnswered(const QDBusMessage& reply, quint64 attempt) {
     // A later registration, or a watcher that has changed since, speaks now.
     if (attempt != attempt_) return;
+    answering_ = false;
     if (reply.type() == QDBusMessage::ReplyMessage) {
         failures_ = 0;
         setRegistered(true);
@@ -273,8 +291,8 @@ void StatusNotifierItem::registrationAnswered(const QDBusMessage& reply, quint64
     if (error == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
         error == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner"))
         return;
-    if (failures_ >= retries) return;
-    retry_->start(firstRetry << failures_++);
+    if (failures_ >= Watcher::retries) return;
+    retry_->start(Watcher::firstRetry << failures_++);
 }
 
 void StatusNotifierItem::setRegistered(bool registered) {
@@ -283,17 +301,19 @@ void StatusNotifierItem::setRegistered(bool registered) {
     emit registeredChanged();
 }
 
-void StatusNotifierItem::setIconName(const QString& name) {
-    if (name == iconName_) return;
-    iconName_ = name;
+void StatusNotifierItem::setIcon(const Icon& icon) {
+    if (icon == icon_) return;
+    icon_ = icon;
     emit iconChanged();
 }
 
-void StatusNotifierItem::setNeedsAttention(bool needsAttention, const QString& attentionIconName) {
-    if (attentionIconName != attentionIconName_) {
-        attentionIconName_ = attentionIconName;
-        emit attentionIconChanged();
-    }
+void StatusNotifierItem::setAttentionIcon(const Icon& icon) {
+    if (icon == attentionIcon_) return;
+    attentionIcon_ = icon;
+    emit attentionIconChanged();
+}
+
+void StatusNotifierItem::setNeedsAttention(bool needsAttention) {
     if (needsAttention == needsAttention_) return;
     needsAttention_ = needsAttention;
     emit statusChanged(statusName(needsAttention));

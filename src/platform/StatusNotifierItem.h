@@ -3,6 +3,8 @@
 #include "platform/DBusMenu.h"
 
 #include <QDBusConnection>
+#include <QImage>
+#include <QList>
 #include <QObject>
 #include <QPoint>
 #include <QString>
@@ -40,13 +42,23 @@ public:
     // The service name the item is registered under.
     QString serviceName() const { return service_; }
 
-    void setIconName(const QString& name);
-    QString iconName() const { return iconName_; }
+    // An icon as hosts are given it: by name, found in the icon folder, and
+    // as pictures for the hosts that take those rather than a name.
+    struct Icon {
+        QString name;
+        QList<QImage> pixmaps;
+
+        bool operator==(const Icon&) const = default;
+    };
+
+    void setIcon(const Icon& icon);
+    const Icon& icon() const { return icon_; }
     // While the item needs attention its status says so, for hosts that
     // show such items apart, with the icon they show then.
-    void setNeedsAttention(bool needsAttention, const QString& attentionIconName);
+    void setAttentionIcon(const Icon& icon);
+    const Icon& attentionIcon() const { return attentionIcon_; }
+    void setNeedsAttention(bool needsAttention);
     bool needsAttention() const { return needsAttention_; }
-    QString attentionIconName() const { return attentionIconName_; }
     void setToolTip(const QString& text);
     QString toolTip() const { return toolTip_; }
 
@@ -83,14 +95,16 @@ private:
     QString title_;
     QString iconFolder_;
     QString service_;
-    QString iconName_;
-    QString attentionIconName_;
+    Icon icon_;
+    Icon attentionIcon_;
     bool needsAttention_ = false;
     QString toolTip_;
     DBusMenu* menu_;
     QTimer* retry_;
     bool shown_ = false;
     bool registered_ = false;
+    // A registration was asked for and not answered yet.
+    bool answering_ = false;
     // Counts the registrations asked for: only the latest one's answer counts.
     quint64 attempt_ = 0;
     int failures_ = 0;

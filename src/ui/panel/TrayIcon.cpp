@@ -57,11 +57,35 @@ void TrayIcon::setState(bool warning, const QString& toolTip) {
     if (item_) item_->setToolTip(toolTip);
 }
 
+namespace {
+
+// The icon of that name for a host. Hosts that take pictures rather than a
+// name (gtk-sni-tray) show the symbolic file's own look: its ink with its
+// edge, at the sizes trays take.
+Platform::StatusNotifierItem::Icon hostIcon(const char* name, const Symbols::Art& art) {
+    const QIcon drawn = TrayGlyph::icon(art, {TrayGlyph::symbolicInk, TrayGlyph::symbolicEdge});
+    Platform::StatusNotifierItem::Icon icon{QString::fromLatin1(name), {}};
+    for (const int side : {16, 22, 24, 32, 48, 64}) {
+        QImage picture(side, side, QImage::Format_ARGB32);
+        picture.fill(Qt::transparent);
+        QPainter painter(&picture);
+        drawn.paint(&painter, picture.rect());
+        painter.end();
+        icon.pixmaps.push_back(picture);
+    }
+    return icon;
+}
+
+}  // namespace
+
 void TrayIcon::applyIcon() {
     if (systemTray_) systemTray_->setIcon(icon());
     if (!item_) return;
-    item_->setIconName(QString::fromLatin1(warning_ ? TrayGlyph::warningName : TrayGlyph::plainName));
-    item_->setNeedsAttention(warning_, QString::fromLatin1(TrayGlyph::warningName));
+    static const auto plain = hostIcon(TrayGlyph::plainName, TrayGlyph::plainArt());
+    static const auto warning = hostIcon(TrayGlyph::warningName, TrayGlyph::warningArt());
+    item_->setIcon(warning_ ? warning : plain);
+    item_->setAttentionIcon(warning);
+    item_->setNeedsAttention(warning_);
 }
 
 void TrayIcon::show() {

@@ -14,10 +14,12 @@
 
 // The StatusNotifierWatcher of a desktop panel's tray, as the ones users run
 // behave: its host is registered with it from the start and it never says so
-// (xfce's and LXQt's). It writes down who registered.
+// (xfce's and LXQt's), or it says so while it takes the first item, before
+// it answers (gtk-sni-tray's). It writes down who registered.
 class FakeWatcher final : public QDBusVirtualObject {
 public:
-    explicit FakeWatcher(QDBusConnection connection) : connection_(std::move(connection)) {}
+    FakeWatcher(QDBusConnection connection, bool announcesHost)
+        : connection_(std::move(connection)), announcesHost_(announcesHost) {}
 
     // The bus name each item registered from, and the name it gave.
     std::vector<std::pair<QString, QString>> registered;
@@ -36,6 +38,10 @@ public:
         const QString member = message.member();
         if (member == QLatin1String("RegisterStatusNotifierItem") && message.arguments().size() == 1) {
             registered.emplace_back(message.service(), message.arguments().constFirst().toString());
+            if (announcesHost_ && registered.size() == 1)
+                connection_.send(QDBusMessage::createSignal(QStringLiteral("/StatusNotifierWatcher"),
+                                                            QStringLiteral("org.kde.StatusNotifierWatcher"),
+                                                            QStringLiteral("StatusNotifierHostRegistered")));
             return connection_.send(message.createReply());
         }
         if (member == QLatin1String("RegisterStatusNotifierHost")) return connection_.send(message.createReply());
@@ -51,6 +57,7 @@ public:
 
 private:
     QDBusConnection connection_;
+    bool announcesHost_;
 };
 
 // One run of a desktop panel: a connection of its own that takes the
@@ -58,10 +65,10 @@ private:
 // `exportAfter` later (about 300 ms there). Its name goes with it.
 class FakePanel {
 public:
-    FakePanel(const QString& address, std::chrono::milliseconds exportAfter)
+    FakePanel(const QString& address, std::chrono::milliseconds exportAfter, bool announcesHost = false)
         : name_(QStringLiteral("panel-%1").arg(++runs_)),
           connection_(QDBusConnection::connectToBus(address, name_)),
-          watcher(connection_) {
+          watcher(connection_, announcesHost) {
         EXPECT_TRUE(connection_.registerService(QStringLiteral("org.kde.StatusNotifierWatcher")));
         QTimer::singleShot(exportAfter, &watcher, [this] {
             EXPECT_TRUE(connection_.registerVirtualObject(QStringLiteral("/StatusNotifierWatcher"), &watcher));

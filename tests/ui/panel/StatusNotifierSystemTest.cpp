@@ -147,6 +147,28 @@ protected:
         return title;
     }
 
+    // The pictures of a property of type a(iiay): ARGB32 in network byte order.
+    std::vector<QImage> pictures(const QString& name) {
+        const QDBusArgument list = property(name).value<QDBusArgument>();
+        std::vector<QImage> found;
+        list.beginArray();
+        while (!list.atEnd()) {
+            int width = 0, height = 0;
+            QByteArray bytes;
+            list.beginStructure();
+            list >> width >> height >> bytes;
+            list.endStructure();
+            QImage picture(width, height, QImage::Format_ARGB32);
+            for (int i = 0; i + 3 < bytes.size() && i / 4 < width * height; i += 4) {
+                const auto byte = [&](int at) { return static_cast<uchar>(bytes[i + at]); };
+                picture.setPixel(i / 4 % width, i / 4 / width, qRgba(byte(1), byte(2), byte(3), byte(0)));
+            }
+            found.push_back(picture);
+        }
+        list.endArray();
+        return found;
+    }
+
     // The menu's entries by label, as a dbusmenu host lays it out.
     std::map<QString, int> menuEntries() {
         const QDBusMessage reply = call("/MenuBar", "com.canonical.dbusmenu", "GetLayout", {0, -1, QStringList()});
@@ -197,6 +219,20 @@ TEST_F(StatusNotifierTest, TheHostGetsTheSymbolicIconItsFolderTheStatusTheMenuAn
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
         EXPECT_EQ(QString::fromUtf8(file.readAll()), TrayGlyph::svg(Symbols::outline(art), art.box)) << iconName;
     }
+    // Hosts that take pictures (gtk-sni-tray) get the file's look as it is:
+    // ink with an edge, at the sizes trays take.
+    const std::vector<QImage> plain = pictures("IconPixmap");
+    ASSERT_GE(plain.size(), 4u);
+    const QImage& large = plain.back();
+    EXPECT_EQ(large.size(), QSize(64, 64));
+    const auto has = [](const QImage& picture, const QColor& colour) {
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                if (picture.pixel(x, y) == colour.rgb()) return true;
+        return false;
+    };
+    EXPECT_TRUE(has(large, TrayGlyph::symbolicInk));
+    EXPECT_TRUE(has(large, TrayGlyph::symbolicEdge));
     EXPECT_EQ(toolTipTitle(), QString("Ostrel Bridge"));
     EXPECT_EQ(property("Title").toString(), QString("Ostrel Bridge"));
     EXPECT_EQ(property("Status").toString(), QString("Active"));
@@ -223,12 +259,17 @@ TEST_F(StatusNotifierTest, TheHostGetsTheSymbolicIconItsFolderTheStatusTheMenuAn
     EXPECT_EQ(property("IconName").toString(), QString(TrayGlyph::warningName));
     EXPECT_EQ(property("Status").toString(), QString("NeedsAttention"));
     EXPECT_EQ(property("AttentionIconName").toString(), QString(TrayGlyph::warningName));
+    const std::vector<QImage> warning = pictures("IconPixmap");
+    EXPECT_EQ(warning, pictures("AttentionIconPixmap"));
+    ASSERT_EQ(warning.size(), plain.size());
+    EXPECT_NE(warning.back(), plain.back());
     EXPECT_EQ(toolTipTitle(), QString("Ostrel Bridge · Needs attention"));
     model_->problemsValue.clear();
     emit model_->changed();
     EXPECT_TRUE(runUntil([&] { return heard.signals_.size() == 4; }));
     EXPECT_EQ(property("IconName").toString(), QString(TrayGlyph::plainName));
     EXPECT_EQ(property("Status").toString(), QString("Active"));
+    EXPECT_EQ(pictures("IconPixmap"), plain);
 
     // A click on the icon opens the panel beside the place the host names,
     // and a second one closes it.
@@ -260,9 +301,10 @@ TEST_F(StatusNotifierTest, TheIconGoesToEveryPanelThatComesOrComesBack) {
     app->panel().hide();
 
     for (int run = 0; run < 3; ++run) {
-        // A panel whose host is registered from the start and says nothing,
-        // and whose watcher answers 300 ms after it took the name.
-        FakePanel panel(bus_->address(), 300ms);
+        // A panel whose watcher answers 300 ms after it took the name, and
+        // whose host is registered from the start and says nothing, or says
+        // so while the item's registration waits for its answer.
+        FakePanel panel(bus_->address(), 300ms, run == 1);
         ASSERT_TRUE(runUntil([&] { return !panel.watcher.registered.empty(); })) << "run " << run;
         EXPECT_EQ(panel.watcher.registered.front().first, QDBusConnection::sessionBus().baseService());
         EXPECT_EQ(app->tray().place(), TrayIcon::Place::statusNotifier);
