@@ -1,57 +1,13 @@
 #include "platform/DBusMenu.h"
+#include "platform/HostMenuTypes.h"
 #include "platform/SystemTestSupport.h"
 
 #include <QAction>
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDBusMetaType>
 #include <QDBusPendingCall>
 #include <QDBusVariant>
 #include <QGuiApplication>
-
-namespace {
-
-// (isvu) and (ia{sv}), as a host sends and reads them.
-struct HostEvent {
-    int id = 0;
-    QString eventId;
-    QDBusVariant data;
-    uint timestamp = 0;
-};
-struct HostProperties {
-    int id = 0;
-    QVariantMap properties;
-};
-
-}  // namespace
-
-Q_DECLARE_METATYPE(HostEvent)
-Q_DECLARE_METATYPE(HostProperties)
-
-QDBusArgument& operator<<(QDBusArgument& argument, const HostEvent& event) {
-    argument.beginStructure();
-    argument << event.id << event.eventId << event.data << event.timestamp;
-    argument.endStructure();
-    return argument;
-}
-const QDBusArgument& operator>>(const QDBusArgument& argument, HostEvent& event) {
-    argument.beginStructure();
-    argument >> event.id >> event.eventId >> event.data >> event.timestamp;
-    argument.endStructure();
-    return argument;
-}
-QDBusArgument& operator<<(QDBusArgument& argument, const HostProperties& item) {
-    argument.beginStructure();
-    argument << item.id << item.properties;
-    argument.endStructure();
-    return argument;
-}
-const QDBusArgument& operator>>(const QDBusArgument& argument, HostProperties& item) {
-    argument.beginStructure();
-    argument >> item.id >> item.properties;
-    argument.endStructure();
-    return argument;
-}
 
 namespace {
 
@@ -72,10 +28,7 @@ struct GuiApplication {
 class DBusMenuTest : public ::testing::Test, private GuiApplication {
 protected:
     void SetUp() override {
-        qDBusRegisterMetaType<HostEvent>();
-        qDBusRegisterMetaType<QList<HostEvent>>();
-        qDBusRegisterMetaType<HostProperties>();
-        qDBusRegisterMetaType<QList<HostProperties>>();
+        registerHostMenuTypes();
         OSTREL_REQUIRE_PEER(!PrivateBus::program().isEmpty(), "dbus-daemon");
         ASSERT_TRUE(bus_.start());
         app_ = QDBusConnection::connectToBus(bus_.address(), QStringLiteral("app"));
@@ -130,7 +83,7 @@ protected:
     }
 
     static QVariant events(QList<HostEvent> list) { return QVariant::fromValue(list); }
-    static HostEvent clicked(int id) { return {id, "clicked", QDBusVariant(QString()), 0}; }
+    static HostEvent clicked(int id) { return {id}; }
 
     PrivateBus bus_;
     QDBusConnection app_{QString()};

@@ -5,6 +5,7 @@
 #include "ui/panel/PanelView.h"
 #include "ui/panel/TrayIcon.h"
 
+#include "platform/HostMenuTypes.h"
 #include "platform/SystemTestSupport.h"
 #include "support/TestApplication.h"
 #include "ui/common/FakeAppModel.h"
@@ -29,33 +30,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// (isvu): a click as dbusmenu hosts send it.
-struct Click {
-    int id = 0;
-    QString eventId = QStringLiteral("clicked");
-    QDBusVariant data{QString()};
-    uint timestamp = 0;
-};
-
-}  // namespace
-
-Q_DECLARE_METATYPE(Click)
-
-QDBusArgument& operator<<(QDBusArgument& argument, const Click& click) {
-    argument.beginStructure();
-    argument << click.id << click.eventId << click.data << click.timestamp;
-    argument.endStructure();
-    return argument;
-}
-const QDBusArgument& operator>>(const QDBusArgument& argument, Click& click) {
-    argument.beginStructure();
-    argument >> click.id >> click.eventId >> click.data >> click.timestamp;
-    argument.endStructure();
-    return argument;
-}
-
-namespace {
-
 // What the host hears from the item.
 class Heard : public QObject {
     Q_OBJECT
@@ -73,8 +47,7 @@ class StatusNotifierTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         testApp<QApplication>();
-        qDBusRegisterMetaType<Click>();
-        qDBusRegisterMetaType<QList<Click>>();
+        registerHostMenuTypes();
         if (PrivateBus::program().isEmpty()) return;
         bus_ = new PrivateBus;
         if (!bus_->start()) return;
@@ -185,7 +158,7 @@ protected:
 
     // A click as xfce's and gtk-sni-tray's libdbusmenu send it: in a group.
     QDBusMessage click(int id) {
-        return call("/MenuBar", "com.canonical.dbusmenu", "EventGroup", {QVariant::fromValue(QList<Click>{{id}})});
+        return call("/MenuBar", "com.canonical.dbusmenu", "EventGroup", {QVariant::fromValue(QList<HostEvent>{{id}})});
     }
 
     static inline PrivateBus* bus_ = nullptr;
