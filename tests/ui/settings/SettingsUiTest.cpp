@@ -554,7 +554,7 @@ TEST(DiagnosticsTab, LogKeepsTheUsersScrollAndCopiesAsShown) {
 
 // The read-only log has a caret the keyboard moves line by line, as a screen
 // reader reads it: it starts at the newest line, and stays on its line while
-// lines come at the end and the oldest go.
+// lines come at the end and the oldest go, keeping no undo history of them.
 TEST(DiagnosticsTab, TheLogIsReadLineByLineWithTheCaret) {
     Window w;
     for (int i = 0; i < 200; ++i) w.model.state.log.push_back("[2:00:00 PM] line " + std::to_string(i));
@@ -587,6 +587,8 @@ TEST(DiagnosticsTab, TheLogIsReadLineByLineWithTheCaret) {
     w.model.state.log.push_back("[2:00:02 PM] line 202");
     w.publish();
     EXPECT_EQ(line(), "[2:00:02 PM] line 202");
+    // Lines coming and going leave nothing to undo: no history grows with them.
+    EXPECT_EQ(log->document()->availableUndoSteps(), 0);
     // Tab leaves it.
     pressKey(log, Qt::Key_Tab);
     EXPECT_NE(QApplication::focusWidget(), log);
