@@ -77,6 +77,7 @@ QString stateName(CheckState state) {
 }
 
 const char* const primaryProperty = "setupPrimary";
+const char* const backProperty = "setupBack";
 
 // Marks a button as its window's default (what assistive technologies
 // announce) exactly while it is enabled, that is while Return presses it.
@@ -459,6 +460,14 @@ QPushButton* push(std::string_view title, std::function<void()> action) {
     QObject::connect(result, &QPushButton::clicked, result, [action = std::move(action)] { action(); });
     return result;
 }
+
+QPushButton* back(std::function<void()> action) {
+    QPushButton* button = push(SetupTexts::back, std::move(action));
+    button->setProperty(backProperty, true);
+    return button;
+}
+
+bool isBack(const QWidget& widget) { return widget.property(backProperty).toBool(); }
 
 QPushButton* prominent(QPushButton* button) {
     standard(button);

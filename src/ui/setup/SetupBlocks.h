@@ -197,6 +197,9 @@ namespace SetupButtons {
 QPushButton* standard(QPushButton* button);
 // A standard push button that calls `action` on each click.
 QPushButton* push(std::string_view title, std::function<void()> action);
+// "Back", going a step back.
+QPushButton* back(std::function<void()> action);
+bool isBack(const QWidget& widget);
 // The page's default button: Return presses it while it is enabled,
 // whatever has the focus in its window; announced as the default while it is
 // enabled.

@@ -220,7 +220,7 @@ void InstallStep::refresh() {
     std::vector<StepPage::ButtonItem> buttons;
     if (page.progress) buttons.push_back(progressLine(*page.progress));
     buttons.push_back(StepPage::Spacer{});
-    auto* back = SetupButtons::push(T::back, [this] { nav_.back(); });
+    auto* back = SetupButtons::back([this] { nav_.back(); });
     back->setEnabled(page.backEnabled);
     buttons.push_back(back);
     QPushButton* skip = page.skip ? SetupButtons::make(*page.skip, act) : nullptr;

@@ -49,6 +49,9 @@ QPushButton* SetupButtons::make(const SetupViewModel::Button& model, std::functi
         auto* busy = new BusyButton(qtText(model.title));
         busy->setBusy(true);
         result = SetupButtons::standard(busy);
+    } else if (model.action == ButtonAction::back) {
+        result = SetupButtons::back([act = std::move(act)] { act(ButtonAction::back); });
+        result->setEnabled(model.enabled);
     } else {
         result = button(model.title, [act = std::move(act), action = model.action] { act(action); });
         result->setEnabled(model.enabled);
@@ -184,7 +187,7 @@ void SoundSwitchStep::refresh() {
     auto* next = SetupButtons::primary(button(T::continueTitle, [this] { nav_.next(); }));
     next->setEnabled(page.continueEnabled);
     setPage(new StepPage(std::nullopt, T::soundSwitchTitle, T::soundSwitchSubtitle, new RowBox(rows),
-                         {StepPage::Spacer{}, button(T::back, [this] { nav_.back(); }), next}));
+                         {StepPage::Spacer{}, SetupButtons::back([this] { nav_.back(); }), next}));
 }
 
 // ---- Local network -------------------------------------------------------------
@@ -299,7 +302,7 @@ DoneStep::DoneStep(AppModelInterface& model, SetupNavigation nav, std::function<
 
     auto* done = SetupButtons::primary(button(T::done, [this] { finish(); }));
     setPage(new StepPage(std::nullopt, T::doneTitle, T::doneSubtitle, content,
-                         {StepPage::Spacer{}, button(T::back, [this] { nav_.back(); }), done}));
+                         {StepPage::Spacer{}, SetupButtons::back([this] { nav_.back(); }), done}));
     refresh();
 }
 
