@@ -267,7 +267,8 @@ TEST(ScreenReader, AResultIsPresentedAfterTheKeyboardLandsAgain) {
     desk.model->state.message = AppModelInterface::Message{"Restored the backup.", false};
     desk.publish();
     qApp->removeEventFilter(&sequence);
-    EXPECT_EQ(sequence.seen, (Strings{"focus ", "notification"}));
+    // The rebuilt "Restore…" of the same backup, then the result.
+    EXPECT_EQ(sequence.seen, (Strings{"focus /backups/Club 1", "notification"}));
     EXPECT_EQ(shownNotifications(*sheet), Strings{"Restored the backup."});
 }
 

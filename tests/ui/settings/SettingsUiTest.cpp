@@ -485,16 +485,16 @@ TEST(RestoreSheet, KeyboardWalksTheBackupsAndKeepsItsPlace) {
 
     EXPECT_EQ(tabWalk(*sheet, sheet->doneButton()), (Strings{"Restore…", "Restore…", "Show in Finder"}));
     const auto& buttons = sheet->restoreButtons();
-    EXPECT_EQ(accessibleDescription(buttons[0]), "Dec 17, 2026, 1:00\u202FPM · Club");
+    EXPECT_EQ(accessibleDescription(buttons[0]), "Dec 17, 2026, 1:00:00\u202FPM · Club");
     EXPECT_NE(accessibleDescription(buttons[0]), accessibleDescription(buttons[1]));
-    EXPECT_EQ(accessibleDescription(buttons[2]), "Dec 17, 2026, 11:00\u202FAM · Bar · another project");
+    EXPECT_EQ(accessibleDescription(buttons[2]), "Dec 17, 2026, 11:00:00\u202FAM · Bar · another project");
 
     buttons[1]->setFocus(Qt::TabFocusReason);
     w.model.state.backups.insert(w.model.state.backups.begin(), backup("Club 3", "Club", now));
     w.publish();
     ASSERT_EQ(sheet->restoreButtons().size(), 4u);
     EXPECT_EQ(QApplication::focusWidget(), sheet->restoreButtons()[2]);
-    EXPECT_EQ(accessibleDescription(sheet->restoreButtons()[2]), "Dec 17, 2026, 12:00\u202FPM · Club");
+    EXPECT_EQ(accessibleDescription(sheet->restoreButtons()[2]), "Dec 17, 2026, 12:00:00\u202FPM · Club");
 }
 
 TEST(RestoreSheet, EmptyStateAndReturnPressesDone) {
