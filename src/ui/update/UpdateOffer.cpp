@@ -92,8 +92,11 @@ void UpdateOffer::refresh() {
     title_->setText(qtText(offer.title));
     applyRows(offer.rows);
 
-    if (notes_) notes_->setText(offer.notesButton ? qtText(*offer.notesButton) : QString());
-    if (notes_) notes_->setVisible(offer.notesButton.has_value());
+    if (notes_) {
+        notes_->setText(offer.notesButton ? qtText(*offer.notesButton) : QString());
+        notes_->setChecked(showNotes_);
+        notes_->setVisible(offer.notesButton.has_value());
+    }
     if (skip_) skip_->setVisible(offer.skipButton);
     // Each button says which release it acts on.
     for (QPushButton* button : {main_, notes_, skip_, cancel_, restartNow_})
@@ -186,12 +189,15 @@ void UpdateOffer::applyRows(const UpdateViewModel::PhaseRows& rows) {
         row->addWidget(main_);
         if (compact_) {
             notes_ = UpdateStyle::smallButton(QString(), rows_);
-            connect(notes_, &QPushButton::clicked, this, [this] {
-                showNotes_ = !showNotes_;
+            // One toggle, pressed while the notes show: a screen reader says
+            // its state with it. Its name for assistive technologies stays
+            // as it is, since the desktop's bridge to them passes on the
+            // state but no change of a name.
+            notes_->setCheckable(true);
+            notes_->setAccessibleName(qtText(UpdateViewModel::notesToggle));
+            connect(notes_, &QPushButton::clicked, this, [this](bool checked) {
+                showNotes_ = checked;
                 refresh();
-                // Its new name is heard: the desktop's bridge to screen
-                // readers passes on no change of a name.
-                if (notes_) Accessibility::announce(*this, notes_->text());
             });
             row->addWidget(notes_);
         } else {

@@ -90,6 +90,9 @@ struct Offer {
     bool operator==(const Offer&) const = default;
 };
 Offer offer(const UpdateRelease& release, const State& state, bool compact, bool showNotes);
+// What assistive technologies call the notes button, shown or hidden: a
+// toggle whose state says which.
+inline constexpr std::string_view notesToggle = "What’s New";
 
 // The restart asks first only when it may follow at once and Pads would
 // lose their connection for a moment.

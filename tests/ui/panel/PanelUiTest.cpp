@@ -208,7 +208,7 @@ TEST(OstrelBridgeApp, KeyboardWalksThePanelAsItReadsAndEveryFocusShows) {
         EXPECT_GE(focusMarkShare(*first, *panel.quitButton()), 1.0);
 
         EXPECT_EQ(tabWalk(panel, panel.quitButton()),
-                  (Strings{"Details", "Details", "Dismiss", "Dismiss", "Update", "Hide What’s New", "the release page",
+                  (Strings{"Details", "Details", "Dismiss", "Dismiss", "Update", "What’s New", "the release page",
                            "Open", "Settings…"}));
         // Which problem, which notice.
         EXPECT_NE(accessibleDescription(static_cast<ProblemCard*>(panel.cards()[0])->button()),

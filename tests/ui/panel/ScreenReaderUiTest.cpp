@@ -42,6 +42,18 @@ struct Listener : QObject {
     }
 };
 
+// What the windows say as notifications, in order, while it listens.
+struct Heard : QObject {
+    Strings said;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(watched);
+            if (shown->role() == QAccessible::Notification) said.push_back(shown->text(QAccessible::Name).toStdString());
+        }
+        return false;
+    }
+};
+
 struct Case {
     const char* name;
     // Opens the window the user works in; returns it.
@@ -197,8 +209,9 @@ TEST(ScreenReader, EachSetupStepIsIntroducedByItsStepAndTitle) {
 }
 
 // An offer that arrives leaves the keyboard where it was, and its buttons say
-// which release they act on; "What’s New" is heard turning into "Hide
-// What’s New".
+// which release they act on. "What’s New" is one toggle, pressed while the
+// notes show, which a screen reader says with the button: its turn is no
+// notification, which would sound like news.
 TEST(ScreenReader, AnArrivingOfferLeavesTheKeyboardWhereItWas) {
     Desk desk;
     desk.updater.updatedFromValue = "0.9";
@@ -219,10 +232,21 @@ TEST(ScreenReader, AnArrivingOfferLeavesTheKeyboardWhereItWas) {
         EXPECT_EQ(accessibleDescription(button), "Ostrel Bridge 2.1") << button->text().toStdString();
     QPushButton* notes = banner->offer()->notesButton();
     notes->setFocus(Qt::TabFocusReason);
+    const auto pressed = [notes] { return QAccessible::queryAccessibleInterface(notes)->state().checked; };
+    EXPECT_FALSE(pressed());
+    Heard heard;
+    qApp->installEventFilter(&heard);
     notes->click();
     settle();
     EXPECT_EQ(notes->text().toStdString(), "Hide What’s New");
-    EXPECT_EQ(shownNotifications(desk.app.panel()), Strings{"Hide What’s New"});
+    EXPECT_TRUE(pressed());
+    EXPECT_EQ(accessibleName(notes), "What’s New");
+    notes->click();
+    settle();
+    qApp->removeEventFilter(&heard);
+    EXPECT_EQ(notes->text().toStdString(), "What’s New");
+    EXPECT_FALSE(pressed());
+    EXPECT_EQ(heard.said, Strings{});
 }
 
 // The events a screen reader gets, in their order: the keyboard coming to a

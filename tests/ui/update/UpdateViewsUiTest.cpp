@@ -305,7 +305,7 @@ TEST_F(UpdateViews, NotesLinksAreReachedByTabAndOpenedByReturn) {
         compact.resize(308, compact.heightForWidth(308));
     }
     EXPECT_EQ(tabWalk(compact, compact.mainButton()),
-              (Strings{"Hide What’s New", "Release notes", "the release page"}));
+              (Strings{"What’s New", "Release notes", "the release page"}));
 }
 
 TEST_F(UpdateViews, OfferButtonsFollowThePhase) {
