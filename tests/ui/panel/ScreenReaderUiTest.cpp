@@ -249,6 +249,31 @@ TEST(ScreenReader, AnArrivingOfferLeavesTheKeyboardWhereItWas) {
     EXPECT_EQ(heard.said, Strings{});
 }
 
+// Each check the user starts with Check Now is heard starting (a slow server
+// may keep it going for a minute), and, once it is over, heard ending in what
+// it came to: the same sentence as the last check's too.
+TEST(ScreenReader, EachCheckTheUserStartsIsHeardStartingAndEnding) {
+    Desk desk;
+    desk.app.showSettings();
+    QApplication::setActiveWindow(&desk.settings());
+    settle();
+    Heard heard;
+    qApp->installEventFilter(&heard);
+    for (int press = 0; press < 2; ++press) {
+        Desk::button(desk.settings(), "Check Now")->click();
+        desk.updater.checkingValue = true;
+        desk.publish();
+        desk.updater.checkingValue = false;
+        desk.updater.checkResultValue =
+            UpdaterInterface::CheckResult{"Couldn’t check for updates: Connection refused", true};
+        desk.publish();
+    }
+    qApp->removeEventFilter(&heard);
+    EXPECT_EQ(heard.said, (Strings{"Checking for updates…", "Couldn’t check for updates: Connection refused",
+                                   "Checking for updates…", "Couldn’t check for updates: Connection refused"}));
+    EXPECT_EQ(desk.updater.calls, (Strings{"check:manual", "check:manual"}));
+}
+
 // The events a screen reader gets, in their order: the keyboard coming to a
 // control, and a notification showing.
 struct Sequence : QObject {
