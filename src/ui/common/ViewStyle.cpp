@@ -96,6 +96,20 @@ QColor yellow() { return QColor(0xFF, 0xCC, 0x00); }
 QColor red() { return QColor(0xFF, 0x3B, 0x30); }
 QColor secondary(const QPalette& palette) { return primary(palette, 0.55); }
 
+QColor stateText(const QColor& named, const QColor& behind) { return Contrast::standingOut(named, behind, 4.5); }
+
+QColor stateMark(const QColor& named, const QColor& behind) { return Contrast::standingOut(named, behind, 3.0); }
+
+Colour stateText(QColor named, Colour behind) {
+    return [named, behind = std::move(behind)](const QPalette& palette) { return stateText(named, behind(palette)); };
+}
+
+Colour stateMark(QColor named, Colour behind) {
+    return [named, behind = std::move(behind)](const QPalette& palette) { return stateMark(named, behind(palette)); };
+}
+
+QColor boxed(const QPalette& palette, const QColor& fill) { return Contrast::over(fill, window(palette)); }
+
 QColor primary(const QPalette& palette, double opacity) {
     QColor text = palette.color(QPalette::WindowText);
     text.setAlphaF(static_cast<float>(opacity));

@@ -87,6 +87,9 @@ public:
     explicit RowBox(const std::vector<QWidget*>& rows, QWidget* parent = nullptr);
     int dividers() const { return dividers_; }
 
+    // What its rows stand on: its faint fill over the window.
+    static QColor background(const QPalette& palette);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
@@ -132,6 +135,9 @@ class WarningBox : public QWidget {
     Q_OBJECT
 public:
     WarningBox(std::string_view symbol, const std::vector<QWidget*>& content, QWidget* parent = nullptr);
+
+    // What its content stands on: the orange tint over the window.
+    static QColor background(const QPalette& palette);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

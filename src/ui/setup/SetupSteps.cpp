@@ -294,7 +294,7 @@ DoneStep::DoneStep(AppModelInterface& model, SetupNavigation nav, std::function<
     login->addWidget(note);
     error_ = wrapped({}, callout(font()));
     error_->setObjectName(QStringLiteral("loginError"));
-    setTextColor(*error_, ViewStyle::red());
+    setTextColor(*error_, ViewStyle::stateText(ViewStyle::red()));
     error_->setContentsMargins(20, 0, 0, 0);
     error_->hide();
     login->addWidget(error_);

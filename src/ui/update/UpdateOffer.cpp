@@ -45,6 +45,7 @@ UpdateOffer::UpdateOffer(UpdaterInterface& updater, ConnectedPads connectedPads,
       updater_(updater),
       connectedPads_(std::move(connectedPads)),
       compact_(compact),
+      behind_(compact ? ViewStyle::Colour(&UpdateStyle::offerCardFill) : ViewStyle::Colour(&ViewStyle::window)),
       title_(ViewStyle::plainLabel(this, true)),
       rows_(new QWidget(this)),
       notesView_(new ReleaseNotesView),
@@ -56,15 +57,10 @@ UpdateOffer::UpdateOffer(UpdaterInterface& updater, ConnectedPads connectedPads,
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(8);
     // The arrow, which the title says in words, in the accent standing out
-    // from what the offer stands on: its card in the panel, the window in
-    // Settings.
-    const auto behind = [compact](const QPalette& palette) {
-        return compact ? UpdateStyle::offerCardFill(palette) : ViewStyle::window(palette);
-    };
+    // from what the offer stands on.
     titleRow->addWidget(
-        UpdateStyle::symbol(
-            "arrow.down.circle.fill",
-            [behind](const QPalette& palette) { return ViewStyle::accent(palette, behind(palette)); }, 16, {}, this),
+        UpdateStyle::symbol("arrow.down.circle.fill", UpdateStyle::markColour(UpdateViewModel::Tone::accent, behind_),
+                            16, {}, this),
         0, Qt::AlignTop);
     title_->setFont(ViewStyle::weighted(ViewStyle::callout(font()), QFont::Medium));
     titleRow->addWidget(title_, 1);
@@ -75,7 +71,7 @@ UpdateOffer::UpdateOffer(UpdaterInterface& updater, ConnectedPads connectedPads,
     rows_->layout()->setSpacing(8);
     column->addWidget(rows_);
 
-    notesView_->setBackground(behind);
+    notesView_->setBackground(behind_);
     notesArea_->scrollByKeyboard(QStringLiteral("Release notes"));
     column->addWidget(notesArea_);
 
@@ -178,7 +174,7 @@ void UpdateOffer::applyRows(const UpdateViewModel::PhaseRows& rows) {
     }
     case Kind::choice: {
         if (rows.failure) {
-            auto* failure = UpdateStyle::caption(rows_, Tone::red);
+            auto* failure = UpdateStyle::caption(rows_, Tone::red, behind_);
             failure->setText(qtText(*rows.failure));
             column->addWidget(failure);
             // A failed update is spoken as it appears.

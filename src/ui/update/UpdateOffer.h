@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/common/FittingScrollArea.h"
+#include "ui/common/ViewStyle.h"
 #include "ui/update/UpdateViewModel.h"
 #include "update/UpdaterInterface.h"
 
@@ -53,6 +54,8 @@ private:
     UpdaterInterface& updater_;
     ConnectedPads connectedPads_;
     const bool compact_;
+    // What the offer stands on: its card in the panel, the window in Settings.
+    const ViewStyle::Colour behind_;
     bool showNotes_ = false;
 
     QLabel* title_;

@@ -50,7 +50,7 @@ UpdateSection::UpdateSection(UpdaterInterface& updater, UpdateOffer::ConnectedPa
     offerSlot_->setContentsMargins(0, 0, 0, 0);
     column->addLayout(offerSlot_);
     failure_->setFont(ViewStyle::callout(font()));
-    ViewStyle::setTextColor(*failure_, ViewStyle::red());
+    ViewStyle::setTextColor(*failure_, ViewStyle::stateText(ViewStyle::red()));
     column->addWidget(failure_);
 
     // The user's change of the toggle, by mouse or keyboard; the updater's
