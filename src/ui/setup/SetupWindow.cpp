@@ -186,6 +186,7 @@ void SetupWindow::hideEvent(QHideEvent* event) {
         page_ = nullptr;
     }
     setOpen(false);
+    emit closed();
 }
 
 void SetupWindow::setOpen(bool open) {

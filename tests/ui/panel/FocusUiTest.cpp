@@ -213,6 +213,25 @@ TEST(Focus, LandsWhereTheUserExpectsAfterEachChange) {
              ASSERT_EQ(sheet->restoreButtons().size(), 3u);
              EXPECT_EQ(d.focus(), sheet->restoreButtons()[2]);
          }},
+        {"Done at the end of setup, without a tray: the panel window at its first control", false,
+         [](Desk& d) {
+             d.model->checklistValue = {
+                 {"soundswitch", "SoundSwitch", "not open", std::nullopt, false,
+                  AppModelInterface::CheckItem::Button{"Open", AppModelInterface::Problem::Action::openSoundSwitch}}};
+             d.publish();
+             // Where the keyboard was in the panel when setup opened over it.
+             focusOn(d.app.panel().settingsButton());
+             d.app.openSetup();
+             d.app.setupWindow().go(Step::done);
+             focusOn(d.button(d.app.setupWindow(), "Done"));
+         },
+         [](Desk& d) { d.press(); },
+         [](Desk& d) {
+             EXPECT_FALSE(d.app.setupWindow().isVisible());
+             EXPECT_TRUE(d.app.panel().isActiveWindow());
+             EXPECT_EQ(d.focus(), d.button(d.app.panel(), "Open"))
+                 << (d.focus() ? accessibleName(d.focus()) : std::string("nothing"));
+         }},
         {"the popup panel, opened again: its first control", true,
          [](Desk& d) {
              d.model->checklistValue = {
