@@ -1,6 +1,7 @@
 #include "ui/update/UpdateOffer.h"
 
 #include "ui/common/Accessibility.h"
+#include "ui/common/Focus.h"
 #include "ui/common/ShownUpdates.h"
 #include "ui/common/Symbols.h"
 #include "ui/common/ViewStyle.h"
@@ -48,11 +49,9 @@ UpdateOffer::UpdateOffer(UpdaterInterface& updater, ConnectedPads connectedPads,
       behind_(compact ? ViewStyle::Colour(&UpdateStyle::offerCardFill) : ViewStyle::Colour(&ViewStyle::window)),
       title_(ViewStyle::plainLabel(this, true)),
       rows_(new QWidget(this)),
-      notesView_(new ReleaseNotesView),
-      notesArea_(new FittingScrollArea(notesView_, this)) {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
+      column_(new QVBoxLayout(this)) {
+    column_->setContentsMargins(0, 0, 0, 0);
+    column_->setSpacing(8);
 
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(8);
@@ -64,16 +63,12 @@ UpdateOffer::UpdateOffer(UpdaterInterface& updater, ConnectedPads connectedPads,
         0, Qt::AlignTop);
     title_->setFont(ViewStyle::weighted(ViewStyle::callout(font()), QFont::Medium));
     titleRow->addWidget(title_, 1);
-    column->addLayout(titleRow);
+    column_->addLayout(titleRow);
 
     new QVBoxLayout(rows_);
     rows_->layout()->setContentsMargins(0, 0, 0, 0);
     rows_->layout()->setSpacing(8);
-    column->addWidget(rows_);
-
-    notesView_->setBackground(behind_);
-    notesArea_->scrollByKeyboard(QStringLiteral("Release notes"));
-    column->addWidget(notesArea_);
+    column_->addWidget(rows_);
 
     auto* updates = new ShownUpdates(*this, [this] { refresh(); });
     connect(&updater_, &UpdaterInterface::changed, updates, &ShownUpdates::changed);
@@ -98,8 +93,24 @@ void UpdateOffer::refresh() {
     for (QPushButton* button : {main_, notes_, skip_, cancel_, restartNow_})
         if (button) button->setAccessibleDescription(qtText(offer.release));
 
-    notesArea_->setVisible(offer.notesHeight.has_value());
-    if (offer.notesHeight) {
+    // The notes are made anew each time they show, and go when they hide:
+    // a screen reader keeps what it learnt of a view while it was hidden,
+    // and would pass over the notes as not showing.
+    if (offer.notesHeight && !notesArea_) {
+        notesView_ = new ReleaseNotesView;
+        notesView_->setBackground(behind_);
+        notesArea_ = new FittingScrollArea(notesView_, this);
+        notesArea_->setAccessibleName(QStringLiteral("Release notes"));
+        column_->addWidget(notesArea_);
+        notesArea_->show();
+        // Reached by Tab where they read: after the buttons over them.
+        Accessibility::readAsLaidOut(*this);
+    } else if (!offer.notesHeight && notesArea_) {
+        Focus::discard(*notesArea_);
+        notesArea_ = nullptr;
+        notesView_ = nullptr;
+    }
+    if (notesArea_) {
         notesView_->setNotes(release->notes.value_or(""));
         notesArea_->setLimit(*offer.notesHeight);
     }

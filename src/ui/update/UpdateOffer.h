@@ -40,6 +40,7 @@ public:
     QPushButton* skipButton() const { return skip_; }
     QPushButton* cancelButton() const { return cancel_; }
     QPushButton* restartNowButton() const { return restartNow_; }
+    // The notes' area while the notes show; none while they are hidden.
     FittingScrollArea* notesArea() const { return notesArea_; }
     // The download's bar while its size is known.
     QProgressBar* progressBar() const { return progress_; }
@@ -67,7 +68,8 @@ private:
     QPushButton* cancel_ = nullptr;
     QPushButton* restartNow_ = nullptr;
     QProgressBar* progress_ = nullptr;
-    ReleaseNotesView* notesView_;
-    FittingScrollArea* notesArea_;
+    QVBoxLayout* column_;
+    ReleaseNotesView* notesView_ = nullptr;
+    FittingScrollArea* notesArea_ = nullptr;
     QPointer<QMessageBox> confirmation_;
 };
