@@ -83,9 +83,7 @@ const char* const primaryProperty = "setupPrimary";
 constexpr double rowBoxFill = 0.04;
 constexpr double routeCardFill = 0.05;
 
-QColor inRowBox(const QPalette& palette) {
-    return ViewStyle::boxed(palette, ViewStyle::primary(palette, rowBoxFill));
-}
+QColor inRowBox(const QPalette& palette) { return ViewStyle::boxed(palette, ViewStyle::primary(palette, rowBoxFill)); }
 
 QColor inRouteCard(const QPalette& palette) {
     return ViewStyle::boxed(palette, ViewStyle::primary(palette, routeCardFill));

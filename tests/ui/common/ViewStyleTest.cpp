@@ -96,8 +96,7 @@ TEST(ViewStyle, StateColoursStandOutInTheirOwnHue) {
         };
         for (const auto& colour : named) {
             for (const auto& under : behind) {
-                const std::string where =
-                    std::string(dark ? "dark: " : "light: ") + colour.name + " on " + under.name;
+                const std::string where = std::string(dark ? "dark: " : "light: ") + colour.name + " on " + under.name;
                 const QColor text = ViewStyle::stateText(colour.colour, under.colour);
                 const QColor mark = ViewStyle::stateMark(colour.colour, under.colour);
                 EXPECT_GE(Contrast::ratio(text, under.colour), 4.5) << where;

@@ -48,7 +48,8 @@ struct Heard : QObject {
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Show && watched->isWidgetType()) {
             QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(watched);
-            if (shown->role() == QAccessible::Notification) said.push_back(shown->text(QAccessible::Name).toStdString());
+            if (shown->role() == QAccessible::Notification)
+                said.push_back(shown->text(QAccessible::Name).toStdString());
         }
         return false;
     }
