@@ -164,17 +164,18 @@ TEST(ScreenReader, ResultsAndProblemsAreSpokenOnceAsTheyAppear) {
         qApp->installEventFilter(&listener);
         c.happen(desk);
         desk.publish();
-        EXPECT_EQ(shownNotifications(window), Strings{c.spoken});
-        // Said once, by that window alone.
+        // Said once, by that window alone, or for a sheet by the window it
+        // belongs to: a screen reader reads a dialog again around a
+        // notification inside it.
         desk.publish();
         desk.publish();
         qApp->removeEventFilter(&listener);
         EXPECT_EQ(listener.said, 1);
-        for (QWidget* other :
-             std::initializer_list<QWidget*>{&desk.app.panel(), &desk.settings(), &desk.app.setupWindow()}) {
-            if (other != &window && other != window.parentWidget()) {
-                EXPECT_EQ(shownNotifications(*other), Strings{});
-            }
+        QWidget* voice = window.windowType() == Qt::Dialog ? window.parentWidget()->window() : &window;
+        for (QWidget* each : std::initializer_list<QWidget*>{&desk.app.panel(), &desk.settings(),
+                                                             &desk.app.setupWindow(), &window}) {
+            EXPECT_EQ(shownNotifications(*each), each == voice ? Strings{c.spoken} : Strings{})
+                << each->windowTitle().toStdString();
         }
     }
 }
@@ -319,7 +320,8 @@ TEST(ScreenReader, AResultIsPresentedAfterTheKeyboardLandsAgain) {
     qApp->removeEventFilter(&sequence);
     // The rebuilt "Restore…" of the same backup, then the result.
     EXPECT_EQ(sequence.seen, (Strings{"focus /backups/Club 1", "notification"}));
-    EXPECT_EQ(shownNotifications(*sheet), Strings{"Restored the backup."});
+    // Made by the Settings window, which the sheet belongs to.
+    EXPECT_EQ(shownNotifications(desk.settings()), Strings{"Restored the backup."});
 }
 
 // Only what says something is presented: the stacks of pages are layout, and
