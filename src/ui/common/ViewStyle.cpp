@@ -5,11 +5,14 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QImage>
 #include <QLabel>
 #include <QPainter>
 #include <QPalette>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 
 #include <algorithm>
 
@@ -109,6 +112,22 @@ Colour stateMark(QColor named, Colour behind) {
 }
 
 QColor boxed(const QPalette& palette, const QColor& fill) { return Contrast::over(fill, window(palette)); }
+
+QColor groupBox(const QPalette& palette) {
+    // Drawn by the style on the window and read back: styles fill the frame
+    // with an image or a shade, none with a colour of the palette.
+    constexpr int side = 48;
+    QImage drawn(side, side, QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(window(palette));
+    QStyleOptionFrame frame;
+    frame.rect = drawn.rect();
+    frame.palette = palette;
+    frame.state = QStyle::State_Enabled;
+    QPainter painter(&drawn);
+    QApplication::style()->drawPrimitive(QStyle::PE_FrameGroupBox, &frame, &painter);
+    painter.end();
+    return drawn.pixelColor(side / 2, side / 2);
+}
 
 QColor primary(const QPalette& palette, double opacity) {
     QColor text = palette.color(QPalette::WindowText);

@@ -60,6 +60,9 @@ Colour stateMark(QColor named, Colour behind = &window);
 // What a box shows where `fill`, a colour with its alpha, is laid over the
 // window: what stands in the box lies on that.
 QColor boxed(const QPalette& palette, const QColor& fill);
+// What a group box (a titled section of a form) shows inside its frame, as
+// the application's style draws it on the window: a shade of its own.
+QColor groupBox(const QPalette& palette);
 
 // The accent (the palette's selection colour) for symbols and marks: moved
 // to stand at least 3:1 from `behind`, where it doesn't already.

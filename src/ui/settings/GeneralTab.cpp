@@ -61,7 +61,7 @@ GeneralTab::GeneralTab(AppModelInterface& model, std::function<void()> openSetup
     auto* loginColumn = new QVBoxLayout(login);
     loginColumn->addWidget(openAtLogin_);
     loginError_->setFont(ViewStyle::caption(font()));
-    ViewStyle::setTextColor(*loginError_, ViewStyle::stateText(ViewStyle::red()));
+    ViewStyle::setTextColor(*loginError_, ViewStyle::stateText(ViewStyle::red(), &ViewStyle::groupBox));
     loginError_->hide();
     loginColumn->addWidget(loginError_);
     loginColumn->addWidget(toggleWithCaption(

@@ -33,12 +33,13 @@ namespace SettingsWidgets {
 
 namespace {
 
-// The tone as a text, or as a symbol or a mark, on the window.
+// The tone as a text, or as a symbol or a mark, in a section of the window:
+// a group box's shade, darker than the window in a light scheme, lies behind.
 QColor color(SettingsViewModel::Tone tone, const QPalette& palette, bool mark) {
     using Tone = SettingsViewModel::Tone;
-    const auto state = [&palette, mark](const QColor& named) {
-        return mark ? ViewStyle::stateMark(named, ViewStyle::window(palette))
-                    : ViewStyle::stateText(named, ViewStyle::window(palette));
+    const QColor behind = ViewStyle::groupBox(palette);
+    const auto state = [&behind, mark](const QColor& named) {
+        return mark ? ViewStyle::stateMark(named, behind) : ViewStyle::stateText(named, behind);
     };
     switch (tone) {
     case Tone::green: return state(ViewStyle::green());

@@ -19,7 +19,8 @@ class QProgressBar;
 // The Settings window's shared parts. None reads the model.
 namespace SettingsWidgets {
 
-// A tone as a text on the window, and as a symbol or a mark there.
+// A tone as a text in a section (a group box) of the window, and as a symbol
+// or a mark there.
 ViewStyle::Colour colour(SettingsViewModel::Tone tone);
 ViewStyle::Colour markColour(SettingsViewModel::Tone tone);
 

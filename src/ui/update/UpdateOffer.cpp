@@ -46,7 +46,7 @@ UpdateOffer::UpdateOffer(UpdaterInterface& updater, ConnectedPads connectedPads,
       updater_(updater),
       connectedPads_(std::move(connectedPads)),
       compact_(compact),
-      behind_(compact ? ViewStyle::Colour(&UpdateStyle::offerCardFill) : ViewStyle::Colour(&ViewStyle::window)),
+      behind_(compact ? ViewStyle::Colour(&UpdateStyle::offerCardFill) : ViewStyle::Colour(&ViewStyle::groupBox)),
       title_(ViewStyle::plainLabel(this, true)),
       rows_(new QWidget(this)),
       column_(new QVBoxLayout(this)) {

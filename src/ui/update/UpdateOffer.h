@@ -55,7 +55,8 @@ private:
     UpdaterInterface& updater_;
     ConnectedPads connectedPads_;
     const bool compact_;
-    // What the offer stands on: its card in the panel, the window in Settings.
+    // What the offer stands on: its card in the panel, the Updates section in
+    // Settings.
     const ViewStyle::Colour behind_;
     bool showNotes_ = false;
 

@@ -50,7 +50,7 @@ UpdateSection::UpdateSection(UpdaterInterface& updater, UpdateOffer::ConnectedPa
     offerSlot_->setContentsMargins(0, 0, 0, 0);
     column->addLayout(offerSlot_);
     failure_->setFont(ViewStyle::callout(font()));
-    ViewStyle::setTextColor(*failure_, ViewStyle::stateText(ViewStyle::red()));
+    ViewStyle::setTextColor(*failure_, ViewStyle::stateText(ViewStyle::red(), &ViewStyle::groupBox));
     column->addWidget(failure_);
 
     // The user's change of the toggle, by mouse or keyboard; the updater's
@@ -98,7 +98,8 @@ void UpdateSection::refresh() {
     result_->setVisible(section.result.has_value());
     if (section.result) {
         result_->setText(result);
-        ViewStyle::setTextColor(*result_, UpdateStyle::colour(section.result->isError ? Tone::red : Tone::secondary));
+        ViewStyle::setTextColor(
+            *result_, UpdateStyle::colour(section.result->isError ? Tone::red : Tone::secondary, &ViewStyle::groupBox));
     }
 
     if (offerComes) {

@@ -16,6 +16,7 @@
 #include "ui/update/UpdateStyle.h"
 
 #include <QApplication>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabBar>
@@ -46,7 +47,12 @@ void expectFollows(QWidget& window, const QPalette& scheme, const std::string& w
     for (const QLabel* label : window.findChildren<QLabel*>()) {
         if (!label->isVisible() || label->textFormat() != Qt::PlainText || label->text().isEmpty()) continue;
         const QColor colour = label->palette().color(QPalette::WindowText);
-        EXPECT_GE(Contrast::ratio(Contrast::over(colour, behind), behind), coloured(colour) ? 4.5 : 3.0)
+        // In a section of a form, the style's shade of a group box lies behind.
+        bool inSection = false;
+        for (const QWidget* each = label->parentWidget(); each != &window; each = each->parentWidget())
+            inSection = inSection || qobject_cast<const QGroupBox*>(each) != nullptr;
+        const QColor under = inSection ? ViewStyle::groupBox(scheme) : behind;
+        EXPECT_GE(Contrast::ratio(Contrast::over(colour, under), under), coloured(colour) ? 4.5 : 3.0)
             << where << ": \"" << label->text().toStdString() << "\"";
     }
     for (const SymbolView* symbol : window.findChildren<SymbolView*>()) {
