@@ -77,26 +77,18 @@ QString stateName(CheckState state) {
 }
 
 const char* const primaryProperty = "setupPrimary";
+const char* const backProperty = "setupBack";
 
 // What the boxes are filled with, over the window; a state's symbol and
 // text in a box stand out from that.
 constexpr double rowBoxFill = 0.04;
 constexpr double routeCardFill = 0.05;
 
-QColor inRowBox(const QPalette& palette) { return ViewStyle::boxed(palette, ViewStyle::primary(palette, rowBoxFill)); }
-
-QColor inRouteCard(const QPalette& palette) {
-    return ViewStyle::boxed(palette, ViewStyle::primary(palette, routeCardFill));
-}
-
 QColor warningFill() {
     QColor fill = orange();
     fill.setAlphaF(0.12f);
     return fill;
 }
-
-QColor inWarningBox(const QPalette& palette) { return ViewStyle::boxed(palette, warningFill()); }
-const char* const backProperty = "setupBack";
 
 // Marks a button as its window's default (what assistive technologies
 // announce) exactly while it is enabled, that is while Return presses it.
@@ -167,11 +159,12 @@ CheckIcon::CheckIcon(CheckState state, QWidget* parent) : QWidget(parent), state
     QWidget* shown = nullptr;
     switch (state) {
     case CheckState::done:
-        shown = symbolView("checkmark.circle.fill", ViewStyle::stateMark(green(), &inRowBox), 20, this);
+        shown = symbolView("checkmark.circle.fill", ViewStyle::stateMark(green(), &RowBox::background), 20, this);
         break;
     case CheckState::waiting: shown = new Spinner(16, this); break;
     case CheckState::attention:
-        shown = symbolView("exclamationmark.triangle.fill", ViewStyle::stateMark(orange(), &inRowBox), 20, this);
+        shown =
+            symbolView("exclamationmark.triangle.fill", ViewStyle::stateMark(orange(), &RowBox::background), 20, this);
         break;
     case CheckState::todo: shown = symbolView("circle", &secondary, 20, this); break;
     }
@@ -237,7 +230,9 @@ void RowBox::paintEvent(QPaintEvent*) {
     paintBox(*this, ViewStyle::primary(palette(), rowBoxFill), ViewStyle::primary(palette(), 0.08));
 }
 
-QColor RowBox::background(const QPalette& palette) { return inRowBox(palette); }
+QColor RowBox::background(const QPalette& palette) {
+    return ViewStyle::boxed(palette, ViewStyle::primary(palette, rowBoxFill));
+}
 
 // ---- StateLabel ----------------------------------------------------------------
 
@@ -247,8 +242,8 @@ StateLabel::StateLabel(CheckState state, std::string_view text, QWidget* parent)
     const auto named = state == CheckState::attention ? std::optional(orange())
                        : state == CheckState::done    ? std::optional(green())
                                                       : std::nullopt;
-    const ViewStyle::Colour mark = named ? ViewStyle::stateMark(*named, &inRouteCard) : &secondary;
-    const ViewStyle::Colour colour = named ? ViewStyle::stateText(*named, &inRouteCard) : &secondary;
+    const ViewStyle::Colour mark = named ? ViewStyle::stateMark(*named, &RouteCard::background) : &secondary;
+    const ViewStyle::Colour colour = named ? ViewStyle::stateText(*named, &RouteCard::background) : &secondary;
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
@@ -313,7 +308,7 @@ WarningBox::WarningBox(std::string_view symbol, const std::vector<QWidget*>& con
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 14, 16, 14);
     row->setSpacing(12);
-    auto* mark = symbolView(symbol, ViewStyle::stateMark(orange(), &inWarningBox), 18, this);
+    auto* mark = symbolView(symbol, ViewStyle::stateMark(orange(), &WarningBox::background), 18, this);
     // Its words say what it marks.
     Accessibility::decorative(*mark);
     row->addWidget(mark, 0, Qt::AlignTop);
@@ -334,7 +329,7 @@ void WarningBox::paintEvent(QPaintEvent*) {
     paintBox(*this, warningFill(), border);
 }
 
-QColor WarningBox::background(const QPalette& palette) { return inWarningBox(palette); }
+QColor WarningBox::background(const QPalette& palette) { return ViewStyle::boxed(palette, warningFill()); }
 
 // ---- FeatureLine ---------------------------------------------------------------
 
@@ -465,6 +460,10 @@ RouteCard::RouteCard(QWidget* content, QWidget* parent) : QWidget(parent) {
 
 void RouteCard::paintEvent(QPaintEvent*) {
     paintBox(*this, ViewStyle::primary(palette(), routeCardFill), ViewStyle::primary(palette(), 0.14));
+}
+
+QColor RouteCard::background(const QPalette& palette) {
+    return ViewStyle::boxed(palette, ViewStyle::primary(palette, routeCardFill));
 }
 
 QWidget* routeCard(QWidget* content) { return new RouteCard(content); }

@@ -192,6 +192,9 @@ class RouteCard : public QWidget {
 public:
     explicit RouteCard(QWidget* content, QWidget* parent = nullptr);
 
+    // What its content stands on: its faint fill over the window.
+    static QColor background(const QPalette& palette);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 };

@@ -37,6 +37,7 @@ void readByKeyboard(QLabel& line, bool links) {
     // A label selectable by the keyboard alone takes the focus only by a click.
     line.setFocusPolicy(Qt::StrongFocus);
 }
+
 const QString bullet = QStringLiteral("•");
 constexpr int bulletSpacing = 6;
 

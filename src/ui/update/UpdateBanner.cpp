@@ -49,13 +49,12 @@ public:
     QPushButton* button() const { return button_; }
 
 protected:
-    void paintEvent(QPaintEvent*) override { UpdateStyle::paintCard(*this, ViewStyle::primary(palette(), 0.05)); }
+    void paintEvent(QPaintEvent*) override { UpdateStyle::paintCard(*this, fill(palette())); }
 
 private:
+    static QColor fill(const QPalette& palette) { return ViewStyle::primary(palette, 0.05); }
     // What its symbol stands on.
-    static QColor background(const QPalette& palette) {
-        return ViewStyle::boxed(palette, ViewStyle::primary(palette, 0.05));
-    }
+    static QColor background(const QPalette& palette) { return ViewStyle::boxed(palette, fill(palette)); }
 
     QPushButton* button_;
 };
