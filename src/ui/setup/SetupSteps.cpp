@@ -309,8 +309,9 @@ DoneStep::DoneStep(AppModelInterface& model, SetupNavigation nav, std::function<
 void DoneStep::refresh() {
     const auto& error = model_.loginError();
     const QString text = error ? qtText(*error) : QString();
-    // A refusal is spoken as it appears.
-    if (text != error_->text()) Accessibility::announce(*this, text);
+    // A refusal is spoken as it appears, and again for each attempt it refuses.
+    if (text != error_->text() || attempted_) Accessibility::announce(*this, text);
+    attempted_ = false;
     error_->setText(text);
     error_->setVisible(error.has_value());
 }
@@ -328,6 +329,7 @@ bool DoneStep::finish(AppModelInterface& model, bool& openAtLogin) {
 }
 
 void DoneStep::finish() {
+    attempted_ = true;
     const bool close = finish(model_, openAtLogin_);
     const QSignalBlocker blocker(box_);
     box_->setChecked(openAtLogin_);

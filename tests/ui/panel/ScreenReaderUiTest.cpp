@@ -251,6 +251,51 @@ TEST(ScreenReader, AnArrivingOfferLeavesTheKeyboardWhereItWas) {
     EXPECT_EQ(heard.said, Strings{});
 }
 
+// A refusal the user meets again, trying again, is heard again: the same
+// sentence, once for each attempt.
+TEST(ScreenReader, ARefusalIsHeardForEachAttemptItRefuses) {
+    const std::string refusal = "Couldn't change it: No. Move Ostrel Bridge to Applications and try again.";
+    const struct {
+        const char* name;
+        std::function<QWidget&(Desk&)> open;
+        std::function<void(Desk&)> attempt;
+    } cases[] = {
+        {"Open at login in Settings",
+         [](Desk& d) -> QWidget& {
+             d.app.showSettings();
+             return d.settings();
+         },
+         [](Desk& d) { d.settings().generalTab()->openAtLoginToggle()->click(); }},
+        {"Done at the end of setup",
+         [](Desk& d) -> QWidget& {
+             d.app.openSetup();
+             d.app.setupWindow().go(Step::done);
+             return d.app.setupWindow();
+         },
+         [](Desk& d) {
+             // Ticked again after the refusal untick it.
+             auto* box = d.app.setupWindow().page()->findChild<QCheckBox*>();
+             if (!box->isChecked()) box->click();
+             Desk::button(d.app.setupWindow(), "Done")->click();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Desk desk;
+        desk.model->loginRefusal = refusal;
+        QApplication::setActiveWindow(&c.open(desk));
+        settle();
+        Heard heard;
+        qApp->installEventFilter(&heard);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            c.attempt(desk);
+            settle();
+        }
+        qApp->removeEventFilter(&heard);
+        EXPECT_EQ(heard.said, (Strings{refusal, refusal}));
+    }
+}
+
 // Each check the user starts with Check Now is heard starting (a slow server
 // may keep it going for a minute), and, once it is over, heard ending in what
 // it came to: the same sentence as the last check's too.
