@@ -132,7 +132,8 @@ void announce(QWidget& from, const QString& text) {
     // A screen reader reads a dialog whole again before a notification inside
     // it: a dialog's notifications are made by the window it belongs to.
     QWidget* voice = window;
-    while (voice->windowType() == Qt::Dialog && voice->parentWidget() != nullptr) voice = voice->parentWidget()->window();
+    while (voice->windowType() == Qt::Dialog && voice->parentWidget() != nullptr)
+        voice = voice->parentWidget()->window();
     auto* announcer = static_cast<Announcer*>(
         voice->findChild<QWidget*>(QString::fromLatin1(Announcer::name), Qt::FindDirectChildrenOnly));
     if (announcer == nullptr) announcer = new Announcer(*voice);

@@ -172,8 +172,8 @@ TEST(ScreenReader, ResultsAndProblemsAreSpokenOnceAsTheyAppear) {
         qApp->removeEventFilter(&listener);
         EXPECT_EQ(listener.said, 1);
         QWidget* voice = window.windowType() == Qt::Dialog ? window.parentWidget()->window() : &window;
-        for (QWidget* each : std::initializer_list<QWidget*>{&desk.app.panel(), &desk.settings(),
-                                                             &desk.app.setupWindow(), &window}) {
+        for (QWidget* each :
+             std::initializer_list<QWidget*>{&desk.app.panel(), &desk.settings(), &desk.app.setupWindow(), &window}) {
             EXPECT_EQ(shownNotifications(*each), each == voice ? Strings{c.spoken} : Strings{})
                 << each->windowTitle().toStdString();
         }
