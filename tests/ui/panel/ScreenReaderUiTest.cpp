@@ -31,17 +31,6 @@ using Strings = std::vector<std::string>;
 
 using Desk = AppDesk;
 
-// Counts how often `window` says something as a notification.
-struct Listener : QObject {
-    int said = 0;
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Show && watched->isWidgetType() &&
-            QAccessible::queryAccessibleInterface(watched)->role() == QAccessible::Notification)
-            ++said;
-        return false;
-    }
-};
-
 // What the windows say as notifications, in order, while it listens.
 struct Heard : QObject {
     Strings said;
@@ -160,8 +149,8 @@ TEST(ScreenReader, ResultsAndProblemsAreSpokenOnceAsTheyAppear) {
         QWidget& window = c.open(desk);
         QApplication::setActiveWindow(&window);
         settle();
-        Listener listener;
-        qApp->installEventFilter(&listener);
+        Heard heard;
+        qApp->installEventFilter(&heard);
         c.happen(desk);
         desk.publish();
         // Said once, by that window alone, or for a sheet by the window it
@@ -169,8 +158,8 @@ TEST(ScreenReader, ResultsAndProblemsAreSpokenOnceAsTheyAppear) {
         // notification inside it.
         desk.publish();
         desk.publish();
-        qApp->removeEventFilter(&listener);
-        EXPECT_EQ(listener.said, 1);
+        qApp->removeEventFilter(&heard);
+        EXPECT_EQ(heard.said, Strings{c.spoken});
         QWidget* voice = window.windowType() == Qt::Dialog ? window.parentWidget()->window() : &window;
         for (QWidget* each :
              std::initializer_list<QWidget*>{&desk.app.panel(), &desk.settings(), &desk.app.setupWindow(), &window}) {
@@ -273,7 +262,7 @@ TEST(ScreenReader, ARefusalIsHeardForEachAttemptItRefuses) {
              return d.app.setupWindow();
          },
          [](Desk& d) {
-             // Ticked again after the refusal untick it.
+             // Ticked again: the refusal unticked it.
              auto* box = d.app.setupWindow().page()->findChild<QCheckBox*>();
              if (!box->isChecked()) box->click();
              Desk::button(d.app.setupWindow(), "Done")->click();
