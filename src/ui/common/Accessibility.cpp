@@ -129,9 +129,14 @@ void announce(QWidget& from, const QString& text) {
     QWidget* window = from.window();
     const bool inUse = window->isActiveWindow() || QApplication::activePopupWidget() == window;
     if (text.isEmpty() || !window->isVisible() || !inUse) return;
+    // A screen reader reads a dialog whole again before a notification inside
+    // it: a dialog's notifications are made by the window it belongs to.
+    QWidget* voice = window;
+    while (voice->windowType() == Qt::Dialog && voice->parentWidget() != nullptr)
+        voice = voice->parentWidget()->window();
     auto* announcer = static_cast<Announcer*>(
-        window->findChild<QWidget*>(QString::fromLatin1(Announcer::name), Qt::FindDirectChildrenOnly));
-    if (announcer == nullptr) announcer = new Announcer(*window);
+        voice->findChild<QWidget*>(QString::fromLatin1(Announcer::name), Qt::FindDirectChildrenOnly));
+    if (announcer == nullptr) announcer = new Announcer(*voice);
     // Once the change that brought the text is done: a control it rebuilt
     // has the keyboard again by then, so that the screen reader speaks the
     // text alone, not the whole window around it as where the focus went.

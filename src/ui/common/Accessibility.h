@@ -40,7 +40,8 @@ void layoutOnly(QWidget& container);
 // `from`: a screen reader speaks it without the focus moving. Said only while
 // that window is the one the user works in (an inactive window's outcome is
 // read where it shows when the user gets there), and never again when the
-// window is shown anew. It shows once the event loop is back.
+// window is shown anew. It shows once the event loop is back. A dialog's
+// (a sheet's) is made by the window the dialog belongs to.
 void announce(QWidget& from, const QString& text);
 
 // Assistive technologies read a view's widgets in the order they were made,

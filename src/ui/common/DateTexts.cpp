@@ -37,17 +37,19 @@ std::string utf8(const icu::UnicodeString& text) {
     return out;
 }
 
-std::unique_ptr<icu::DateFormat> formatter(icu::DateFormat::EStyle dateStyle, const Context& context) {
+std::unique_ptr<icu::DateFormat> formatter(icu::DateFormat::EStyle dateStyle, const Context& context,
+                                           icu::DateFormat::EStyle timeStyle = icu::DateFormat::kShort) {
     std::unique_ptr<icu::DateFormat> format(
         dateStyle == icu::DateFormat::kNone
-            ? icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, localeOf(context))
-            : icu::DateFormat::createDateTimeInstance(dateStyle, icu::DateFormat::kShort, localeOf(context)));
+            ? icu::DateFormat::createTimeInstance(timeStyle, localeOf(context))
+            : icu::DateFormat::createDateTimeInstance(dateStyle, timeStyle, localeOf(context)));
     if (format) format->adoptTimeZone(zoneOf(context));
     return format;
 }
 
-std::string format(icu::DateFormat::EStyle dateStyle, Date date, const Context& context) {
-    const auto format = formatter(dateStyle, context);
+std::string format(icu::DateFormat::EStyle dateStyle, Date date, const Context& context,
+                   icu::DateFormat::EStyle timeStyle = icu::DateFormat::kShort) {
+    const auto format = formatter(dateStyle, context, timeStyle);
     if (!format) return {};
     icu::UnicodeString text;
     format->format(udate(date), text);
@@ -100,6 +102,10 @@ std::string relativeDateTime(Date date, const Context& context) {
 
 std::string abbreviatedDateTime(Date date, const Context& context) {
     return format(icu::DateFormat::kMedium, date, context);
+}
+
+std::string abbreviatedDateTimeWithSeconds(Date date, const Context& context) {
+    return format(icu::DateFormat::kMedium, date, context, icu::DateFormat::kMedium);
 }
 
 std::string elapsed(Date date, const Context& context) {

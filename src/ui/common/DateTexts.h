@@ -23,6 +23,9 @@ struct Context {
 std::string relativeDateTime(Date date, const Context& context);
 // Abbreviated date and short time: "Dec 17, 2026, 3:04 PM".
 std::string abbreviatedDateTime(Date date, const Context& context);
+// The same with the seconds: "Dec 17, 2026, 3:04:09 PM", which tells apart
+// two dates of one minute.
+std::string abbreviatedDateTimeWithSeconds(Date date, const Context& context);
 // The time from `date` to now in its two largest units: "2 minutes, 5 seconds".
 std::string elapsed(Date date, const Context& context);
 

@@ -38,8 +38,10 @@ void collect(QWidget& widget, std::vector<QWidget*>& order) {
 }
 
 // What a control is to the user: what assistive technologies call it (a
-// push button, a check box), and what they call it by and say of it. A
-// rebuilt row's box has the same, and so has a button that now only waits.
+// push button, a check box), and what they call it by and say of it, and
+// what it stands for where the view names it so (the backup a "Restore…"
+// restores). A rebuilt row's box has the same, and so has a button that now
+// only waits.
 QString keyOf(QWidget& widget) {
     QString kind = QString::fromLatin1(widget.metaObject()->className());
     QString name;
@@ -49,7 +51,7 @@ QString keyOf(QWidget& widget) {
         name = accessible->text(QAccessible::Name);
         description = accessible->text(QAccessible::Description);
     }
-    return kind + u'\n' + name + u'\n' + description;
+    return kind + u'\n' + name + u'\n' + description + u'\n' + widget.objectName();
 }
 
 // Takes the focus away from the watched control as soon as it is hidden,

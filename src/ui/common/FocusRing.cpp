@@ -9,6 +9,8 @@
 #include <QProxyStyle>
 #include <QStyleOptionButton>
 
+#include <vector>
+
 namespace {
 
 constexpr int ringWidth = 2;
@@ -37,6 +39,7 @@ public:
         style_->setParent(this);
         setStyle(style_);
     }
+    ~Ring() override { stopWatching(); }
 
     // Qt puts the frame in the viewport of the scroll area the control lies
     // in, which cuts the ring off where the control stands at the viewport's
@@ -57,20 +60,41 @@ public:
             if (within == nullptr) within = below;
             inView = inView && below->rect().contains(QRect(control->mapTo(below, QPoint(0, 0)), control->size()));
         }
-        if (within == nullptr) return;
+        if (within == nullptr) {
+            stopWatching();
+            return;
+        }
         QWidget* parent = inView ? control->window() : within;
         if (parentWidget() == parent) return;
         // Told of every move of what lies between, a scroll of any area
         // included, as Qt tells it of those up to the viewport.
-        if (inView)
-            for (QWidget* each = control->parentWidget(); each != parent; each = each->parentWidget())
-                each->installEventFilter(this);
+        if (inView) {
+            watchBetween(*within->parentWidget(), *parent);
+        } else {
+            stopWatching();
+        }
         setParent(parent);
         // Round the control, above the rest.
         setGeometry(QRect(control->mapTo(parent, QPoint(0, 0)), control->size())
                         .adjusted(-(ringWidth + gap), -(ringWidth + gap), ringWidth + gap, ringWidth + gap));
         raise();
         show();
+    }
+
+    // Stands around `control` from now on, or around nothing.
+    void follow(QWidget* control) {
+        if (control == widget()) return;
+        stopWatching();
+        setWidget(control);
+        if (control != nullptr) place();
+    }
+
+    std::vector<QWidget*> watched() const {
+        std::vector<QWidget*> widgets;
+        if (watch_)
+            for (const QPointer<QWidget>& each : watch_->widgets)
+                if (each) widgets.push_back(each);
+        return widgets;
     }
 
 protected:
@@ -108,6 +132,38 @@ protected:
     }
 
 private:
+    // Watches for the ring the widgets from `from` up to the window `upTo`,
+    // beyond those Qt's frame watches itself (the control's parents up to its
+    // viewport); they stop being watched when it goes, whichever of them are
+    // still there.
+    class Watch final : public QObject {
+    public:
+        Watch(Ring& ring, QWidget& from, QWidget& upTo) : QObject(&ring), ring_(ring) {
+            for (QWidget* each = &from; each != nullptr && each != &upTo; each = each->parentWidget()) {
+                each->installEventFilter(this);
+                widgets.emplace_back(each);
+            }
+        }
+        ~Watch() override {
+            for (const QPointer<QWidget>& each : widgets)
+                if (each) each->removeEventFilter(this);
+        }
+
+        std::vector<QPointer<QWidget>> widgets;
+
+    protected:
+        bool eventFilter(QObject* watched, QEvent* event) override { return ring_.eventFilter(watched, event); }
+
+    private:
+        Ring& ring_;
+    };
+
+    void watchBetween(QWidget& from, QWidget& upTo) {
+        stopWatching();
+        watch_ = new Watch(*this, from, upTo);
+    }
+    void stopWatching() { delete watch_; }
+
     // What the ring goes round, in the frame: the whole control, but for a
     // check box, which a layout may stretch across its row, its box and its
     // text as the style draws them.
@@ -129,6 +185,7 @@ private:
     }
 
     QStyle* style_;
+    QPointer<Watch> watch_;
 };
 
 }  // namespace
@@ -144,12 +201,15 @@ QWidget* FocusRing::control() const { return frame_ ? frame_->widget() : nullptr
 
 void FocusRing::follow(QWidget* focus) {
     if (focus == nullptr || focus->isWindow()) {
-        if (frame_) frame_->setWidget(nullptr);
+        if (frame_) static_cast<Ring*>(frame_.data())->follow(nullptr);
         return;
     }
     // The frame lives in the window of the control it surrounds; it goes
     // with that window, and a new one is made for the next.
     if (!frame_) frame_ = new Ring(focus->window());
-    frame_->setWidget(focus);
-    static_cast<Ring*>(frame_.data())->place();
+    static_cast<Ring*>(frame_.data())->follow(focus);
+}
+
+std::vector<QWidget*> FocusRing::watched() const {
+    return frame_ ? static_cast<Ring*>(frame_.data())->watched() : std::vector<QWidget*>{};
 }

@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <vector>
+
 class QFocusFrame;
 class QWidget;
 
@@ -22,6 +24,11 @@ public:
     // The control the ring stands around now; none while the application
     // has no focus.
     QWidget* control() const;
+    // The widgets it follows the moves of, beyond the control and those Qt's
+    // focus frame follows: those between the control and the window while
+    // the ring stands in the window over a scrolled view. Only the present
+    // control's: the ring leaves the ones it watched before alone.
+    std::vector<QWidget*> watched() const;
 
 private:
     void follow(QWidget* focus);

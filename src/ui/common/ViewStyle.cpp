@@ -5,11 +5,14 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QImage>
 #include <QLabel>
 #include <QPainter>
 #include <QPalette>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 
 #include <algorithm>
 
@@ -95,6 +98,36 @@ QColor orange() { return QColor(0xFF, 0x95, 0x00); }
 QColor yellow() { return QColor(0xFF, 0xCC, 0x00); }
 QColor red() { return QColor(0xFF, 0x3B, 0x30); }
 QColor secondary(const QPalette& palette) { return primary(palette, 0.55); }
+
+QColor stateText(const QColor& named, const QColor& behind) { return Contrast::standingOut(named, behind, 4.5); }
+
+QColor stateMark(const QColor& named, const QColor& behind) { return Contrast::standingOut(named, behind, 3.0); }
+
+Colour stateText(QColor named, Colour behind) {
+    return [named, behind = std::move(behind)](const QPalette& palette) { return stateText(named, behind(palette)); };
+}
+
+Colour stateMark(QColor named, Colour behind) {
+    return [named, behind = std::move(behind)](const QPalette& palette) { return stateMark(named, behind(palette)); };
+}
+
+QColor boxed(const QPalette& palette, const QColor& fill) { return Contrast::over(fill, window(palette)); }
+
+QColor groupBox(const QPalette& palette) {
+    // Drawn by the style on the window and read back: styles fill the frame
+    // with an image or a shade, none with a colour of the palette.
+    constexpr int side = 48;
+    QImage drawn(side, side, QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(window(palette));
+    QStyleOptionFrame frame;
+    frame.rect = drawn.rect();
+    frame.palette = palette;
+    frame.state = QStyle::State_Enabled;
+    QPainter painter(&drawn);
+    QApplication::style()->drawPrimitive(QStyle::PE_FrameGroupBox, &frame, &painter);
+    painter.end();
+    return drawn.pixelColor(side / 2, side / 2);
+}
 
 QColor primary(const QPalette& palette, double opacity) {
     QColor text = palette.color(QPalette::WindowText);

@@ -32,16 +32,37 @@ inline Colour fixed(QColor colour) {
     return [colour](const QPalette&) { return colour; };
 }
 
-// The named colours; each window maps its own tones onto them.
+// The named colours; each window maps its own tones onto them. As they are
+// they tint fills and cards; a text or a symbol that says a state takes them
+// through stateText() and stateMark().
 QColor green();
 QColor orange();
 QColor yellow();
 QColor red();
+
 // The palette's text colour, faded: for details and captions.
 QColor secondary(const QPalette& palette);
 // The palette's text colour at an opacity, for fills and hairlines.
 QColor primary(const QPalette& palette, double opacity);
 QColor window(const QPalette& palette);
+
+// A named colour as the text of a state (a result, "Installed", an error) on
+// `behind`: in its own hue, at least 4.5:1 from what lies behind it, as a
+// text must be; a colour that stands so far already (on a dark window) is
+// kept as it is.
+QColor stateText(const QColor& named, const QColor& behind);
+// As a symbol or a mark that says a state (a dot, a check mark, a warning
+// triangle): at least 3:1.
+QColor stateMark(const QColor& named, const QColor& behind);
+// Both on what `behind` works out, the window unless given.
+Colour stateText(QColor named, Colour behind = &window);
+Colour stateMark(QColor named, Colour behind = &window);
+// What a box shows where `fill`, a colour with its alpha, is laid over the
+// window: what stands in the box lies on that.
+QColor boxed(const QPalette& palette, const QColor& fill);
+// What a group box (a titled section of a form) shows inside its frame, as
+// the application's style draws it on the window: a shade of its own.
+QColor groupBox(const QPalette& palette);
 
 // The accent (the palette's selection colour) for symbols and marks: moved
 // to stand at least 3:1 from `behind`, where it doesn't already.

@@ -54,6 +54,11 @@ OstrelBridgeApp::OstrelBridgeApp(std::unique_ptr<AppModelInterface> model, Setup
     settings_ = std::move(settings);
 
     setup_ = std::make_unique<SetupWindow>(*model_, std::move(setupServices));
+    // Without a tray the panel is the window that stays when setup closes:
+    // it comes forward as it opens, at its first control.
+    connect(setup_.get(), &SetupWindow::closed, this, [this] {
+        if (!popup_ && panel_) showPanel();
+    });
 
     menu_ = std::make_unique<QMenu>();
     menu_->addAction(QStringLiteral("Ostrel Bridge"), this, &OstrelBridgeApp::showPanel);
@@ -195,6 +200,9 @@ void OstrelBridgeApp::showPanel() {
         if (QWidget* first = Focus::firstControl(*panel_)) first->setFocus(Qt::PopupFocusReason);
         panel_->show();
     } else {
+        // As a window too: a screen reader reads what stands above a control
+        // that the keyboard starts lower down at.
+        if (QWidget* first = Focus::firstControl(*panel_)) first->setFocus(Qt::OtherFocusReason);
         bringForward(*panel_);
     }
 }

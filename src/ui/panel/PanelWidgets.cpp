@@ -32,9 +32,18 @@ ViewStyle::Colour colour(Tone tone) {
     return [tone](const QPalette& palette) { return color(tone, palette); };
 }
 
-// A state symbol, named by the state it shows.
-SymbolView* symbolView(std::string_view name, Tone tone, int side, QWidget* parent) {
-    auto* symbol = new SymbolView(name, colour(tone), side, parent);
+// The tone as a symbol or a mark on what `behind` works out: a named tone
+// stands out from it as a state's mark must.
+ViewStyle::Colour markColour(Tone tone, ViewStyle::Colour behind = &ViewStyle::window) {
+    return [tone, behind = std::move(behind)](const QPalette& palette) {
+        const QColor shown = color(tone, palette);
+        return tone == Tone::secondary ? shown : stateMark(shown, behind(palette));
+    };
+}
+
+// A state symbol on what `behind` works out, named by the state it shows.
+SymbolView* symbolView(std::string_view name, Tone tone, ViewStyle::Colour behind, int side, QWidget* parent) {
+    auto* symbol = new SymbolView(name, markColour(tone, std::move(behind)), side, parent);
     Accessibility::nameImage(*symbol, qtText(Accessibility::symbolMeaning(name)));
     return symbol;
 }
@@ -91,7 +100,7 @@ void StatusHeader::apply(const PanelViewModel::Header& header) {
     // of which leave the dot as it was.
     if (header.dot == shownDot_) return;
     shownDot_ = header.dot;
-    dot_->setColour(colour(header.dot));
+    dot_->setColour(markColour(header.dot));
     Accessibility::nameImage(*dot_, qtText(PanelViewModel::dotMeaning(header.dot)));
 }
 
@@ -104,7 +113,7 @@ ProblemCard::ProblemCard(const PanelViewModel::Card& card, std::function<void()>
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 12, 12, 12);
     row->setSpacing(10);
-    row->addWidget(symbolView(card.symbol, card.tone, 16, this), 0, Qt::AlignTop);
+    row->addWidget(symbolView(card.symbol, card.tone, &ProblemCard::background, 16, this), 0, Qt::AlignTop);
 
     auto* column = new QVBoxLayout;
     column->setSpacing(8);
@@ -125,12 +134,18 @@ ProblemCard::ProblemCard(const PanelViewModel::Card& card, std::function<void()>
 }
 
 void ProblemCard::paintEvent(QPaintEvent*) {
-    QColor fill = color(Tone::orange, palette());
-    QColor border = fill;
-    fill.setAlphaF(0.12f);
+    QColor border = color(Tone::orange, palette());
     border.setAlphaF(0.35f);
-    paintRoundedBox(*this, fill, border);
+    paintRoundedBox(*this, fill(), border);
 }
+
+QColor ProblemCard::fill() {
+    QColor fill = ViewStyle::orange();
+    fill.setAlphaF(0.12f);
+    return fill;
+}
+
+QColor ProblemCard::background(const QPalette& palette) { return boxed(palette, fill()); }
 
 // ---- Checklist ------------------------------------------------------------------
 
@@ -161,7 +176,8 @@ void Checklist::apply(const std::vector<PanelViewModel::ChecklistRow>& rows) {
         auto* h = new QHBoxLayout(line);
         h->setContentsMargins(0, 0, 0, 0);
         h->setSpacing(10);
-        h->addWidget(symbolView(row.symbol, row.symbolTone, 16, line));
+        h->addWidget(symbolView(
+            row.symbol, row.symbolTone, [](const QPalette& p) { return boxed(p, background(p)); }, 16, line));
         auto* title = plainLabel(line);
         title->setFont(weighted(rowFont, QFont::Medium));
         title->setText(qtText(row.title));

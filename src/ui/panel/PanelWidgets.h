@@ -41,10 +41,15 @@ public:
 
     QPushButton* button() const { return button_; }
 
+    // What its symbol and sentence stand on: the orange tint over the window.
+    static QColor background(const QPalette& palette);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    static QColor fill();
+
     QPushButton* button_ = nullptr;
 };
 

@@ -60,6 +60,9 @@ DiagnosticsTab::DiagnosticsTab(AppModelInterface& model, std::function<DateTexts
     mono.setPointSizeF(ViewStyle::caption(font()).pointSizeF());
     log_->setFont(mono);
     log_->setReadOnly(true);
+    // Edited in place as lines come and go, but nobody can undo that: an
+    // undo history would only grow with every line.
+    log_->setUndoRedoEnabled(false);
     // Read-only, but with a caret the keyboard moves, line by line, as in any
     // text: that is how a screen reader reads it. Tab still leaves it.
     log_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);

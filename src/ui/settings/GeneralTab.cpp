@@ -61,7 +61,7 @@ GeneralTab::GeneralTab(AppModelInterface& model, std::function<void()> openSetup
     auto* loginColumn = new QVBoxLayout(login);
     loginColumn->addWidget(openAtLogin_);
     loginError_->setFont(ViewStyle::caption(font()));
-    ViewStyle::setTextColor(*loginError_, ViewStyle::red());
+    ViewStyle::setTextColor(*loginError_, ViewStyle::stateText(ViewStyle::red(), &ViewStyle::groupBox));
     loginError_->hide();
     loginColumn->addWidget(loginError_);
     loginColumn->addWidget(toggleWithCaption(
@@ -100,6 +100,7 @@ GeneralTab::GeneralTab(AppModelInterface& model, std::function<void()> openSetup
     // an assistive technology's toggle (which never clicks). refresh() shows
     // the model's state with their signals blocked, so that is no change.
     connect(openAtLogin_, &QCheckBox::toggled, this, [this](bool on) {
+        attempted_ = true;
         model_.setOpenAtLogin(on);
         // Whatever the model read back: a refused change springs back.
         refresh();
@@ -120,8 +121,9 @@ void GeneralTab::refresh() {
     }
     const auto& error = model_.loginError();
     const QString text = error ? qtText(*error) : QString();
-    // A refusal is spoken as it appears.
-    if (text != loginError_->text()) Accessibility::announce(*this, text);
+    // A refusal is spoken as it appears, and again for each attempt it refuses.
+    if (text != loginError_->text() || attempted_) Accessibility::announce(*this, text);
+    attempted_ = false;
     loginError_->setText(text);
     loginError_->setVisible(error.has_value());
 }

@@ -39,4 +39,7 @@ private:
     QPushButton* runSetup_;
     QVBoxLayout* updateSection_;
     QLabel* version_;
+    // The user changed the toggle and hasn't heard what came of it yet: a
+    // refusal is heard again, the same sentence too.
+    bool attempted_ = false;
 };

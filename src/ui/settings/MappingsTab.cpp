@@ -87,7 +87,7 @@ RouteRowView::RouteRowView(const AppModelInterface::RouteRow& row, std::function
 
     auto* second = new QHBoxLayout;
     second->setSpacing(5);
-    dot_->setColour(SettingsWidgets::colour(look.dot));
+    dot_->setColour(SettingsWidgets::markColour(look.dot));
     Accessibility::nameImage(*dot_, qtText(SettingsViewModel::liveDotMeaning(look.dot)));
     second->addWidget(dot_, 0, Qt::AlignVCenter);
     second->addWidget(ViewStyle::captionLabel(qtText(look.liveText), this, false));
@@ -96,7 +96,7 @@ RouteRowView::RouteRowView(const AppModelInterface::RouteRow& row, std::function
     line->addLayout(texts, 1);
 
     if (look.install) {
-        auto* symbol = new SymbolView(look.install->symbol, SettingsWidgets::colour(look.install->tone), 14, this);
+        auto* symbol = new SymbolView(look.install->symbol, SettingsWidgets::markColour(look.install->tone), 14, this);
         // The words beside it say the same.
         Accessibility::decorative(*symbol);
         line->addWidget(symbol);

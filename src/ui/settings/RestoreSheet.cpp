@@ -159,8 +159,10 @@ void RestoreSheet::refresh() {
         restore->setBusy(look.busy);
         restore->setEnabled(look.restoreEnabled || look.busy);
         // Every row's button reads "Restore…": which backup it restores is
-        // said beside it.
-        restore->setAccessibleDescription(qtText(look.date + " · " + look.project));
+        // said beside it. Named after its backup, so that the keyboard comes
+        // back to that backup's row when the rows are rebuilt.
+        restore->setAccessibleDescription(qtText(look.description));
+        restore->setObjectName(qtText(backup.url.string()));
         connect(restore, &BusyButton::activated, this, [this, backup = backup] { chooseBackup(backup); });
         line->addWidget(restore, 0, Qt::AlignVCenter);
         rowsLayout_->addWidget(row);

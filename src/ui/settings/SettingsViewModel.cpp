@@ -130,9 +130,12 @@ BackupRow backupRow(const Backup& backup, const std::optional<std::filesystem::p
                     bool restartingSoundSwitch, const DateTexts::Context& dates) {
     const bool belongs = project && backup.belongs(*project);
     const bool working = busy || restartingSoundSwitch;
+    std::string shownProject = belongs ? backup.project : backup.project + " · another project";
+    std::string description = DateTexts::abbreviatedDateTimeWithSeconds(backup.date, dates) + " · " + shownProject;
     return {
         DateTexts::abbreviatedDateTime(backup.date, dates),
-        belongs ? backup.project : backup.project + " · another project",
+        std::move(shownProject),
+        std::move(description),
         belongs && !working,
         belongs && working,
     };

@@ -102,6 +102,10 @@ std::string lastBackup(const std::vector<Backup>& backups, const std::optional<s
 struct BackupRow {
     std::string date;
     std::string project;  // " · another project" added when it isn't the open one
+    // Which backup its "Restore…" restores, for assistive technologies: the
+    // date to the second (two backups of one minute read the same on
+    // screen) and the project text.
+    std::string description;
     bool restoreEnabled = false;
     bool busy = false;
     bool operator==(const BackupRow&) const = default;

@@ -31,20 +31,34 @@ constexpr int titleBarRoom = 160;
 
 namespace SettingsWidgets {
 
-QColor color(SettingsViewModel::Tone tone, const QPalette& palette) {
+namespace {
+
+// The tone as a text, or as a symbol or a mark, in a section of the window:
+// a group box's shade, darker than the window in a light scheme, lies behind.
+QColor color(SettingsViewModel::Tone tone, const QPalette& palette, bool mark) {
     using Tone = SettingsViewModel::Tone;
+    const QColor behind = ViewStyle::groupBox(palette);
+    const auto state = [&behind, mark](const QColor& named) {
+        return mark ? ViewStyle::stateMark(named, behind) : ViewStyle::stateText(named, behind);
+    };
     switch (tone) {
-    case Tone::green: return ViewStyle::green();
-    case Tone::orange: return ViewStyle::orange();
-    case Tone::red: return ViewStyle::red();
+    case Tone::green: return state(ViewStyle::green());
+    case Tone::orange: return state(ViewStyle::orange());
+    case Tone::red: return state(ViewStyle::red());
     case Tone::secondary: return ViewStyle::secondary(palette);
     case Tone::faint: return ViewStyle::primary(palette, 0.55 * 0.5);
     }
     return palette.color(QPalette::WindowText);
 }
 
+}  // namespace
+
 ViewStyle::Colour colour(SettingsViewModel::Tone tone) {
-    return [tone](const QPalette& palette) { return color(tone, palette); };
+    return [tone](const QPalette& palette) { return color(tone, palette, false); };
+}
+
+ViewStyle::Colour markColour(SettingsViewModel::Tone tone) {
+    return [tone](const QPalette& palette) { return color(tone, palette, true); };
 }
 
 std::optional<SettingsViewModel::Outcome> writeOutcome(const AppModelInterface& model, bool withProgress) {
@@ -116,7 +130,7 @@ void OutcomeLine::apply(const std::optional<SettingsViewModel::Outcome>& outcome
     spinner_->setVisible(outcome->inProgress);
     symbol_->setVisible(!outcome->inProgress);
     if (!outcome->inProgress) {
-        symbol_->setSymbol(outcome->symbol, SettingsWidgets::colour(outcome->tone));
+        symbol_->setSymbol(outcome->symbol, SettingsWidgets::markColour(outcome->tone));
         Accessibility::nameImage(*symbol_, qtText(Accessibility::symbolMeaning(outcome->symbol)));
     }
     text_->setText(qtText(outcome->text));

@@ -19,8 +19,10 @@ class QProgressBar;
 // The Settings window's shared parts. None reads the model.
 namespace SettingsWidgets {
 
-QColor color(SettingsViewModel::Tone tone, const QPalette& palette);
+// A tone as a text in a section (a group box) of the window, and as a symbol
+// or a mark there.
 ViewStyle::Colour colour(SettingsViewModel::Tone tone);
+ViewStyle::Colour markColour(SettingsViewModel::Tone tone);
 
 // A confirmation dialog, opened without blocking: the title stays visible,
 // one action button says what happens and runs `accepted`; dismissing it

@@ -77,6 +77,18 @@ QString stateName(CheckState state) {
 }
 
 const char* const primaryProperty = "setupPrimary";
+const char* const backProperty = "setupBack";
+
+// What the boxes are filled with, over the window; a state's symbol and
+// text in a box stand out from that.
+constexpr double rowBoxFill = 0.04;
+constexpr double routeCardFill = 0.05;
+
+QColor warningFill() {
+    QColor fill = orange();
+    fill.setAlphaF(0.12f);
+    return fill;
+}
 
 // Marks a button as its window's default (what assistive technologies
 // announce) exactly while it is enabled, that is while Return presses it.
@@ -146,10 +158,13 @@ CheckIcon::CheckIcon(CheckState state, QWidget* parent) : QWidget(parent), state
     layout->setContentsMargins(0, 0, 0, 0);
     QWidget* shown = nullptr;
     switch (state) {
-    case CheckState::done: shown = symbolView("checkmark.circle.fill", ViewStyle::fixed(green()), 20, this); break;
+    case CheckState::done:
+        shown = symbolView("checkmark.circle.fill", ViewStyle::stateMark(green(), &RowBox::background), 20, this);
+        break;
     case CheckState::waiting: shown = new Spinner(16, this); break;
     case CheckState::attention:
-        shown = symbolView("exclamationmark.triangle.fill", ViewStyle::fixed(orange()), 20, this);
+        shown =
+            symbolView("exclamationmark.triangle.fill", ViewStyle::stateMark(orange(), &RowBox::background), 20, this);
         break;
     case CheckState::todo: shown = symbolView("circle", &secondary, 20, this); break;
     }
@@ -212,24 +227,31 @@ RowBox::RowBox(const std::vector<QWidget*>& rows, QWidget* parent) : QWidget(par
 }
 
 void RowBox::paintEvent(QPaintEvent*) {
-    paintBox(*this, ViewStyle::primary(palette(), 0.04), ViewStyle::primary(palette(), 0.08));
+    paintBox(*this, ViewStyle::primary(palette(), rowBoxFill), ViewStyle::primary(palette(), 0.08));
+}
+
+QColor RowBox::background(const QPalette& palette) {
+    return ViewStyle::boxed(palette, ViewStyle::primary(palette, rowBoxFill));
 }
 
 // ---- StateLabel ----------------------------------------------------------------
 
 StateLabel::StateLabel(CheckState state, std::string_view text, QWidget* parent)
     : QWidget(parent), text_(plainLabel(this)) {
-    const ViewStyle::Colour colour = state == CheckState::attention ? ViewStyle::fixed(orange())
-                                     : state == CheckState::done    ? ViewStyle::fixed(green())
-                                                                    : ViewStyle::Colour(&secondary);
+    // It stands in a connection's card.
+    const auto named = state == CheckState::attention ? std::optional(orange())
+                       : state == CheckState::done    ? std::optional(green())
+                                                      : std::nullopt;
+    const ViewStyle::Colour mark = named ? ViewStyle::stateMark(*named, &RouteCard::background) : &secondary;
+    const ViewStyle::Colour colour = named ? ViewStyle::stateText(*named, &RouteCard::background) : &secondary;
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
     QWidget* icon = nullptr;
     switch (state) {
-    case CheckState::done: icon = symbolView("checkmark.circle.fill", colour, 14, this); break;
+    case CheckState::done: icon = symbolView("checkmark.circle.fill", mark, 14, this); break;
     case CheckState::waiting: icon = new Spinner(12, this); break;
-    case CheckState::attention: icon = symbolView("exclamationmark.triangle.fill", colour, 14, this); break;
+    case CheckState::attention: icon = symbolView("exclamationmark.triangle.fill", mark, 14, this); break;
     case CheckState::todo: break;
     }
     if (icon) {
@@ -286,7 +308,7 @@ WarningBox::WarningBox(std::string_view symbol, const std::vector<QWidget*>& con
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 14, 16, 14);
     row->setSpacing(12);
-    auto* mark = symbolView(symbol, ViewStyle::fixed(orange()), 18, this);
+    auto* mark = symbolView(symbol, ViewStyle::stateMark(orange(), &WarningBox::background), 18, this);
     // Its words say what it marks.
     Accessibility::decorative(*mark);
     row->addWidget(mark, 0, Qt::AlignTop);
@@ -302,12 +324,12 @@ WarningBox::WarningBox(std::string_view symbol, const std::vector<QWidget*>& con
 }
 
 void WarningBox::paintEvent(QPaintEvent*) {
-    QColor fill = orange();
-    QColor border = fill;
-    fill.setAlphaF(0.12f);
+    QColor border = orange();
     border.setAlphaF(0.35f);
-    paintBox(*this, fill, border);
+    paintBox(*this, warningFill(), border);
 }
+
+QColor WarningBox::background(const QPalette& palette) { return ViewStyle::boxed(palette, warningFill()); }
 
 // ---- FeatureLine ---------------------------------------------------------------
 
@@ -437,7 +459,11 @@ RouteCard::RouteCard(QWidget* content, QWidget* parent) : QWidget(parent) {
 }
 
 void RouteCard::paintEvent(QPaintEvent*) {
-    paintBox(*this, ViewStyle::primary(palette(), 0.05), ViewStyle::primary(palette(), 0.14));
+    paintBox(*this, ViewStyle::primary(palette(), routeCardFill), ViewStyle::primary(palette(), 0.14));
+}
+
+QColor RouteCard::background(const QPalette& palette) {
+    return ViewStyle::boxed(palette, ViewStyle::primary(palette, routeCardFill));
 }
 
 QWidget* routeCard(QWidget* content) { return new RouteCard(content); }
@@ -459,6 +485,14 @@ QPushButton* push(std::string_view title, std::function<void()> action) {
     QObject::connect(result, &QPushButton::clicked, result, [action = std::move(action)] { action(); });
     return result;
 }
+
+QPushButton* back(std::function<void()> action) {
+    QPushButton* button = push(SetupTexts::back, std::move(action));
+    button->setProperty(backProperty, true);
+    return button;
+}
+
+bool isBack(const QWidget& widget) { return widget.property(backProperty).toBool(); }
 
 QPushButton* prominent(QPushButton* button) {
     standard(button);

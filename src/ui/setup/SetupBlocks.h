@@ -87,6 +87,9 @@ public:
     explicit RowBox(const std::vector<QWidget*>& rows, QWidget* parent = nullptr);
     int dividers() const { return dividers_; }
 
+    // What its rows stand on: its faint fill over the window.
+    static QColor background(const QPalette& palette);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
@@ -132,6 +135,9 @@ class WarningBox : public QWidget {
     Q_OBJECT
 public:
     WarningBox(std::string_view symbol, const std::vector<QWidget*>& content, QWidget* parent = nullptr);
+
+    // What its content stands on: the orange tint over the window.
+    static QColor background(const QPalette& palette);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -186,6 +192,9 @@ class RouteCard : public QWidget {
 public:
     explicit RouteCard(QWidget* content, QWidget* parent = nullptr);
 
+    // What its content stands on: its faint fill over the window.
+    static QColor background(const QPalette& palette);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 };
@@ -197,6 +206,9 @@ namespace SetupButtons {
 QPushButton* standard(QPushButton* button);
 // A standard push button that calls `action` on each click.
 QPushButton* push(std::string_view title, std::function<void()> action);
+// "Back", going a step back.
+QPushButton* back(std::function<void()> action);
+bool isBack(const QWidget& widget);
 // The page's default button: Return presses it while it is enabled,
 // whatever has the focus in its window; announced as the default while it is
 // enabled.

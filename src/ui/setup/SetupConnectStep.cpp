@@ -114,7 +114,7 @@ void ConnectStep::refresh() {
         stack->addWidget(hint);
     }
 
-    std::vector<StepPage::ButtonItem> buttons{StepPage::Spacer{}, SetupButtons::push(T::back, [this] { nav_.back(); })};
+    std::vector<StepPage::ButtonItem> buttons{StepPage::Spacer{}, SetupButtons::back([this] { nav_.back(); })};
     if (!page.allGood) buttons.push_back(SetupButtons::push(T::skip, [this] { nav_.next(); }));
     auto* next = SetupButtons::primary(SetupButtons::push(T::continueTitle, [this] { nav_.next(); }));
     next->setEnabled(page.allGood);

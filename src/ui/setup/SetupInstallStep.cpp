@@ -53,7 +53,7 @@ QWidget* phases() {
     bool first = true;
     for (const auto text : {T::phaseClose, T::phaseInstall, T::phaseReopen}) {
         if (!first) {
-            auto* arrow = symbol("arrow.right", ViewStyle::fixed(ViewStyle::orange()), 14);
+            auto* arrow = symbol("arrow.right", ViewStyle::stateMark(ViewStyle::orange(), &WarningBox::background), 14);
             Accessibility::decorative(*arrow);
             layout->addWidget(arrow);
         }
@@ -64,10 +64,11 @@ QWidget* phases() {
     return row;
 }
 
+// The install icon's colour in the box of connections.
 ViewStyle::Colour toneColour(InstallRow::Tone tone) {
     switch (tone) {
-    case InstallRow::Tone::green: return ViewStyle::fixed(ViewStyle::green());
-    case InstallRow::Tone::orange: return ViewStyle::fixed(ViewStyle::orange());
+    case InstallRow::Tone::green: return ViewStyle::stateMark(ViewStyle::green(), &RowBox::background);
+    case InstallRow::Tone::orange: return ViewStyle::stateMark(ViewStyle::orange(), &RowBox::background);
     case InstallRow::Tone::secondary: break;
     }
     return &ViewStyle::secondary;
@@ -123,12 +124,12 @@ QWidget* resultLine(const std::string& text, bool isError) {
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
     const QColor colour = isError ? ViewStyle::red() : ViewStyle::green();
-    auto* icon = symbol(isError ? "xmark.octagon.fill" : "checkmark.circle.fill", ViewStyle::fixed(colour), 16);
+    auto* icon = symbol(isError ? "xmark.octagon.fill" : "checkmark.circle.fill", ViewStyle::stateMark(colour), 16);
     icon->setAccessibleName(qtText(isError ? T::stateAttention : T::stateDone));
     row->addWidget(icon, 0, Qt::AlignTop);
     auto* label = wrapped(text, sized(widget->font(), 13));
     label->setObjectName(QStringLiteral("resultText"));
-    setTextColor(*label, colour);
+    setTextColor(*label, ViewStyle::stateText(colour));
     row->addWidget(label, 1);
     return widget;
 }
@@ -220,7 +221,7 @@ void InstallStep::refresh() {
     std::vector<StepPage::ButtonItem> buttons;
     if (page.progress) buttons.push_back(progressLine(*page.progress));
     buttons.push_back(StepPage::Spacer{});
-    auto* back = SetupButtons::push(T::back, [this] { nav_.back(); });
+    auto* back = SetupButtons::back([this] { nav_.back(); });
     back->setEnabled(page.backEnabled);
     buttons.push_back(back);
     QPushButton* skip = page.skip ? SetupButtons::make(*page.skip, act) : nullptr;

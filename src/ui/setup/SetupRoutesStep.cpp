@@ -269,7 +269,7 @@ void RoutesStep::build() {
     // take Tab; the area around them doesn't.
     auto* scroll = new FittingScrollArea(list);
 
-    auto* back = SetupButtons::push(T::back, [this] { nav_.back(); });
+    auto* back = SetupButtons::back([this] { nav_.back(); });
     next_ = SetupButtons::primary(SetupButtons::push(T::continueTitle, [this] { nav_.next(); }));
     setPage(new StepPage(std::nullopt, T::routesTitle, T::routesSubtitle, scroll, {StepPage::Spacer{}, back, next_}));
     applyTicks();

@@ -49,6 +49,9 @@ QPushButton* SetupButtons::make(const SetupViewModel::Button& model, std::functi
         auto* busy = new BusyButton(qtText(model.title));
         busy->setBusy(true);
         result = SetupButtons::standard(busy);
+    } else if (model.action == ButtonAction::back) {
+        result = SetupButtons::back([act = std::move(act)] { act(ButtonAction::back); });
+        result->setEnabled(model.enabled);
     } else {
         result = button(model.title, [act = std::move(act), action = model.action] { act(action); });
         result->setEnabled(model.enabled);
@@ -184,7 +187,7 @@ void SoundSwitchStep::refresh() {
     auto* next = SetupButtons::primary(button(T::continueTitle, [this] { nav_.next(); }));
     next->setEnabled(page.continueEnabled);
     setPage(new StepPage(std::nullopt, T::soundSwitchTitle, T::soundSwitchSubtitle, new RowBox(rows),
-                         {StepPage::Spacer{}, button(T::back, [this] { nav_.back(); }), next}));
+                         {StepPage::Spacer{}, SetupButtons::back([this] { nav_.back(); }), next}));
 }
 
 // ---- Local network -------------------------------------------------------------
@@ -291,7 +294,7 @@ DoneStep::DoneStep(AppModelInterface& model, SetupNavigation nav, std::function<
     login->addWidget(note);
     error_ = wrapped({}, callout(font()));
     error_->setObjectName(QStringLiteral("loginError"));
-    setTextColor(*error_, ViewStyle::red());
+    setTextColor(*error_, ViewStyle::stateText(ViewStyle::red()));
     error_->setContentsMargins(20, 0, 0, 0);
     error_->hide();
     login->addWidget(error_);
@@ -299,15 +302,16 @@ DoneStep::DoneStep(AppModelInterface& model, SetupNavigation nav, std::function<
 
     auto* done = SetupButtons::primary(button(T::done, [this] { finish(); }));
     setPage(new StepPage(std::nullopt, T::doneTitle, T::doneSubtitle, content,
-                         {StepPage::Spacer{}, button(T::back, [this] { nav_.back(); }), done}));
+                         {StepPage::Spacer{}, SetupButtons::back([this] { nav_.back(); }), done}));
     refresh();
 }
 
 void DoneStep::refresh() {
     const auto& error = model_.loginError();
     const QString text = error ? qtText(*error) : QString();
-    // A refusal is spoken as it appears.
-    if (text != error_->text()) Accessibility::announce(*this, text);
+    // A refusal is spoken as it appears, and again for each attempt it refuses.
+    if (text != error_->text() || attempted_) Accessibility::announce(*this, text);
+    attempted_ = false;
     error_->setText(text);
     error_->setVisible(error.has_value());
 }
@@ -325,6 +329,7 @@ bool DoneStep::finish(AppModelInterface& model, bool& openAtLogin) {
 }
 
 void DoneStep::finish() {
+    attempted_ = true;
     const bool close = finish(model_, openAtLogin_);
     const QSignalBlocker blocker(box_);
     box_->setChecked(openAtLogin_);

@@ -131,4 +131,7 @@ private:
     bool openAtLogin_ = true;
     QCheckBox* box_;
     QLabel* error_;
+    // Done was pressed and what came of it isn't heard yet: a refusal is
+    // heard again, the same sentence too.
+    bool attempted_ = false;
 };

@@ -20,6 +20,8 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using SetupView::Step;
 using ViewStyle::qtText;
 
@@ -137,7 +139,9 @@ void SetupWindow::go(Step step) {
     page_->show();
     Accessibility::readAsLaidOut(*this);
     // The new step has the keyboard, so that a screen reader reads it: its
-    // default button where it has one, else its first control.
+    // default button where it has one, else its first control, but never
+    // Back while something after it goes on (Skip): a second press would go
+    // back a step.
     QWidget* focus = nullptr;
     for (auto* button : page_->findChildren<QPushButton*>()) {
         if (SetupButtons::isPrimary(*button) && Focus::takesTab(*button)) {
@@ -145,7 +149,16 @@ void SetupWindow::go(Step step) {
             break;
         }
     }
-    if (focus == nullptr) focus = Focus::firstControl(*page_);
+    if (focus == nullptr) {
+        const auto order = Focus::readingOrder(*page_);
+        const auto takesTab = [](const QWidget* widget) { return Focus::takesTab(*widget); };
+        auto first = std::find_if(order.begin(), order.end(), takesTab);
+        if (first != order.end() && SetupButtons::isBack(**first)) {
+            const auto after = std::find_if(std::next(first), order.end(), takesTab);
+            if (after != order.end()) first = after;
+        }
+        if (first != order.end()) focus = *first;
+    }
     if (focus != nullptr) focus->setFocus(Qt::OtherFocusReason);
 }
 
@@ -173,6 +186,7 @@ void SetupWindow::hideEvent(QHideEvent* event) {
         page_ = nullptr;
     }
     setOpen(false);
+    emit closed();
 }
 
 void SetupWindow::setOpen(bool open) {

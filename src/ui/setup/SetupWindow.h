@@ -44,6 +44,10 @@ public:
     void go(SetupView::Step step);
     StepView* page() const { return page_; }
 
+Q_SIGNALS:
+    // The window closed: by Done, or by the user.
+    void closed();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;

@@ -28,7 +28,16 @@ using ViewStyle::qtText;
 
 namespace {
 
-constexpr auto selectable = Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse;
+// Every line is a stop for Tab, so that a screen reader reads each one whole
+// as the keyboard comes to it; a line's links are stops of their own after it.
+void readByKeyboard(QLabel& line, bool links) {
+    constexpr auto byMouse = Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse;
+    line.setTextInteractionFlags(links ? byMouse | Qt::LinksAccessibleByKeyboard
+                                       : byMouse | Qt::TextSelectableByKeyboard);
+    // A label selectable by the keyboard alone takes the focus only by a click.
+    line.setFocusPolicy(Qt::StrongFocus);
+}
+
 const QString bullet = QStringLiteral("•");
 constexpr int bulletSpacing = 6;
 
@@ -73,9 +82,9 @@ std::vector<Link> colourLinks(QTextDocument& document, const QColor& colour) {
 
 class LinkLineInterface;
 
-// A line with links: Tab stops at each of its links in turn (not first at
-// the line, then at its first link), and Return opens the one it stops at.
-// Assistive technologies are told of each link as an object of its own.
+// A line with links: Tab stops at the line, read whole, then at each of its
+// links in turn, and Return opens the one it stops at. Assistive
+// technologies are told of each link as an object of its own.
 class LinkLine final : public QLabel {
 public:
     LinkLine(std::vector<Link> links, QWidget* parent);
@@ -245,7 +254,9 @@ QRect LinkLine::linkRect(int index) const {
 
 void LinkLine::focusInEvent(QFocusEvent* event) {
     QLabel::focusInEvent(event);
-    if (event->reason() == Qt::TabFocusReason) QLabel::focusNextPrevChild(true);
+    // Come to by Tab, the line itself has the focus, no link yet; by
+    // Shift+Tab from below, its last link.
+    if (event->reason() == Qt::TabFocusReason) setSelection(0, 0);
     if (event->reason() == Qt::BacktabFocusReason) QLabel::focusNextPrevChild(false);
     followFocusedLink();
 }
@@ -281,7 +292,7 @@ QLabel* inlineLabel(const std::string& text, const QColor& linkColour, QWidget* 
     label->setText(document.toHtml());
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label->setTextInteractionFlags(hasLinks ? selectable | Qt::LinksAccessibleByKeyboard : selectable);
+    readByKeyboard(*label, hasLinks);
     QObject::connect(label, &QLabel::linkActivated, label, &openLink);
     return label;
 }
@@ -354,7 +365,7 @@ void ReleaseNotesView::build() {
             heading->setText(qtText(line.text));
             heading->setFont(ViewStyle::weighted(font(), QFont::DemiBold));
             heading->setContentsMargins(0, 4, 0, 0);
-            heading->setTextInteractionFlags(selectable);
+            readByKeyboard(*heading, false);
             column_->addWidget(heading);
             break;
         }

@@ -26,7 +26,7 @@ public:
         row->setContentsMargins(12, 8, 12, 8);
         row->setSpacing(8);
         const bool good = notice.tone == UpdateViewModel::Tone::green;
-        row->addWidget(UpdateStyle::symbol(notice.symbol, UpdateStyle::colour(notice.tone), 16,
+        row->addWidget(UpdateStyle::symbol(notice.symbol, UpdateStyle::markColour(notice.tone, &background), 16,
                                            good ? QStringLiteral("Done") : QStringLiteral("Warning"), this),
                        0, Qt::AlignTop);
         auto* text = ViewStyle::plainLabel(this, true);
@@ -49,9 +49,13 @@ public:
     QPushButton* button() const { return button_; }
 
 protected:
-    void paintEvent(QPaintEvent*) override { UpdateStyle::paintCard(*this, ViewStyle::primary(palette(), 0.05)); }
+    void paintEvent(QPaintEvent*) override { UpdateStyle::paintCard(*this, fill(palette())); }
 
 private:
+    static QColor fill(const QPalette& palette) { return ViewStyle::primary(palette, 0.05); }
+    // What its symbol stands on.
+    static QColor background(const QPalette& palette) { return ViewStyle::boxed(palette, fill(palette)); }
+
     QPushButton* button_;
 };
 

@@ -1,6 +1,7 @@
 #include "ui/update/UpdateOffer.h"
 
 #include "ui/common/Accessibility.h"
+#include "ui/common/Focus.h"
 #include "ui/common/ShownUpdates.h"
 #include "ui/common/Symbols.h"
 #include "ui/common/ViewStyle.h"
@@ -45,39 +46,29 @@ UpdateOffer::UpdateOffer(UpdaterInterface& updater, ConnectedPads connectedPads,
       updater_(updater),
       connectedPads_(std::move(connectedPads)),
       compact_(compact),
+      behind_(compact ? ViewStyle::Colour(&UpdateStyle::offerCardFill) : ViewStyle::Colour(&ViewStyle::groupBox)),
       title_(ViewStyle::plainLabel(this, true)),
       rows_(new QWidget(this)),
-      notesView_(new ReleaseNotesView),
-      notesArea_(new FittingScrollArea(notesView_, this)) {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
+      column_(new QVBoxLayout(this)) {
+    column_->setContentsMargins(0, 0, 0, 0);
+    column_->setSpacing(8);
 
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(8);
     // The arrow, which the title says in words, in the accent standing out
-    // from what the offer stands on: its card in the panel, the window in
-    // Settings.
-    const auto behind = [compact](const QPalette& palette) {
-        return compact ? UpdateStyle::offerCardFill(palette) : ViewStyle::window(palette);
-    };
+    // from what the offer stands on.
     titleRow->addWidget(
-        UpdateStyle::symbol(
-            "arrow.down.circle.fill",
-            [behind](const QPalette& palette) { return ViewStyle::accent(palette, behind(palette)); }, 16, {}, this),
+        UpdateStyle::symbol("arrow.down.circle.fill", UpdateStyle::markColour(UpdateViewModel::Tone::accent, behind_),
+                            16, {}, this),
         0, Qt::AlignTop);
     title_->setFont(ViewStyle::weighted(ViewStyle::callout(font()), QFont::Medium));
     titleRow->addWidget(title_, 1);
-    column->addLayout(titleRow);
+    column_->addLayout(titleRow);
 
     new QVBoxLayout(rows_);
     rows_->layout()->setContentsMargins(0, 0, 0, 0);
     rows_->layout()->setSpacing(8);
-    column->addWidget(rows_);
-
-    notesView_->setBackground(behind);
-    notesArea_->scrollByKeyboard(QStringLiteral("Release notes"));
-    column->addWidget(notesArea_);
+    column_->addWidget(rows_);
 
     auto* updates = new ShownUpdates(*this, [this] { refresh(); });
     connect(&updater_, &UpdaterInterface::changed, updates, &ShownUpdates::changed);
@@ -92,15 +83,34 @@ void UpdateOffer::refresh() {
     title_->setText(qtText(offer.title));
     applyRows(offer.rows);
 
-    if (notes_) notes_->setText(offer.notesButton ? qtText(*offer.notesButton) : QString());
-    if (notes_) notes_->setVisible(offer.notesButton.has_value());
+    if (notes_) {
+        notes_->setText(offer.notesButton ? qtText(*offer.notesButton) : QString());
+        notes_->setChecked(showNotes_);
+        notes_->setVisible(offer.notesButton.has_value());
+    }
     if (skip_) skip_->setVisible(offer.skipButton);
     // Each button says which release it acts on.
     for (QPushButton* button : {main_, notes_, skip_, cancel_, restartNow_})
         if (button) button->setAccessibleDescription(qtText(offer.release));
 
-    notesArea_->setVisible(offer.notesHeight.has_value());
-    if (offer.notesHeight) {
+    // The notes are made anew each time they show, and go when they hide:
+    // a screen reader keeps what it learnt of a view while it was hidden,
+    // and would pass over the notes as not showing.
+    if (offer.notesHeight && !notesArea_) {
+        notesView_ = new ReleaseNotesView;
+        notesView_->setBackground(behind_);
+        notesArea_ = new FittingScrollArea(notesView_, this);
+        notesArea_->setAccessibleName(QStringLiteral("Release notes"));
+        column_->addWidget(notesArea_);
+        notesArea_->show();
+        // Reached by Tab where they read: after the buttons over them.
+        Accessibility::readAsLaidOut(*this);
+    } else if (!offer.notesHeight && notesArea_) {
+        Focus::discard(*notesArea_);
+        notesArea_ = nullptr;
+        notesView_ = nullptr;
+    }
+    if (notesArea_) {
         notesView_->setNotes(release->notes.value_or(""));
         notesArea_->setLimit(*offer.notesHeight);
     }
@@ -175,7 +185,7 @@ void UpdateOffer::applyRows(const UpdateViewModel::PhaseRows& rows) {
     }
     case Kind::choice: {
         if (rows.failure) {
-            auto* failure = UpdateStyle::caption(rows_, Tone::red);
+            auto* failure = UpdateStyle::caption(rows_, Tone::red, behind_);
             failure->setText(qtText(*rows.failure));
             column->addWidget(failure);
             // A failed update is spoken as it appears.
@@ -186,12 +196,15 @@ void UpdateOffer::applyRows(const UpdateViewModel::PhaseRows& rows) {
         row->addWidget(main_);
         if (compact_) {
             notes_ = UpdateStyle::smallButton(QString(), rows_);
-            connect(notes_, &QPushButton::clicked, this, [this] {
-                showNotes_ = !showNotes_;
+            // One toggle, pressed while the notes show: a screen reader says
+            // its state with it. Its name for assistive technologies stays
+            // as it is, since the desktop's bridge to them passes on the
+            // state but no change of a name.
+            notes_->setCheckable(true);
+            notes_->setAccessibleName(qtText(UpdateViewModel::notesToggle));
+            connect(notes_, &QPushButton::clicked, this, [this](bool checked) {
+                showNotes_ = checked;
                 refresh();
-                // Its new name is heard: the desktop's bridge to screen
-                // readers passes on no change of a name.
-                if (notes_) Accessibility::announce(*this, notes_->text());
             });
             row->addWidget(notes_);
         } else {

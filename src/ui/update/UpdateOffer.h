@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/common/FittingScrollArea.h"
+#include "ui/common/ViewStyle.h"
 #include "ui/update/UpdateViewModel.h"
 #include "update/UpdaterInterface.h"
 
@@ -39,6 +40,7 @@ public:
     QPushButton* skipButton() const { return skip_; }
     QPushButton* cancelButton() const { return cancel_; }
     QPushButton* restartNowButton() const { return restartNow_; }
+    // The notes' area while the notes show; none while they are hidden.
     FittingScrollArea* notesArea() const { return notesArea_; }
     // The download's bar while its size is known.
     QProgressBar* progressBar() const { return progress_; }
@@ -53,6 +55,9 @@ private:
     UpdaterInterface& updater_;
     ConnectedPads connectedPads_;
     const bool compact_;
+    // What the offer stands on: its card in the panel, the Updates section in
+    // Settings.
+    const ViewStyle::Colour behind_;
     bool showNotes_ = false;
 
     QLabel* title_;
@@ -64,7 +69,8 @@ private:
     QPushButton* cancel_ = nullptr;
     QPushButton* restartNow_ = nullptr;
     QProgressBar* progress_ = nullptr;
-    ReleaseNotesView* notesView_;
-    FittingScrollArea* notesArea_;
+    QVBoxLayout* column_;
+    ReleaseNotesView* notesView_ = nullptr;
+    FittingScrollArea* notesArea_ = nullptr;
     QPointer<QMessageBox> confirmation_;
 };

@@ -50,20 +50,28 @@ UpdateSection::UpdateSection(UpdaterInterface& updater, UpdateOffer::ConnectedPa
     offerSlot_->setContentsMargins(0, 0, 0, 0);
     column->addLayout(offerSlot_);
     failure_->setFont(ViewStyle::callout(font()));
-    ViewStyle::setTextColor(*failure_, ViewStyle::red());
+    ViewStyle::setTextColor(*failure_, ViewStyle::stateText(ViewStyle::red(), &ViewStyle::groupBox));
     column->addWidget(failure_);
 
     // The user's change of the toggle, by mouse or keyboard; the updater's
     // own value is applied with signals blocked.
     connect(automatic_, &QCheckBox::toggled, this, [this](bool on) { updater_.setAutomaticCheck(on); });
-    connect(check_, &BusyButton::activated, this, [this] { updater_.check(true); });
+    connect(check_, &BusyButton::activated, this, [this] {
+        // A check may take long against a slow server: it is heard starting,
+        // and once it is over, what it came to, however often it comes to
+        // the same.
+        userCheck_ = true;
+        Accessibility::announce(*this, qtText(UpdateViewModel::checkStarted));
+        updater_.check(true);
+    });
     auto* updates = new ShownUpdates(*this, [this] { refresh(); });
     connect(&updater_, &UpdaterInterface::changed, updates, &ShownUpdates::changed);
     refresh();
 }
 
 void UpdateSection::refresh() {
-    const auto section = UpdateViewModel::section(UpdateViewModel::stateOf(updater_), dates_());
+    const auto state = UpdateViewModel::stateOf(updater_);
+    const auto section = UpdateViewModel::section(state, dates_());
     {
         const QSignalBlocker blocker(automatic_);
         automatic_->setChecked(section.automaticCheck);
@@ -75,17 +83,26 @@ void UpdateSection::refresh() {
     check_->setBusy(!section.checkEnabled);
 
     // What a check came to, an offer that came and a failed update are
-    // spoken as they appear.
+    // spoken as they appear; what the user's own check came to is spoken
+    // once it is over, the same sentence again included.
     const QString result = section.result ? qtText(section.result->text) : QString();
-    if (result != shownResult_) Accessibility::announce(*this, result);
+    const std::optional<std::string> outcome = userCheck_ ? UpdateViewModel::checkOutcome(state) : std::nullopt;
+    if (userCheck_ && !state.checking) userCheck_ = false;
+    const bool offerComes = section.offer && !offer_;
+    if (outcome && !offerComes) {
+        Accessibility::announce(*this, qtText(*outcome));
+    } else if (result != shownResult_) {
+        Accessibility::announce(*this, result);
+    }
     shownResult_ = result;
     result_->setVisible(section.result.has_value());
     if (section.result) {
         result_->setText(result);
-        ViewStyle::setTextColor(*result_, UpdateStyle::colour(section.result->isError ? Tone::red : Tone::secondary));
+        ViewStyle::setTextColor(
+            *result_, UpdateStyle::colour(section.result->isError ? Tone::red : Tone::secondary, &ViewStyle::groupBox));
     }
 
-    if (section.offer && !offer_) {
+    if (offerComes) {
         offer_ = new UpdateOffer(updater_, connectedPads_, false, this);
         offerSlot_->addWidget(offer_);
         // Read before the failure line under it, as it shows.

@@ -48,4 +48,6 @@ private:
     QLabel* failure_;
     // The check's result as last shown, spoken when it changes.
     QString shownResult_;
+    // The user pressed Check Now, and hasn't heard what it came to yet.
+    bool userCheck_ = false;
 };

@@ -11,26 +11,42 @@
 
 namespace UpdateStyle {
 
-QColor color(UpdateViewModel::Tone tone, const QPalette& palette) {
+namespace {
+
+// The tone as a text, or as a symbol or a mark, on `behind`.
+QColor color(UpdateViewModel::Tone tone, const QPalette& palette, const QColor& behind, bool mark) {
     using Tone = UpdateViewModel::Tone;
+    const auto state = [&behind, mark](const QColor& named) {
+        return mark ? ViewStyle::stateMark(named, behind) : ViewStyle::stateText(named, behind);
+    };
     switch (tone) {
-    case Tone::green: return ViewStyle::green();
-    case Tone::orange: return ViewStyle::orange();
-    case Tone::red: return ViewStyle::red();
+    case Tone::green: return state(ViewStyle::green());
+    case Tone::orange: return state(ViewStyle::orange());
+    case Tone::red: return state(ViewStyle::red());
     case Tone::secondary: return ViewStyle::secondary(palette);
-    case Tone::accent: return ViewStyle::accent(palette);
+    case Tone::accent: return ViewStyle::accent(palette, behind);
     }
     return palette.color(QPalette::WindowText);
 }
 
-ViewStyle::Colour colour(UpdateViewModel::Tone tone) {
-    return [tone](const QPalette& palette) { return color(tone, palette); };
+}  // namespace
+
+ViewStyle::Colour colour(UpdateViewModel::Tone tone, ViewStyle::Colour behind) {
+    return [tone, behind = std::move(behind)](const QPalette& palette) {
+        return color(tone, palette, behind(palette), false);
+    };
 }
 
-QLabel* caption(QWidget* parent, UpdateViewModel::Tone tone) {
+ViewStyle::Colour markColour(UpdateViewModel::Tone tone, ViewStyle::Colour behind) {
+    return [tone, behind = std::move(behind)](const QPalette& palette) {
+        return color(tone, palette, behind(palette), true);
+    };
+}
+
+QLabel* caption(QWidget* parent, UpdateViewModel::Tone tone, ViewStyle::Colour behind) {
     auto* label = ViewStyle::plainLabel(parent, true);
     label->setFont(ViewStyle::caption(label->font()));
-    ViewStyle::setTextColor(*label, colour(tone));
+    ViewStyle::setTextColor(*label, colour(tone, std::move(behind)));
     return label;
 }
 

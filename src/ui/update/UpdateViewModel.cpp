@@ -126,4 +126,9 @@ Section section(const State& state, const DateTexts::Context& dates) {
     return out;
 }
 
+std::optional<std::string> checkOutcome(const State& state) {
+    if (state.checking || !state.checkResult) return std::nullopt;
+    return state.checkResult->text;
+}
+
 }  // namespace UpdateViewModel

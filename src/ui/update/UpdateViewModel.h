@@ -6,6 +6,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // What the update views show, as plain values computed from the updater's
@@ -90,6 +91,9 @@ struct Offer {
     bool operator==(const Offer&) const = default;
 };
 Offer offer(const UpdateRelease& release, const State& state, bool compact, bool showNotes);
+// What assistive technologies call the notes button, shown or hidden: a
+// toggle whose state says which.
+inline constexpr std::string_view notesToggle = "What’s New";
 
 // The restart asks first only when it may follow at once and Pads would
 // lose their connection for a moment.
@@ -117,5 +121,12 @@ struct Section {
 };
 // Dates in the locale and time zone of `dates`.
 Section section(const State& state, const DateTexts::Context& dates);
+
+// What a screen reader hears as a check the user started begins.
+inline constexpr std::string_view checkStarted = "Checking for updates…";
+// What it hears once that check is over (none while it runs): what the check
+// came to, shown or not (a found release's sentence stands hidden under its
+// offer).
+std::optional<std::string> checkOutcome(const State& state);
 
 }  // namespace UpdateViewModel

@@ -67,4 +67,56 @@ TEST(ViewStyle, ColoursStandOutFromWhatLiesBehindThem) {
     }
 }
 
+// The named colours where they say a state, in a light and a dark scheme, on
+// the window and on the fills they stand on: a text at least 4.5:1 from what
+// lies behind it and a symbol at least 3:1, in the colour's own hue; where
+// the colour stands so far already (green text on the dark window, 7.3:1), it
+// is the colour itself.
+TEST(ViewStyle, StateColoursStandOutInTheirOwnHue) {
+    const struct {
+        const char* name;
+        QColor colour;
+    } named[] = {
+        {"green", ViewStyle::green()},
+        {"orange", ViewStyle::orange()},
+        {"yellow", ViewStyle::yellow()},
+        {"red", ViewStyle::red()},
+    };
+    for (const bool dark : {false, true}) {
+        const QPalette p = dark ? Schemes::dark() : Schemes::light();
+        QColor tint = ViewStyle::orange();
+        tint.setAlphaF(0.12f);
+        const struct {
+            const char* name;
+            QColor colour;
+        } behind[] = {
+            {"the window", ViewStyle::window(p)},
+            {"a faint box", ViewStyle::boxed(p, ViewStyle::primary(p, 0.05))},
+            {"an orange card", ViewStyle::boxed(p, tint)},
+        };
+        for (const auto& colour : named) {
+            for (const auto& under : behind) {
+                const std::string where = std::string(dark ? "dark: " : "light: ") + colour.name + " on " + under.name;
+                const QColor text = ViewStyle::stateText(colour.colour, under.colour);
+                const QColor mark = ViewStyle::stateMark(colour.colour, under.colour);
+                EXPECT_GE(Contrast::ratio(text, under.colour), 4.5) << where;
+                EXPECT_GE(Contrast::ratio(mark, under.colour), 3.0) << where;
+                EXPECT_NEAR(text.hsvHue(), colour.colour.hsvHue(), 2) << where;
+                EXPECT_NEAR(mark.hsvHue(), colour.colour.hsvHue(), 2) << where;
+                // No further than it must.
+                if (text != colour.colour) {
+                    EXPECT_LT(Contrast::ratio(text, under.colour), 4.7) << where;
+                }
+            }
+        }
+        if (dark) {
+            EXPECT_EQ(ViewStyle::stateText(ViewStyle::green(), ViewStyle::window(p)), ViewStyle::green());
+        }
+    }
+    // As measured on the light window: green text was 1.93:1, orange 1.86:1.
+    const QColor light = Schemes::light().color(QPalette::Window);
+    EXPECT_LT(Contrast::ratio(ViewStyle::green(), light), 2.0);
+    EXPECT_NE(ViewStyle::stateText(ViewStyle::green(), light), ViewStyle::green());
+}
+
 }  // namespace

@@ -37,8 +37,10 @@ MappingInstaller::Plan planToWrite() {
     return plan;
 }
 
-MappingInstaller::Backup backup(const std::string& folder, const std::string& project, int hoursAgo) {
-    return {"/backups/" + folder, project, std::chrono::system_clock::now() - std::chrono::hours(hoursAgo),
+// A backup made at 12:43 and `seconds` on one day.
+MappingInstaller::Backup backup(const std::string& folder, const std::string& project, int seconds) {
+    using namespace std::chrono;
+    return {"/backups/" + folder, project, sys_days{year{2026} / 12 / 18} + 12h + 43min + std::chrono::seconds(seconds),
             std::nullopt};
 }
 
@@ -173,10 +175,12 @@ TEST(Focus, LandsWhereTheUserExpectsAfterEachChange) {
              EXPECT_EQ(d.focus(), anyway);
              EXPECT_TRUE(anyway->isDefault());
          }},
+        // Two backups of the same minute read the same on screen; the
+        // keyboard comes back to the one restored, not the other.
         {"a restore confirmed with Return: that backup's Restore…", false,
          [](Desk& d) {
              d.model->state.project = std::filesystem::path("/music/Club.ssproj");
-             d.model->state.backups = {backup("Club 2", "Club", 1), backup("Club 1", "Club", 2)};
+             d.model->state.backups = {backup("Club 2", "Club", 48), backup("Club 1", "Club", 19)};
              d.model->state.settingsTab = AppModelInterface::SettingsTab::mappings;
              d.app.showSettings();
              d.publish();
@@ -200,7 +204,7 @@ TEST(Focus, LandsWhereTheUserExpectsAfterEachChange) {
              settle();
              d.model->state.busy = false;
              d.model->state.progress.reset();
-             d.model->state.backups.insert(d.model->state.backups.begin(), backup("Club 3", "Club", 0));
+             d.model->state.backups.insert(d.model->state.backups.begin(), backup("Club 3", "Club", 59));
              d.publish();
          },
          [](Desk& d) {
@@ -208,6 +212,25 @@ TEST(Focus, LandsWhereTheUserExpectsAfterEachChange) {
              RestoreSheet* sheet = d.settings().mappingsTab()->restoreSheet();
              ASSERT_EQ(sheet->restoreButtons().size(), 3u);
              EXPECT_EQ(d.focus(), sheet->restoreButtons()[2]);
+         }},
+        {"Done at the end of setup, without a tray: the panel window at its first control", false,
+         [](Desk& d) {
+             d.model->checklistValue = {
+                 {"soundswitch", "SoundSwitch", "not open", std::nullopt, false,
+                  AppModelInterface::CheckItem::Button{"Open", AppModelInterface::Problem::Action::openSoundSwitch}}};
+             d.publish();
+             // Where the keyboard was in the panel when setup opened over it.
+             focusOn(d.app.panel().settingsButton());
+             d.app.openSetup();
+             d.app.setupWindow().go(Step::done);
+             focusOn(d.button(d.app.setupWindow(), "Done"));
+         },
+         [](Desk& d) { d.press(); },
+         [](Desk& d) {
+             EXPECT_FALSE(d.app.setupWindow().isVisible());
+             EXPECT_TRUE(d.app.panel().isActiveWindow());
+             EXPECT_EQ(d.focus(), d.button(d.app.panel(), "Open"))
+                 << (d.focus() ? accessibleName(d.focus()) : std::string("nothing"));
          }},
         {"the popup panel, opened again: its first control", true,
          [](Desk& d) {

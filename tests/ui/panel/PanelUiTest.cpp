@@ -208,8 +208,8 @@ TEST(OstrelBridgeApp, KeyboardWalksThePanelAsItReadsAndEveryFocusShows) {
         EXPECT_GE(focusMarkShare(*first, *panel.quitButton()), 1.0);
 
         EXPECT_EQ(tabWalk(panel, panel.quitButton()),
-                  (Strings{"Details", "Details", "Dismiss", "Dismiss", "Update", "Hide What’s New", "the release page",
-                           "Open", "Settings…"}));
+                  (Strings{"Details", "Details", "Dismiss", "Dismiss", "Update", "What’s New", "Faster sync",
+                           "See the release page.", "the release page", "Open", "Settings…"}));
         // Which problem, which notice.
         EXPECT_NE(accessibleDescription(static_cast<ProblemCard*>(panel.cards()[0])->button()),
                   accessibleDescription(static_cast<ProblemCard*>(panel.cards()[1])->button()));

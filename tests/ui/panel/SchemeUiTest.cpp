@@ -16,6 +16,7 @@
 #include "ui/update/UpdateStyle.h"
 
 #include <QApplication>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabBar>
@@ -32,29 +33,32 @@ void settle() {
     for (int turn = 0; turn < 3; ++turn) QCoreApplication::processEvents();
 }
 
-// The colours that are the same in every scheme.
-bool named(const QColor& colour) {
-    for (const QColor& each : {ViewStyle::green(), ViewStyle::orange(), ViewStyle::yellow(), ViewStyle::red()})
-        if (colour.rgb() == each.rgb()) return true;
-    return false;
-}
+// A colour that says a state (green, orange, red, yellow) or marks something
+// (the accent), rather than a shade of the text colour.
+bool coloured(const QColor& colour) { return colour.hsvSaturation() > 60; }
 
-// Every text and symbol shown in `window` in a colour of the palette stands
-// out from the window in the palette of now, and every prominent button and
-// link is drawn in that palette's colours: nothing keeps a colour worked out
-// from an earlier scheme.
+// Every text and symbol shown in `window` stands out from the window in the
+// palette of now, a text in a state's colour ("Installed", a result) as far
+// as a text must and a coloured symbol as far as a symbol must, and every
+// prominent button and link is drawn in that palette's colours: nothing keeps
+// a colour worked out from an earlier scheme.
 void expectFollows(QWidget& window, const QPalette& scheme, const std::string& where) {
     const QColor behind = scheme.color(QPalette::Window);
     for (const QLabel* label : window.findChildren<QLabel*>()) {
         if (!label->isVisible() || label->textFormat() != Qt::PlainText || label->text().isEmpty()) continue;
         const QColor colour = label->palette().color(QPalette::WindowText);
-        if (named(colour)) continue;
-        EXPECT_GE(Contrast::ratio(Contrast::over(colour, behind), behind), 3.0)
+        // In a section of a form, the style's shade of a group box lies behind.
+        bool inSection = false;
+        for (const QWidget* each = label->parentWidget(); each != &window; each = each->parentWidget())
+            inSection = inSection || qobject_cast<const QGroupBox*>(each) != nullptr;
+        const QColor under = inSection ? ViewStyle::groupBox(scheme) : behind;
+        EXPECT_GE(Contrast::ratio(Contrast::over(colour, under), under), coloured(colour) ? 4.5 : 3.0)
             << where << ": \"" << label->text().toStdString() << "\"";
     }
     for (const SymbolView* symbol : window.findChildren<SymbolView*>()) {
-        if (!symbol->isVisible() || named(symbol->colour())) continue;
-        EXPECT_GE(Contrast::ratio(Contrast::over(symbol->colour(), behind), behind), 2.5)
+        if (!symbol->isVisible()) continue;
+        const QColor colour = symbol->colour();
+        EXPECT_GE(Contrast::ratio(Contrast::over(colour, behind), behind), coloured(colour) ? 3.0 : 2.5)
             << where << ": symbol " << symbol->name();
     }
     const ViewStyle::ProminentLook prominent = ViewStyle::prominentLook(scheme);
@@ -81,7 +85,13 @@ TEST(Scheme, OpenWindowsFollowASchemeChangedWhileTheyShow) {
                                  .device = "iPad",
                                  .enabled = true,
                                  .install = RouteRow::Install::missing,
-                                 .live = RouteRow::Live::offline}};
+                                 .live = RouteRow::Live::offline},
+                        RouteRow{.kind = RouteRow::Kind::mac,
+                                 .device = "Ostrel Pad",
+                                 .enabled = true,
+                                 .install = RouteRow::Install::installed,
+                                 .live = RouteRow::Live::online}};
+    model->state.devices = {"iPad", "Ostrel Pad"};
     model->state.message = AppModelInterface::Message{"Installed for USB-C. A backup was saved first.", false};
     OstrelBridgeApp app(std::unique_ptr<AppModelInterface>(model), SetupServices::live(), &updater);
     app.setTrayProbe([] { return false; });

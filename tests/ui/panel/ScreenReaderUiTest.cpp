@@ -31,13 +31,15 @@ using Strings = std::vector<std::string>;
 
 using Desk = AppDesk;
 
-// Counts how often `window` says something as a notification.
-struct Listener : QObject {
-    int said = 0;
+// What the windows say as notifications, in order, while it listens.
+struct Heard : QObject {
+    Strings said;
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Show && watched->isWidgetType() &&
-            QAccessible::queryAccessibleInterface(watched)->role() == QAccessible::Notification)
-            ++said;
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(watched);
+            if (shown->role() == QAccessible::Notification)
+                said.push_back(shown->text(QAccessible::Name).toStdString());
+        }
         return false;
     }
 };
@@ -147,21 +149,22 @@ TEST(ScreenReader, ResultsAndProblemsAreSpokenOnceAsTheyAppear) {
         QWidget& window = c.open(desk);
         QApplication::setActiveWindow(&window);
         settle();
-        Listener listener;
-        qApp->installEventFilter(&listener);
+        Heard heard;
+        qApp->installEventFilter(&heard);
         c.happen(desk);
         desk.publish();
-        EXPECT_EQ(shownNotifications(window), Strings{c.spoken});
-        // Said once, by that window alone.
+        // Said once, by that window alone, or for a sheet by the window it
+        // belongs to: a screen reader reads a dialog again around a
+        // notification inside it.
         desk.publish();
         desk.publish();
-        qApp->removeEventFilter(&listener);
-        EXPECT_EQ(listener.said, 1);
-        for (QWidget* other :
-             std::initializer_list<QWidget*>{&desk.app.panel(), &desk.settings(), &desk.app.setupWindow()}) {
-            if (other != &window && other != window.parentWidget()) {
-                EXPECT_EQ(shownNotifications(*other), Strings{});
-            }
+        qApp->removeEventFilter(&heard);
+        EXPECT_EQ(heard.said, Strings{c.spoken});
+        QWidget* voice = window.windowType() == Qt::Dialog ? window.parentWidget()->window() : &window;
+        for (QWidget* each :
+             std::initializer_list<QWidget*>{&desk.app.panel(), &desk.settings(), &desk.app.setupWindow(), &window}) {
+            EXPECT_EQ(shownNotifications(*each), each == voice ? Strings{c.spoken} : Strings{})
+                << each->windowTitle().toStdString();
         }
     }
 }
@@ -197,8 +200,9 @@ TEST(ScreenReader, EachSetupStepIsIntroducedByItsStepAndTitle) {
 }
 
 // An offer that arrives leaves the keyboard where it was, and its buttons say
-// which release they act on; "What’s New" is heard turning into "Hide
-// What’s New".
+// which release they act on. "What’s New" is one toggle, pressed while the
+// notes show, which a screen reader says with the button: its turn is no
+// notification, which would sound like news.
 TEST(ScreenReader, AnArrivingOfferLeavesTheKeyboardWhereItWas) {
     Desk desk;
     desk.updater.updatedFromValue = "0.9";
@@ -219,10 +223,91 @@ TEST(ScreenReader, AnArrivingOfferLeavesTheKeyboardWhereItWas) {
         EXPECT_EQ(accessibleDescription(button), "Ostrel Bridge 2.1") << button->text().toStdString();
     QPushButton* notes = banner->offer()->notesButton();
     notes->setFocus(Qt::TabFocusReason);
+    const auto pressed = [notes] { return QAccessible::queryAccessibleInterface(notes)->state().checked; };
+    EXPECT_FALSE(pressed());
+    Heard heard;
+    qApp->installEventFilter(&heard);
     notes->click();
     settle();
     EXPECT_EQ(notes->text().toStdString(), "Hide What’s New");
-    EXPECT_EQ(shownNotifications(desk.app.panel()), Strings{"Hide What’s New"});
+    EXPECT_TRUE(pressed());
+    EXPECT_EQ(accessibleName(notes), "What’s New");
+    notes->click();
+    settle();
+    qApp->removeEventFilter(&heard);
+    EXPECT_EQ(notes->text().toStdString(), "What’s New");
+    EXPECT_FALSE(pressed());
+    EXPECT_EQ(heard.said, Strings{});
+}
+
+// A refusal the user meets again, trying again, is heard again: the same
+// sentence, once for each attempt.
+TEST(ScreenReader, ARefusalIsHeardForEachAttemptItRefuses) {
+    const std::string refusal = "Couldn't change it: No. Move Ostrel Bridge to Applications and try again.";
+    const struct {
+        const char* name;
+        std::function<QWidget&(Desk&)> open;
+        std::function<void(Desk&)> attempt;
+    } cases[] = {
+        {"Open at login in Settings",
+         [](Desk& d) -> QWidget& {
+             d.app.showSettings();
+             return d.settings();
+         },
+         [](Desk& d) { d.settings().generalTab()->openAtLoginToggle()->click(); }},
+        {"Done at the end of setup",
+         [](Desk& d) -> QWidget& {
+             d.app.openSetup();
+             d.app.setupWindow().go(Step::done);
+             return d.app.setupWindow();
+         },
+         [](Desk& d) {
+             // Ticked again: the refusal unticked it.
+             auto* box = d.app.setupWindow().page()->findChild<QCheckBox*>();
+             if (!box->isChecked()) box->click();
+             Desk::button(d.app.setupWindow(), "Done")->click();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Desk desk;
+        desk.model->loginRefusal = refusal;
+        QApplication::setActiveWindow(&c.open(desk));
+        settle();
+        Heard heard;
+        qApp->installEventFilter(&heard);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            c.attempt(desk);
+            settle();
+        }
+        qApp->removeEventFilter(&heard);
+        EXPECT_EQ(heard.said, (Strings{refusal, refusal}));
+    }
+}
+
+// Each check the user starts with Check Now is heard starting (a slow server
+// may keep it going for a minute), and, once it is over, heard ending in what
+// it came to: the same sentence as the last check's too.
+TEST(ScreenReader, EachCheckTheUserStartsIsHeardStartingAndEnding) {
+    Desk desk;
+    desk.app.showSettings();
+    QApplication::setActiveWindow(&desk.settings());
+    settle();
+    Heard heard;
+    qApp->installEventFilter(&heard);
+    for (int press = 0; press < 2; ++press) {
+        Desk::button(desk.settings(), "Check Now")->click();
+        desk.updater.checkingValue = true;
+        desk.publish();
+        desk.updater.checkingValue = false;
+        desk.updater.checkResultValue =
+            UpdaterInterface::CheckResult{"Couldn’t check for updates: Connection refused", true};
+        desk.publish();
+    }
+    qApp->removeEventFilter(&heard);
+    EXPECT_EQ(heard.said, (Strings{"Checking for updates…", "Couldn’t check for updates: Connection refused",
+                                   "Checking for updates…", "Couldn’t check for updates: Connection refused"}));
+    EXPECT_EQ(desk.updater.calls, (Strings{"check:manual", "check:manual"}));
 }
 
 // The events a screen reader gets, in their order: the keyboard coming to a
@@ -267,8 +352,10 @@ TEST(ScreenReader, AResultIsPresentedAfterTheKeyboardLandsAgain) {
     desk.model->state.message = AppModelInterface::Message{"Restored the backup.", false};
     desk.publish();
     qApp->removeEventFilter(&sequence);
-    EXPECT_EQ(sequence.seen, (Strings{"focus ", "notification"}));
-    EXPECT_EQ(shownNotifications(*sheet), Strings{"Restored the backup."});
+    // The rebuilt "Restore…" of the same backup, then the result.
+    EXPECT_EQ(sequence.seen, (Strings{"focus /backups/Club 1", "notification"}));
+    // Made by the Settings window, which the sheet belongs to.
+    EXPECT_EQ(shownNotifications(desk.settings()), Strings{"Restored the backup."});
 }
 
 // Only what says something is presented: the stacks of pages are layout, and

@@ -485,16 +485,16 @@ TEST(RestoreSheet, KeyboardWalksTheBackupsAndKeepsItsPlace) {
 
     EXPECT_EQ(tabWalk(*sheet, sheet->doneButton()), (Strings{"Restore…", "Restore…", "Show in Finder"}));
     const auto& buttons = sheet->restoreButtons();
-    EXPECT_EQ(accessibleDescription(buttons[0]), "Dec 17, 2026, 1:00\u202FPM · Club");
+    EXPECT_EQ(accessibleDescription(buttons[0]), "Dec 17, 2026, 1:00:00\u202FPM · Club");
     EXPECT_NE(accessibleDescription(buttons[0]), accessibleDescription(buttons[1]));
-    EXPECT_EQ(accessibleDescription(buttons[2]), "Dec 17, 2026, 11:00\u202FAM · Bar · another project");
+    EXPECT_EQ(accessibleDescription(buttons[2]), "Dec 17, 2026, 11:00:00\u202FAM · Bar · another project");
 
     buttons[1]->setFocus(Qt::TabFocusReason);
     w.model.state.backups.insert(w.model.state.backups.begin(), backup("Club 3", "Club", now));
     w.publish();
     ASSERT_EQ(sheet->restoreButtons().size(), 4u);
     EXPECT_EQ(QApplication::focusWidget(), sheet->restoreButtons()[2]);
-    EXPECT_EQ(accessibleDescription(sheet->restoreButtons()[2]), "Dec 17, 2026, 12:00\u202FPM · Club");
+    EXPECT_EQ(accessibleDescription(sheet->restoreButtons()[2]), "Dec 17, 2026, 12:00:00\u202FPM · Club");
 }
 
 TEST(RestoreSheet, EmptyStateAndReturnPressesDone) {
@@ -554,7 +554,7 @@ TEST(DiagnosticsTab, LogKeepsTheUsersScrollAndCopiesAsShown) {
 
 // The read-only log has a caret the keyboard moves line by line, as a screen
 // reader reads it: it starts at the newest line, and stays on its line while
-// lines come at the end and the oldest go.
+// lines come at the end and the oldest go, keeping no undo history of them.
 TEST(DiagnosticsTab, TheLogIsReadLineByLineWithTheCaret) {
     Window w;
     for (int i = 0; i < 200; ++i) w.model.state.log.push_back("[2:00:00 PM] line " + std::to_string(i));
@@ -587,6 +587,8 @@ TEST(DiagnosticsTab, TheLogIsReadLineByLineWithTheCaret) {
     w.model.state.log.push_back("[2:00:02 PM] line 202");
     w.publish();
     EXPECT_EQ(line(), "[2:00:02 PM] line 202");
+    // Lines coming and going leave nothing to undo: no history grows with them.
+    EXPECT_EQ(log->document()->availableUndoSteps(), 0);
     // Tab leaves it.
     pressKey(log, Qt::Key_Tab);
     EXPECT_NE(QApplication::focusWidget(), log);

@@ -119,6 +119,8 @@ TEST(SettingsViewModel, BackupRowsRestoreOnlyTheOpenProjectsWhenIdle) {
         EXPECT_EQ(row.restoreEnabled, c.enabled) << c.text << c.busy << c.restarting;
         EXPECT_EQ(row.busy, c.waits) << c.text << c.busy << c.restarting;
         EXPECT_EQ(row.date, "Dec 17, 2026, 2:04\u202FPM");
+        // Told apart from a backup of the same minute.
+        EXPECT_EQ(row.description, "Dec 17, 2026, 2:04:05\u202FPM · " + c.text);
     }
 }
 

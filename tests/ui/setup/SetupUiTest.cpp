@@ -674,11 +674,11 @@ MappingInstaller::Plan needsWrite() {
 }
 
 // Each new step has the keyboard, so that a screen reader reads it: its
-// default button where it has an enabled one, else its first control; the
-// focus shows from that moment, on the accent-filled button too. Only a
-// default button that Return presses is announced as the default. From
-// there Tab walks the step as it reads: the content's controls, then the
-// buttons in their row.
+// default button where it has an enabled one, else its first control (what
+// comes after Back rather than Back); the focus shows from that moment, on
+// the accent-filled button too. Only a default button that Return presses is
+// announced as the default. From there Tab walks the step as it reads: the
+// content's controls, then the buttons in their row.
 TEST(SetupWindow, EachNewStepGivesTheKeyboardItsDefaultButtonOrFirstControlAndTabReadsOn) {
     Assistant s;
     FocusRing ring;
@@ -713,6 +713,13 @@ TEST(SetupWindow, EachNewStepGivesTheKeyboardItsDefaultButtonOrFirstControlAndTa
                 << SetupView::name(c.step) << ": " << button->text().toStdString();
         EXPECT_EQ(tabWalk(s.window, focus), c.after) << SetupView::name(c.step);
     }
+    // A step whose content has nothing to press and whose Continue is off
+    // lands on Skip, not on Back, where a second Space would go back a step.
+    s.model.state.serverStarted = true;
+    s.model.state.soundSwitchInstalled = false;
+    s.window.go(Step::connect);
+    s.settle();
+    EXPECT_EQ(accessibleName(s.window.focusWidget()), "Skip");
     s.window.go(Step::welcome);
     s.settle();
     EXPECT_GE(focusMarkShare(*s.button("Get started"), s.window), 1.0);

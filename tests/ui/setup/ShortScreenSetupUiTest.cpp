@@ -251,19 +251,22 @@ TEST(SetupOnAShortScreen, AHelpSheetTallerThanItsScreenScrollsItsRowsAndKeepsIts
     EXPECT_EQ(body->height(), body->contentHeightForWidth(body->width()));
 }
 
-// A page of rows of 60, as a list of connections.
-FittingScrollArea* rowList(int rows) {
+// Rows of 60, as the connections of a list.
+QWidget* rows(int count) {
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    for (int i = 0; i < rows; ++i) {
+    for (int i = 0; i < count; ++i) {
         auto* row = new QCheckBox(QStringLiteral("Row %1").arg(i + 1));
         row->setFixedHeight(60);
         column->addWidget(row);
     }
-    return new FittingScrollArea(content);
+    return content;
 }
+
+// A list of connections: rows of 60 that scroll.
+FittingScrollArea* rowList(int count) { return new FittingScrollArea(rows(count)); }
 
 // The page takes the height it is given, its buttons at the bottom. A list
 // in it gives up height first; once the list would be shorter than its first
@@ -304,7 +307,7 @@ TEST(StepPage, APageWithNoControlToTabToIsAStopOfItsOwnWhileItIsCut) {
     for (const auto& each : cases) {
         QWidget* content = nullptr;
         if (each.controls) {
-            content = rowList(8)->widget();
+            content = rows(8);
         } else {
             auto* text = new QLabel(QStringLiteral("Line\n").repeated(20));
             content = text;

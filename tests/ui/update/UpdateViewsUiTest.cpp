@@ -121,15 +121,23 @@ TEST_F(UpdateViews, BannerTakesNoRoomWhenEmptyAndItsOfferStartsWithNotesHidden) 
     EXPECT_FALSE(banner.isHidden());
     UpdateOffer* offer = banner.offer();
     ASSERT_NE(offer, nullptr);
-    EXPECT_TRUE(offer->notesArea()->isHidden());
+    EXPECT_EQ(offer->notesArea(), nullptr);
     ASSERT_NE(offer->notesButton(), nullptr);
     EXPECT_EQ(offer->notesButton()->text(), "What’s New");
     EXPECT_EQ(offer->skipButton(), nullptr);
 
     offer->notesButton()->click();
+    ASSERT_NE(offer->notesArea(), nullptr);
     EXPECT_FALSE(offer->notesArea()->isHidden());
     EXPECT_LE(offer->notesArea()->maximumHeight(), 160);
     EXPECT_EQ(offer->notesButton()->text(), "Hide What’s New");
+    // Hidden again, and shown again: notes made anew, which a screen reader
+    // finds showing.
+    const FittingScrollArea* first = offer->notesArea();
+    offer->notesButton()->click();
+    EXPECT_EQ(offer->notesArea(), nullptr);
+    offer->notesButton()->click();
+    EXPECT_NE(offer->notesArea(), first);
 
     // Taken off offer and offered again: a new offer, notes hidden.
     updater.availableValue.reset();
@@ -243,11 +251,12 @@ public:
     Q_INVOKABLE void open(const QUrl& url) { opened.push_back(url.toString().toStdString()); }
 };
 
-// Links in the notes are stops for Tab, one each, each presented to
-// assistive technologies as a link named by its text, and Return opens the
-// one that has the focus; the notes area itself is a stop, named, only while
-// it scrolls.
-TEST_F(UpdateViews, NotesLinksAreReachedByTabAndOpenedByReturn) {
+// Every line of the notes is a stop for Tab, where a screen reader reads it
+// whole, and each link in a line a stop after it, presented to assistive
+// technologies as a link named by its text; Return opens the link that has
+// the focus. Notes that scroll follow the keyboard from line to line, in the
+// Settings window and in the panel once "What’s New" shows them.
+TEST_F(UpdateViews, EveryLineOfTheNotesAndEachLinkIsReachedByTab) {
     Browser browser;
     updater.availableValue = offeredRelease();
     updater.availableValue->notes =
@@ -263,8 +272,13 @@ TEST_F(UpdateViews, NotesLinksAreReachedByTabAndOpenedByReturn) {
         }
     };
     settle();
-    EXPECT_EQ(tabWalk(offer, offer.mainButton()), (Strings{"Skip This Version", "the release page", "the guide"}));
+    EXPECT_EQ(tabWalk(offer, offer.mainButton()), (Strings{"Skip This Version", "See the release page, the guide.",
+                                                           "the release page", "the guide", "Run this."}));
     offer.skipButton()->setFocus(Qt::TabFocusReason);
+    // The line, read whole, before its links.
+    pressKey(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(focusedObject(QApplication::focusWidget())->text(QAccessible::Name), "See the release page, the guide.");
+    EXPECT_EQ(focusedObject(QApplication::focusWidget())->role(), QAccessible::StaticText);
     for (const std::string link : {"https://example.com/notes", "https://example.com/guide"}) {
         pressKey(QApplication::focusWidget(), Qt::Key_Tab);
         QAccessibleInterface* focused = focusedObject(QApplication::focusWidget());
@@ -285,16 +299,36 @@ TEST_F(UpdateViews, NotesLinksAreReachedByTabAndOpenedByReturn) {
     EXPECT_EQ(browser.opened, (std::vector<std::string>{"https://example.com/notes", "https://example.com/guide",
                                                         "https://example.com/notes"}));
 
-    // Notes that scroll: the area is a stop of its own, before its links.
-    EXPECT_EQ(offer.notesArea()->focusPolicy(), Qt::NoFocus);
+    // Notes that scroll: Tab goes from line to line, and the notes scroll to
+    // each; the area is no stop of its own.
     std::string notes = "## New";
-    for (int i = 0; i < 20; ++i) notes += "\n- Faster sync of large venues, line " + std::to_string(i);
+    Strings lines{"New"};
+    for (int i = 0; i < 20; ++i) {
+        notes += "\n- faster sync of large venues, line " + std::to_string(i);
+        lines.push_back("Faster sync of large venues, line " + std::to_string(i));
+    }
     updater.availableValue->notes = notes;
     updater.publish();
     settle();
-    EXPECT_EQ(tabWalk(offer, offer.mainButton()), (Strings{"Skip This Version", "Release notes"}));
+    Strings walked{"Skip This Version"};
+    walked.insert(walked.end(), lines.begin(), lines.end());
+    EXPECT_EQ(tabWalk(offer, offer.mainButton()), walked);
+    const auto expectScrolledTo = [](UpdateOffer& view) {
+        QWidget* focus = QApplication::focusWidget();
+        QScrollArea* area = view.notesArea();
+        ASSERT_TRUE(focus && area->widget()->isAncestorOf(focus));
+        EXPECT_TRUE(
+            area->viewport()->rect().contains(QRect(focus->mapTo(area->viewport(), QPoint(0, 0)), focus->size())))
+            << accessibleName(focus);
+    };
+    offer.skipButton()->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 21; ++i) {
+        pressKey(QApplication::focusWidget(), Qt::Key_Tab);
+        expectScrolledTo(offer);
+    }
+    EXPECT_EQ(offer.notesArea()->focusPolicy(), Qt::NoFocus);
 
-    // In the panel, notes that scroll as soon as "What’s New" shows them.
+    // In the panel, notes that scroll, as soon as "What’s New" shows them.
     updater.availableValue->notes = "See [the release page](https://example.com/notes).\n" + notes;
     UpdateOffer compact(updater, connected, true);
     compact.setFixedWidth(308);
@@ -304,8 +338,14 @@ TEST_F(UpdateViews, NotesLinksAreReachedByTabAndOpenedByReturn) {
         QCoreApplication::processEvents();
         compact.resize(308, compact.heightForWidth(308));
     }
-    EXPECT_EQ(tabWalk(compact, compact.mainButton()),
-              (Strings{"Hide What’s New", "Release notes", "the release page"}));
+    walked = {"What’s New", "See the release page.", "the release page"};
+    walked.insert(walked.end(), lines.begin(), lines.end());
+    EXPECT_EQ(tabWalk(compact, compact.mainButton()), walked);
+    compact.notesButton()->setFocus(Qt::TabFocusReason);
+    for (std::size_t stop = 1; stop < walked.size(); ++stop) {
+        pressKey(QApplication::focusWidget(), Qt::Key_Tab);
+        expectScrolledTo(compact);
+    }
 }
 
 TEST_F(UpdateViews, OfferButtonsFollowThePhase) {
