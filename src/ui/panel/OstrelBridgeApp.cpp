@@ -57,7 +57,7 @@ OstrelBridgeApp::OstrelBridgeApp(std::unique_ptr<AppModelInterface> model, Setup
     // Without a tray the panel is the window that stays when setup closes:
     // it comes forward as it opens, at its first control.
     connect(setup_.get(), &SetupWindow::closed, this, [this] {
-        if (!popup_ && panel_) showPanel();
+        if (settled_ && !popup_ && panel_) showPanel();
     });
 
     menu_ = std::make_unique<QMenu>();
