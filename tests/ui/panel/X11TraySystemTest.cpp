@@ -217,11 +217,13 @@ TEST_F(X11TrayTest, ThePixelsBehindTheIconAreReadOnAMonitorAwayFromTheOrigin) {
     palette_.setColor(QPalette::WindowText, Qt::white);
     palette_.setColor(QPalette::Window, QColor(0x2a, 0x2a, 0x2a));
     QApplication::setPalette(palette_);
-    MiniTray panel(QRect(1100, 0, 200, 26), lightPanel.name().mid(1));
+    const QRect place(1100, 0, 200, 26);
+    MiniTray panel(place, lightPanel.name().mid(1));
     TrayIcon tray(menu_);
     tray.show();
     ASSERT_TRUE(runUntil([&] { return tray.place() == TrayIcon::Place::x11; }));
-    ASSERT_TRUE(runUntil([&] { return !tray.geometry().isEmpty(); }));
+    // Docked: in the tray, not where the icon's window was made.
+    ASSERT_TRUE(runUntil([&] { return place.contains(tray.geometry().center()); }));
     const QScreen* screen = QGuiApplication::screenAt(tray.geometry().center());
     ASSERT_TRUE(screen);
     EXPECT_EQ(screen->name(), QString("right"));
