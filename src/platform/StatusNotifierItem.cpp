@@ -242,7 +242,7 @@ bool StatusNotifierItem::show() {
     auto* watcher = new QDBusServiceWatcher(Watcher::service, bus_, QDBusServiceWatcher::WatchForOwnerChange, this);
     connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
             [this](const QString&, const QString&, const QString& owner) {
-                setRegistered(false);
+                registered_ = false;
                 failures_ = 0;
                 retry_->stop();
                 ++attempt_;
@@ -282,10 +282,10 @@ void StatusNotifierItem::registrationAnswered(const QDBusMessage& reply, quint64
     answering_ = false;
     if (reply.type() == QDBusMessage::ReplyMessage) {
         failures_ = 0;
-        setRegistered(true);
+        registered_ = true;
         return;
     }
-    setRegistered(false);
+    registered_ = false;
     // No watcher at all: the one that comes is followed by its name.
     const QString error = reply.errorName();
     if (error == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
@@ -293,12 +293,6 @@ void StatusNotifierItem::registrationAnswered(const QDBusMessage& reply, quint64
         return;
     if (failures_ >= Watcher::retries) return;
     retry_->start(Watcher::firstRetry << failures_++);
-}
-
-void StatusNotifierItem::setRegistered(bool registered) {
-    if (registered == registered_) return;
-    registered_ = registered;
-    emit registeredChanged();
 }
 
 void StatusNotifierItem::setIcon(const Icon& icon) {

@@ -74,7 +74,6 @@ Q_SIGNALS:
     void activated(QPoint at);
     // A host without dbusmenu asks the item to show its menu there.
     void contextMenuRequested(QPoint at);
-    void registeredChanged();
     void iconChanged();
     void attentionIconChanged();
     void statusChanged(const QString& status);
@@ -88,7 +87,6 @@ private Q_SLOTS:
 private:
     void registerWithWatcher();
     void registrationAnswered(const QDBusMessage& reply, quint64 attempt);
-    void setRegistered(bool registered);
 
     QDBusConnection bus_;
     QString id_;
